@@ -1,0 +1,3 @@
+#include <AppModel.h>
+
+void AppModel::loadRecipients() {}

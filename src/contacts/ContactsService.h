@@ -1,0 +1,38 @@
+#pragma once
+
+#include "GroupInfo.h"
+
+#include <ContactStore.h>
+#include <QList>
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The application's only door to the address book. Holds nothing but its store; never writes to it.
+class ContactsService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ContactsService(std::unique_ptr<ContactStore> store, QObject *parent = nullptr);
+    ~ContactsService() override;
+
+    QCoro::Task<bool> requestAccess();
+    // Each throws ContactStoreError when the store cannot be read.
+    QList<GroupInfo> groups();
+    QList<StoreContact> allContacts();
+    QList<StoreContact> contacts(const QString &inGroup);
+
+    struct BestPhone
+    {
+        QString number; // normalised
+        QString label;  // the label's display text; empty when unlabelled
+    };
+    std::optional<BestPhone> bestPhone(const StoreContact &of) const;
+
+    ContactStore &store() { return *m_store; }
+
+private:
+    std::unique_ptr<ContactStore> m_store;
+};

@@ -1,0 +1,291 @@
+#include "AppConfig.h"
+
+#include "AppFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QDateTime &referenceDate()
+{
+    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return ref;
+}
+
+// A file larger than this is not a settings file anyone wrote.
+constexpr qint64 kMaxSettingsBytes = 256 * 1024 * 1024;
+
+bool readString(const QJsonObject &o, const char *key, QString &out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+bool readDouble(const QJsonObject &o, const char *key, double &out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isDouble())
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+bool readInt(const QJsonObject &o, const char *key, qint64 &out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    // An integer field holding 2.5 or 1e30 is of the wrong type, as a strict decoder sees it.
+    if (!std::isfinite(d) || d != std::floor(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+        return false;
+    out = v.toInteger(qint64(d));
+    return true;
+}
+
+bool readStringMap(const QJsonObject &o, const char *key, QMap<QString, QString> &out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isObject())
+        return false;
+    QMap<QString, QString> m;
+    const QJsonObject obj = v.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!it.value().isString())
+            return false;
+        m.insert(it.key(), it.value().toString());
+    }
+    out = m;
+    return true;
+}
+
+bool readPicks(const QJsonObject &o, QMap<QString, QStringList> &out)
+{
+    const QJsonValue v = o.value(QLatin1String("picks"));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isObject())
+        return false;
+    QMap<QString, QStringList> m;
+    const QJsonObject obj = v.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!it.value().isArray())
+            return false;
+        QStringList ids;
+        for (const QJsonValue &e : it.value().toArray()) {
+            if (!e.isString())
+                return false;
+            ids.append(e.toString());
+        }
+        m.insert(it.key(), ids);
+    }
+    out = m;
+    return true;
+}
+
+} // namespace
+
+double AppConfig::secondsSinceReference(const QDateTime &t)
+{
+    return double(t.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime AppConfig::dateFromReference(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
+                                          Qt::UTC);
+}
+
+QByteArray AppConfig::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("senderNumber"), senderNumber);
+    o.insert(QStringLiteral("delayMin"), delayMin);
+    o.insert(QStringLiteral("delayMax"), delayMax);
+    o.insert(QStringLiteral("maxPerRun"), maxPerRun);
+    o.insert(QStringLiteral("quietStart"), quietStart);
+    o.insert(QStringLiteral("quietEnd"), quietEnd);
+    o.insert(QStringLiteral("maxFailures"), maxFailures);
+    o.insert(QStringLiteral("verifyWait"), verifyWait);
+    if (selectedGroupID)
+        o.insert(QStringLiteral("selectedGroupID"), *selectedGroupID);
+    QJsonObject t;
+    for (auto it = templates.begin(); it != templates.end(); ++it)
+        t.insert(it.key(), it.value());
+    o.insert(QStringLiteral("templates"), t);
+    QJsonObject n;
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        n.insert(it.key(), it.value());
+    o.insert(QStringLiteral("notes"), n);
+    QJsonObject p;
+    for (auto it = picks.begin(); it != picks.end(); ++it)
+        p.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    o.insert(QStringLiteral("picks"), p);
+    o.insert(QStringLiteral("termsAccepted"), termsAccepted);
+    if (termsAcceptedAt)
+        o.insert(QStringLiteral("termsAcceptedAt"), *termsAcceptedAt);
+    // QJsonObject keeps its keys sorted, so every level comes out in sorted order.
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    AppConfig c;
+    bool ok = readString(o, "senderNumber", c.senderNumber) && readDouble(o, "delayMin", c.delayMin)
+        && readDouble(o, "delayMax", c.delayMax) && readInt(o, "maxPerRun", c.maxPerRun)
+        && readString(o, "quietStart", c.quietStart) && readString(o, "quietEnd", c.quietEnd)
+        && readInt(o, "maxFailures", c.maxFailures) && readDouble(o, "verifyWait", c.verifyWait)
+        && readStringMap(o, "templates", c.templates) && readStringMap(o, "notes", c.notes) && readPicks(o, c.picks)
+        && readString(o, "termsAccepted", c.termsAccepted);
+    if (!ok)
+        return std::nullopt;
+    const QJsonValue sel = o.value(QStringLiteral("selectedGroupID"));
+    if (!sel.isUndefined() && !sel.isNull()) {
+        if (!sel.isString())
+            return std::nullopt;
+        c.selectedGroupID = sel.toString();
+    }
+    const QJsonValue at = o.value(QStringLiteral("termsAcceptedAt"));
+    if (!at.isUndefined() && !at.isNull()) {
+        if (!at.isDouble())
+            return std::nullopt;
+        c.termsAcceptedAt = at.toDouble();
+    }
+    return c;
+}
+
+AppConfig AppConfig::load()
+{
+    return load(AppFolder::configFile());
+}
+
+AppConfig AppConfig::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsBytes)
+        return AppConfig();
+    return fromJson(f.readAll()).value_or(AppConfig());
+}
+
+void AppConfig::save() const
+{
+    save(AppFolder::configFile());
+}
+
+bool AppConfig::save(const QString &path) const
+{
+    // Written beside the file, then renamed over it: a reader or a crash never sees half a file.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toJson();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool AppConfig::isOutsideSendingHours(const QDateTime &at) const
+{
+    const auto s = minutesOfDay(quietStart);
+    const auto e = minutesOfDay(quietEnd);
+    if (!s || !e)
+        return false;
+    const QTime local = at.toLocalTime().time();
+    const qint64 t = qint64(local.hour()) * 60 + local.minute();
+    if (*e >= *s)
+        return t < *s || t > *e;
+    return t < *s && t > *e;
+}
+
+QVariantMap AppConfig::templatesMap() const
+{
+    QVariantMap m;
+    for (auto it = templates.begin(); it != templates.end(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
+QVariantMap AppConfig::notesMap() const
+{
+    QVariantMap m;
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
+std::optional<qint64> minutesOfDay(const QString &text)
+{
+    QList<qint64> numbers;
+    const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        qsizetype i = 0;
+        bool negative = false;
+        if (piece.startsWith(QLatin1Char('+')) || piece.startsWith(QLatin1Char('-'))) {
+            negative = piece.at(0) == QLatin1Char('-');
+            i = 1;
+        }
+        if (i >= piece.size())
+            continue;
+        bool valid = true;
+        qint64 value = 0;
+        for (; i < piece.size(); ++i) {
+            const QChar c = piece.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                valid = false;
+                break;
+            }
+            const int digit = c.unicode() - '0';
+            // Accumulate negatively so that the most negative 64-bit value still reads.
+            if (value < (std::numeric_limits<qint64>::min() + digit) / 10) {
+                valid = false;
+                break;
+            }
+            value = value * 10 - digit;
+        }
+        if (!valid)
+            continue;
+        if (!negative) {
+            if (value == std::numeric_limits<qint64>::min())
+                continue;
+            value = -value;
+        }
+        numbers.append(value);
+    }
+    if (numbers.size() != 2)
+        return std::nullopt;
+    qint64 hours;
+    qint64 result;
+    if (__builtin_mul_overflow(numbers[0], qint64(60), &hours) || __builtin_add_overflow(hours, numbers[1], &result))
+        return std::nullopt;
+    return result;
+}

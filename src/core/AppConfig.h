@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+// Everything kept between launches apart from the run logs. Saved whole, as config.json, by the model's
+// one save path.
+struct AppConfig
+{
+    Q_GADGET
+    Q_PROPERTY(QString senderNumber MEMBER senderNumber)
+    Q_PROPERTY(double delayMin MEMBER delayMin)
+    Q_PROPERTY(double delayMax MEMBER delayMax)
+    Q_PROPERTY(qint64 maxPerRun MEMBER maxPerRun)
+    Q_PROPERTY(QString quietStart MEMBER quietStart)
+    Q_PROPERTY(QString quietEnd MEMBER quietEnd)
+    Q_PROPERTY(qint64 maxFailures MEMBER maxFailures)
+    Q_PROPERTY(double verifyWait MEMBER verifyWait)
+    Q_PROPERTY(QString selectedGroupID READ selectedGroupIDText WRITE setSelectedGroupIDText)
+    Q_PROPERTY(bool hasSelectedGroupID READ hasSelectedGroupID)
+    Q_PROPERTY(QVariantMap templates READ templatesMap)
+    Q_PROPERTY(QVariantMap notes READ notesMap)
+    Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
+
+public:
+    QString senderNumber;
+    double delayMin = 30;
+    double delayMax = 60;
+    qint64 maxPerRun = 60;
+    QString quietStart = QStringLiteral("10:00");
+    QString quietEnd = QStringLiteral("20:00");
+    qint64 maxFailures = 3;
+    double verifyWait = 20;
+    std::optional<QString> selectedGroupID;
+    QMap<QString, QString> templates;
+    QMap<QString, QString> notes;
+    QMap<QString, QStringList> picks;
+    QString termsAccepted;
+    // Seconds since 2001-01-01 00:00:00 UTC, kept as the file holds it so a read and write change nothing.
+    std::optional<double> termsAcceptedAt;
+
+    bool operator==(const AppConfig &other) const = default;
+
+    static AppConfig load();
+    static AppConfig load(const QString &path);
+    void save() const;
+    bool save(const QString &path) const;
+
+    // The whole record as the settings file holds it, and back. fromJson fails on anything but a JSON
+    // object whose present keys all have the right type.
+    QByteArray toJson() const;
+    static std::optional<AppConfig> fromJson(const QByteArray &bytes);
+
+    bool isOutsideSendingHours(const QDateTime &at) const;
+
+    static double secondsSinceReference(const QDateTime &t);
+    static QDateTime dateFromReference(double seconds);
+
+    // QML-facing views of the optional and map fields.
+    QString selectedGroupIDText() const { return selectedGroupID.value_or(QString()); }
+    void setSelectedGroupIDText(const QString &id)
+    {
+        selectedGroupID = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    }
+    bool hasSelectedGroupID() const { return selectedGroupID.has_value(); }
+    QVariantMap templatesMap() const;
+    QVariantMap notesMap() const;
+};
+
+// Clock-time text such as "20:00" as minutes after midnight; nothing when it does not read as two numbers.
+std::optional<qint64> minutesOfDay(const QString &text);

@@ -1,0 +1,243 @@
+#include "MessagesDB.h"
+
+#include "HistoryTime.h"
+
+#include <Clock.h>
+#include <Phone.h>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <sqlite3.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QMutex &locationLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QString &locationStore()
+{
+    static QString path;
+    return path;
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList q;
+    for (qsizetype i = 0; i < n; ++i)
+        q.append(QStringLiteral("?"));
+    return q.join(QLatin1Char(','));
+}
+
+QString textOr(const MessagesDB::Value &v)
+{
+    if (const QString *s = std::get_if<QString>(&v))
+        return *s;
+    return QString();
+}
+
+std::optional<qint64> intOf(const MessagesDB::Value &v)
+{
+    if (const qint64 *i = std::get_if<qint64>(&v))
+        return *i;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString MessagesDB::location()
+{
+    QMutexLocker g(&locationLock());
+    if (locationStore().isEmpty())
+        locationStore() = QDir::home().filePath(QStringLiteral("Library/Messages/chat.db"));
+    return locationStore();
+}
+
+void MessagesDB::setLocation(const QString &path)
+{
+    QMutexLocker g(&locationLock());
+    locationStore() = path;
+}
+
+MessagesDB::MessagesDB()
+    : MessagesDB(location())
+{
+}
+
+MessagesDB::MessagesDB(const QString &path)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
+        sqlite3_close(db);
+        db = nullptr;
+        throw DBError(DBError::Open, message);
+    }
+    try {
+        query(QStringLiteral("SELECT 1 FROM message LIMIT 1"));
+    } catch (...) {
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+MessagesDB::~MessagesDB()
+{
+    if (db)
+        sqlite3_close(db);
+}
+
+QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &binds)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message);
+    }
+    int index = 1;
+    for (const Bind &b : binds) {
+        if (const QString *s = std::get_if<QString>(&b)) {
+            const QByteArray utf8 = s->toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, std::get<qint64>(b));
+        }
+        ++index;
+    }
+    QList<Row> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(stmt);
+        Row row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.append(qint64(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                if (text)
+                    row.append(QString::fromUtf8(text));
+                else
+                    row.append(std::monostate{});
+                break;
+            }
+            default:
+                row.append(std::monostate{});
+            }
+        }
+        rows.append(row);
+    }
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message);
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QStringList &ids)
+{
+    QStringList handles = phoneHandleVariants(phone);
+    handles += ids;
+    for (const QString &id : ids)
+        handles.append(id.toLower());
+    const QString sql = QStringLiteral("SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
+                                       "JOIN handle h ON h.ROWID = ch.handle_id\n"
+                                       "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                                       "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+                                       "JOIN message m ON m.ROWID = j.message_id\n"
+                                       "WHERE h.id IN (")
+        + placeholders(handles.size()) + QStringLiteral(") AND m.error = 0\nORDER BY m.date DESC LIMIT 1");
+    QList<Bind> binds;
+    for (const QString &h : handles)
+        binds.append(h);
+    const QList<Row> rows = query(sql, binds);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &r = rows.first();
+    return ThreadInfo{r.size() > 0 ? textOr(r[0]) : QString(), r.size() > 1 ? textOr(r[1]) : QString()};
+}
+
+std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 since)
+{
+    const QStringList handles = phoneHandleVariants(phone);
+    const QString sql = QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, m.is_delivered "
+                                       "FROM message m\n"
+                                       "JOIN handle h ON m.handle_id = h.ROWID\n"
+                                       "WHERE h.id IN (")
+        + placeholders(handles.size())
+        + QStringLiteral(") AND m.is_from_me = 1 AND m.date >= ?\nORDER BY m.date DESC LIMIT 1");
+    QList<Bind> binds;
+    for (const QString &h : handles)
+        binds.append(h);
+    binds.append(since);
+    const QList<Row> rows = query(sql, binds);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &r = rows.first();
+    auto col = [&](int i) { return i < r.size() ? r[i] : Value{}; };
+    SentRecord rec;
+    rec.service = textOr(col(0));
+    rec.line = textOr(col(1));
+    rec.error = intOf(col(2)).value_or(0);
+    rec.sent = intOf(col(3)).value_or(0) != 0;
+    rec.delivered = intOf(col(4)).value_or(0) != 0;
+    return rec;
+}
+
+QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
+{
+    const qint64 cutoff = HistoryTime::fromDateTime(now) - 7776000000000000LL;
+    const QList<Row> rows = query(QStringLiteral("SELECT destination_caller_id, COUNT(*) FROM message\n"
+                                                 "WHERE destination_caller_id LIKE '+%' GROUP BY 1\n"
+                                                 "HAVING MAX(CASE WHEN is_from_me = 1 THEN date END) >= ?\n"
+                                                 "ORDER BY 2 DESC LIMIT 6"),
+                                  {Bind(cutoff)});
+    QList<NumberInfo> out;
+    for (const Row &r : rows) {
+        if (r.size() < 2)
+            continue;
+        const QString *number = std::get_if<QString>(&r[0]);
+        const qint64 *count = std::get_if<qint64>(&r[1]);
+        if (number && count)
+            out.append({*number, *count});
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, QString phone, qint64 since,
+                                                                 double timeout)
+{
+    if (!(timeout > 0))
+        co_return std::nullopt;
+    const QDateTime deadline = clock.now().addMSecs(qint64(timeout * 1000.0));
+    std::optional<SentRecord> last;
+    while (clock.now() < deadline) {
+        std::optional<SentRecord> rec;
+        try {
+            MessagesDB reader;
+            rec = reader.sentRecord(phone, since);
+        } catch (const DBError &) {
+            // A busy or unreadable history counts as nothing found this time.
+        }
+        if (rec) {
+            if (rec->error != 0 || rec->sent || rec->delivered)
+                co_return rec;
+            last = rec;
+        }
+        co_await clock.sleep(2s);
+    }
+    if (last)
+        co_return SentRecord{last->service, last->line, 0, false, false};
+    co_return std::nullopt;
+}

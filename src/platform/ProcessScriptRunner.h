@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ScriptRunner.h"
+
+#include <QStringList>
+
+// Runs a Messages script through a program that reads it on standard input and answers the way
+// `osascript -` does: exit 0 when accepted, else "…: execution error: <message> (<number>)" on standard
+// error. On Linux the program is the Messages substitute; on macOS the same class can run osascript.
+class ProcessScriptRunner : public ScriptRunner
+{
+public:
+    explicit ProcessScriptRunner(QString program, QStringList arguments = {});
+    ScriptOutcome run(const QString &script) override;
+
+private:
+    QString m_program;
+    QStringList m_arguments;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Item.h"
+#include "MessagesTransport.h"
+#include "Pending.h"
+
+#include <AppConfig.h>
+#include <LogEntry.h>
+#include <QList>
+#include <QObject>
+#include <SentRecord.h>
+#include <coroutine>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class RandomSource;
+class KeepAwake;
+
+// The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
+// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread.
+class Runner : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(int done READ done NOTIFY doneChanged)
+    Q_PROPERTY(int total READ total NOTIFY totalChanged)
+    Q_PROPERTY(QString current READ currentName NOTIFY currentChanged)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
+    Q_PROPERTY(int nextIn READ nextInSeconds NOTIFY nextInChanged)
+    Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
+    Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
+
+public:
+    enum class State { idle, running, paused, stopping, done };
+    Q_ENUM(State)
+
+    Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake,
+           QObject *parent = nullptr);
+    ~Runner() override;
+
+    State state() const { return m_state; }
+    bool isActive() const;
+    QString message() const { return m_message; }
+    int done() const { return m_done; }
+    int total() const { return m_total; }
+    std::optional<QString> current() const { return m_current; }
+    QString currentName() const { return m_current.value_or(QString()); }
+    bool hasCurrent() const { return m_current.has_value(); }
+    std::optional<int> nextIn() const { return m_nextIn; }
+    int nextInSeconds() const { return m_nextIn.value_or(-1); }
+    bool hasNextIn() const { return m_nextIn.has_value(); }
+    const QList<LogEntry> &log() const { return m_log; }
+    QString batch() const { return m_batch; }
+    void setBatch(const QString &batch);
+    bool stopRequested() const { return m_stopRequested; }
+    const QList<Pending> &pending() const { return m_pending; }
+    int failures() const { return m_failures; }
+    int failedCount() const { return m_failedCount; }
+
+    Q_INVOKABLE void start(const QString &batch, const QList<Item> &items, const AppConfig &config);
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void reconcile();
+
+    // The run task of the last start, for tests to await; empty before the first start.
+    QCoro::Task<> *runTask() { return m_runTask ? &*m_runTask : nullptr; }
+
+signals:
+    void stateChanged();
+    void messageChanged();
+    void doneChanged();
+    void totalChanged();
+    void currentChanged();
+    void nextInChanged();
+    void logChanged();
+    // One entry of `log` was brought to its outcome in place.
+    void logEntryChanged(int index);
+    void batchChanged();
+
+private:
+    QCoro::Task<> run(QList<Item> queue, AppConfig config);
+    QCoro::Task<bool> delay(double seconds, AppConfig config);
+    QCoro::Task<bool> pause(QString reason);
+    QCoro::Task<LogEntry> sendOne(Item item, AppConfig config);
+    struct Attempt
+    {
+        LogEntry entry;
+        std::optional<SentRecord> record;
+    };
+    QCoro::Task<Attempt> attempt(Item item, Service service, QString label, AppConfig config);
+    QCoro::Task<> verifyPending(AppConfig config);
+    QCoro::Task<bool> checkFailures(AppConfig config);
+    double drawWait(const AppConfig &config);
+
+    void setState(State s);
+    void setMessage(const QString &m);
+    void setDone(int d);
+    void setTotal(int t);
+    void setCurrent(std::optional<QString> c);
+    void setNextIn(std::optional<int> n);
+
+    MessagesTransport &m_transport;
+    Clock &m_clock;
+    RandomSource &m_random;
+    KeepAwake &m_keepAwake;
+
+    State m_state = State::idle;
+    QString m_message;
+    int m_done = 0;
+    int m_total = 0;
+    std::optional<QString> m_current;
+    std::optional<int> m_nextIn;
+    QList<LogEntry> m_log;
+    QString m_batch;
+    bool m_stopRequested = false;
+    // The parked run loop while paused; woken at most once, with true to go on or false to stop.
+    struct Continuation
+    {
+        std::coroutine_handle<> handle;
+        bool *answer = nullptr;
+    };
+    std::optional<Continuation> m_resumeContinuation;
+    std::optional<quint64> m_activity;
+    QList<Pending> m_pending;
+    int m_failures = 0;
+    int m_failedCount = 0;
+    std::optional<QCoro::Task<>> m_runTask;
+};

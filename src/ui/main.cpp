@@ -1,0 +1,46 @@
+#include "DesktopWorkspace.h"
+
+#include <AppFolder.h>
+#include <AppModel.h>
+#include <DBusKeepAwake.h>
+#include <MessagesDB.h>
+#include <PreferencesAliasSource.h>
+#include <ProcessScriptRunner.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <SystemClock.h>
+#include <SystemRandomSource.h>
+#include <VCardContactStore.h>
+
+// The application's wiring: where the history, the data folder and the Messages program are is decided
+// here, once.
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    const QDir home = QDir::home();
+    MessagesDB::setLocation(home.filePath(QStringLiteral("Library/Messages/chat.db")));
+
+    SystemClock clock;
+    SystemRandomSource random;
+    ProcessScriptRunner scripts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-messages-sim")));
+    PreferencesAliasSource aliases(home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json")));
+    DBusKeepAwake keepAwake;
+    DesktopWorkspace workspace;
+
+    AppModel model({&clock, &random, &scripts, &aliases, &keepAwake, &workspace},
+                   std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+
+    QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("appModel"), &model);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return app.exec();
+}

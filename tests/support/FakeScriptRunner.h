@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <ScriptRunner.h>
+#include <functional>
+
+// Records every script; answers from a queue of outcomes (accepted when the queue is empty). A hook runs
+// for each accepted script, so a test can make it appear in a fixture history.
+class FakeScriptRunner : public ScriptRunner
+{
+public:
+    ScriptOutcome run(const QString &script) override
+    {
+        scripts.append(script);
+        const ScriptOutcome outcome = answers.isEmpty() ? ScriptOutcome{} : answers.takeFirst();
+        if (outcome.kind == ScriptOutcome::Accepted && onAccepted)
+            onAccepted(script);
+        return outcome;
+    }
+
+    QStringList scripts;
+    QList<ScriptOutcome> answers;
+    std::function<void(const QString &script)> onAccepted;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <AliasSource.h>
+
+class FixedAliasSource : public AliasSource
+{
+public:
+    QVariant aliasesValue() const override { return value; }
+    QVariant value;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CountingKeepAwake.h"
+#include "FakeScriptRunner.h"
+#include "FixedAliasSource.h"
+#include "MemoryContactStore.h"
+#include "RecordingWorkspace.h"
+#include "SequenceRandomSource.h"
+#include "TestHome.h"
+
+#include <AppModel.h>
+#include <ManualClock.h>
+#include <memory>
+
+// A model wired to fakes at every seam, in a fresh home. Configure `store` before calling makeModel().
+struct ModelFixture
+{
+    TestHome home;
+    ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC)};
+    SequenceRandomSource random;
+    FakeScriptRunner scripts;
+    FixedAliasSource aliases;
+    CountingKeepAwake keepAwake;
+    RecordingWorkspace workspace;
+    MemoryContactStore *store = nullptr; // owned by the model once made
+    std::unique_ptr<MemoryContactStore> pendingStore = std::make_unique<MemoryContactStore>();
+    std::unique_ptr<AppModel> model;
+
+    ModelFixture() { store = pendingStore.get(); }
+    AppModel &makeModel()
+    {
+        model = std::make_unique<AppModel>(
+            AppModel::Environment{&clock, &random, &scripts, &aliases, &keepAwake, &workspace}, std::move(pendingStore));
+        return *model;
+    }
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+struct sqlite3;
+
+// Writes a Messages history database the way Messages does: the real tables, column types and indexes,
+// WAL mode, short transactions, so a reader can read while it writes.
+class HistoryWriter
+{
+public:
+    struct Message
+    {
+        QString handle;                   // the other party: number or e-mail address
+        QString service = QStringLiteral("iMessage");
+        QString text;
+        QString line;                     // destination_caller_id: the user's own line
+        bool fromMe = true;
+        qint64 date = 0;                  // nanoseconds since 2001-01-01 UTC
+        bool sent = false;
+        bool delivered = false;
+        qint64 error = 0;
+    };
+
+    // Opens (creating file and schema when absent) the database at path. Throws std::runtime_error.
+    explicit HistoryWriter(const QString &path);
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter &) = delete;
+    HistoryWriter &operator=(const HistoryWriter &) = delete;
+
+    // Inserts a message in the one-to-one chat with its handle (handle and chat created as needed).
+    qint64 insertMessage(const Message &m);
+    // Brings a message to its outcome; line and service change only when given.
+    void settle(qint64 rowid, bool sent, bool delivered, qint64 error, std::optional<QString> line = std::nullopt,
+                std::optional<QString> service = std::nullopt);
+    void exec(const QString &sql);
+
+private:
+    sqlite3 *m_db = nullptr;
+};
