@@ -1,0 +1,5 @@
+import QtQuick
+
+// Placeholder until this screen is built.
+Item {
+}
