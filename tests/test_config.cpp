@@ -1,0 +1,295 @@
+#include <AppConfig.h>
+#include <AppFolder.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void fileFormatIsSortedPrettyAndLeavesOutAbsentOptionals();
+    void roundTripKeepsEveryField();
+    void readRules_data();
+    void readRules();
+    void wrongTypeAnywhereIgnoresTheWholeFile_data();
+    void wrongTypeAnywhereIgnoresTheWholeFile();
+    void unreadableFileGivesDefaultsAndStaysUntouched();
+    void saveReplacesAtomically();
+    void equalityCoversEveryField();
+    void minutesOfDay_data();
+    void minutesOfDay();
+    void sendingHours_data();
+    void sendingHours();
+    void legacyFolderMovesOnce();
+    void bothFoldersLeaveLegacyUntouched();
+};
+
+void ConfigTest::defaults()
+{
+    const AppConfig c;
+    QCOMPARE(c.senderNumber, QString());
+    QCOMPARE(c.delayMin, 30.0);
+    QCOMPARE(c.delayMax, 60.0);
+    QCOMPARE(c.maxPerRun, 60);
+    QCOMPARE(c.quietStart, QStringLiteral("10:00"));
+    QCOMPARE(c.quietEnd, QStringLiteral("20:00"));
+    QCOMPARE(c.maxFailures, 3);
+    QCOMPARE(c.verifyWait, 20.0);
+    QVERIFY(!c.selectedGroupID);
+    QVERIFY(c.templates.isEmpty() && c.notes.isEmpty() && c.picks.isEmpty());
+    QCOMPARE(c.termsAccepted, QString());
+    QVERIFY(!c.termsAcceptedAt);
+}
+
+void ConfigTest::fileFormatIsSortedPrettyAndLeavesOutAbsentOptionals()
+{
+    AppConfig c;
+    c.templates.insert(QStringLiteral("zeta"), QStringLiteral("z"));
+    c.templates.insert(QStringLiteral("alpha"), QStringLiteral("a"));
+    const QString text = QString::fromUtf8(c.toJson());
+    QVERIFY(!text.contains(QStringLiteral("selectedGroupID")));
+    QVERIFY(!text.contains(QStringLiteral("termsAcceptedAt")));
+    QVERIFY(!text.contains(QStringLiteral("null")));
+    // One member per line, keys of every level in order.
+    const QStringList expectedOrder{"delayMax", "delayMin", "maxFailures", "maxPerRun", "notes", "picks",
+                                    "quietEnd", "quietStart", "senderNumber", "templates", "alpha", "zeta",
+                                    "termsAccepted", "verifyWait"};
+    qsizetype last = -1;
+    for (const QString &key : expectedOrder) {
+        const qsizetype at = text.indexOf(QLatin1Char('"') + key + QLatin1Char('"'));
+        QVERIFY2(at > last, qPrintable(key));
+        last = at;
+    }
+    QVERIFY(text.count(QLatin1Char('\n')) >= 14);
+
+    c.selectedGroupID = QStringLiteral("g1");
+    c.termsAcceptedAt = 756000000.25;
+    const QJsonObject o = QJsonDocument::fromJson(c.toJson()).object();
+    QCOMPARE(o.value(QStringLiteral("selectedGroupID")).toString(), QStringLiteral("g1"));
+    QCOMPARE(o.value(QStringLiteral("termsAcceptedAt")).toDouble(), 756000000.25);
+}
+
+void ConfigTest::roundTripKeepsEveryField()
+{
+    AppConfig c;
+    c.senderNumber = QStringLiteral("+15551234567");
+    c.delayMin = 12.5;
+    c.delayMax = 90;
+    c.maxPerRun = 5;
+    c.quietStart = QStringLiteral("07:05");
+    c.quietEnd = QStringLiteral("x");
+    c.maxFailures = 7;
+    c.verifyWait = 3.5;
+    c.selectedGroupID = QStringLiteral("__all_contacts__");
+    c.templates.insert(QStringLiteral("g"), QStringLiteral("Hi {first_name}\n---\nYo \"quoted\" é"));
+    c.notes.insert(QStringLiteral("p1"), QStringLiteral("  see you  "));
+    c.picks.insert(QStringLiteral("g"), {QStringLiteral("p1"), QStringLiteral("p2")});
+    c.picks.insert(QStringLiteral("empty"), {});
+    c.termsAccepted = QStringLiteral("1");
+    c.termsAcceptedAt = 787654321.123456;
+    const auto back = AppConfig::fromJson(c.toJson());
+    QVERIFY(back);
+    QCOMPARE(*back, c);
+}
+
+void ConfigTest::readRules_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("hasGroup");
+    QTest::addColumn<double>("delayMin");
+
+    QTest::newRow("only a sender") << QByteArray(R"({"senderNumber":"+15550001111"})") << "+15550001111" << false << 30.0;
+    QTest::newRow("null takes the default") << QByteArray(R"({"selectedGroupID":null,"delayMin":null})") << "" << false << 30.0;
+    QTest::newRow("unknown key ignored") << QByteArray(R"({"colour":"blue","delayMin":5})") << "" << false << 5.0;
+    QTest::newRow("group present") << QByteArray(R"({"selectedGroupID":"abc"})") << "" << true << 30.0;
+    QTest::newRow("integral number for an integer") << QByteArray(R"({"maxPerRun":10.0})") << "" << false << 30.0;
+}
+
+void ConfigTest::readRules()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, sender);
+    QFETCH(bool, hasGroup);
+    QFETCH(double, delayMin);
+    const auto c = AppConfig::fromJson(json);
+    QVERIFY(c);
+    QCOMPARE(c->senderNumber, sender);
+    QCOMPARE(c->selectedGroupID.has_value(), hasGroup);
+    QCOMPARE(c->delayMin, delayMin);
+    QCOMPARE(c->maxFailures, 3);
+}
+
+void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("delayMin as string") << QByteArray(R"({"senderNumber":"+1555","delayMin":"30"})");
+    QTest::newRow("fractional integer") << QByteArray(R"({"maxPerRun":2.5})");
+    QTest::newRow("note not a string") << QByteArray(R"({"notes":{"a":1}})");
+    QTest::newRow("pick not an array") << QByteArray(R"({"picks":{"g":"p1"}})");
+    QTest::newRow("pick element not a string") << QByteArray(R"({"picks":{"g":["p1",2]}})");
+    QTest::newRow("terms date as string") << QByteArray(R"({"termsAcceptedAt":"yesterday"})");
+    QTest::newRow("top level array") << QByteArray(R"([1,2])");
+    QTest::newRow("truncated") << QByteArray(R"({"senderNumber":"+15)");
+    QTest::newRow("not UTF-8") << QByteArray("{\"senderNumber\":\"\xff\xfe\"}");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile()
+{
+    QFETCH(QByteArray, json);
+    QVERIFY(!AppConfig::fromJson(json));
+}
+
+void ConfigTest::unreadableFileGivesDefaultsAndStaysUntouched()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QVERIFY(AppConfig::load(path) == AppConfig());
+    QVERIFY(!QFile::exists(path));
+
+    const QByteArray bad = R"({"delayMin":"30","senderNumber":"+15550001111"})";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bad);
+    f.close();
+    QVERIFY(AppConfig::load(path) == AppConfig());
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), bad);
+}
+
+void ConfigTest::saveReplacesAtomically()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    AppConfig c;
+    c.senderNumber = QStringLiteral("+15551112222");
+    QVERIFY(c.save(path));
+    QCOMPARE(AppConfig::load(path), c);
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.json")});
+    // A folder that cannot be written keeps the old content and reports nothing outward.
+    QVERIFY(!c.save(dir.filePath(QStringLiteral("missing/folder/config.json"))));
+}
+
+void ConfigTest::equalityCoversEveryField()
+{
+    AppConfig a;
+    AppConfig b;
+    QVERIFY(a == b);
+    b.termsAcceptedAt = 1.0;
+    QVERIFY(a != b);
+    b = a;
+    b.picks.insert(QStringLiteral("g"), {});
+    QVERIFY(a != b);
+    b = a;
+    b.selectedGroupID = QString();
+    QVERIFY(a != b); // present-but-empty differs from absent
+}
+
+void ConfigTest::minutesOfDay_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("minutes"); // -1: no result
+    QTest::newRow("20:00") << "20:00" << qint64(1200);
+    QTest::newRow("7:5") << "7:5" << qint64(425);
+    QTest::newRow("25:00") << "25:00" << qint64(1500);
+    QTest::newRow("three numbers") << "10:00:30" << qint64(-1);
+    QTest::newRow("junk piece dropped") << "x:10:30" << qint64(630);
+    QTest::newRow("empty pieces dropped") << "::9::15:" << qint64(555);
+    QTest::newRow("signs") << "+1:-5" << qint64(55);
+    QTest::newRow("blank inside") << " 9:15" << qint64(-1);
+    QTest::newRow("one number") << "0930" << qint64(-1);
+    QTest::newRow("text") << "abc" << qint64(-1);
+    QTest::newRow("overflow") << "999999999999999999:1" << qint64(-1);
+    QTest::newRow("lone sign") << "+:10:20" << qint64(620);
+}
+
+void ConfigTest::minutesOfDay()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, minutes);
+    const auto m = ::minutesOfDay(text);
+    if (minutes < 0)
+        QVERIFY(!m);
+    else
+        QCOMPARE(m.value_or(-1), minutes);
+}
+
+void ConfigTest::sendingHours_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<bool>("outside");
+    QTest::newRow("default before") << "10:00" << "20:00" << QTime(9, 59) << true;
+    QTest::newRow("default at start") << "10:00" << "20:00" << QTime(10, 0) << false;
+    QTest::newRow("default end minute") << "10:00" << "20:00" << QTime(20, 0, 59) << false;
+    QTest::newRow("default after") << "10:00" << "20:00" << QTime(20, 1) << true;
+    QTest::newRow("night 23:30") << "22:00" << "06:00" << QTime(23, 30) << false;
+    QTest::newRow("night 05:59") << "22:00" << "06:00" << QTime(5, 59) << false;
+    QTest::newRow("night noon") << "22:00" << "06:00" << QTime(12, 0) << true;
+    QTest::newRow("night 06:00") << "22:00" << "06:00" << QTime(6, 0) << false;
+    QTest::newRow("night 22:00") << "22:00" << "06:00" << QTime(22, 0) << false;
+    QTest::newRow("one minute inside") << "09:00" << "09:00" << QTime(9, 0) << false;
+    QTest::newRow("one minute outside") << "09:00" << "09:00" << QTime(9, 1) << true;
+    QTest::newRow("unreadable end") << "10:00" << "abc" << QTime(3, 0) << false;
+}
+
+void ConfigTest::sendingHours()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QTime, at);
+    QFETCH(bool, outside);
+    AppConfig c;
+    c.quietStart = start;
+    c.quietEnd = end;
+    QCOMPARE(c.isOutsideSendingHours(QDateTime(QDate(2025, 3, 14), at, Qt::LocalTime)), outside);
+}
+
+void ConfigTest::legacyFolderMovesOnce()
+{
+    QTemporaryDir support;
+    QDir(support.path()).mkpath(QStringLiteral("Brevatto/logs"));
+    QFile f(support.filePath(QStringLiteral("Brevatto/config.json")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"senderNumber":"+15550009999"})");
+    f.close();
+    AppFolder::setApplicationSupportFolder(support.path());
+    QCOMPARE(AppFolder::url(), support.filePath(QStringLiteral("Parlane")));
+    QVERIFY(!QFileInfo::exists(support.filePath(QStringLiteral("Brevatto"))));
+    QVERIFY(QFileInfo(support.filePath(QStringLiteral("Parlane/logs"))).isDir());
+    QCOMPARE(AppConfig::load().senderNumber, QStringLiteral("+15550009999"));
+    QCOMPARE(AppFolder::logsFolder(), support.filePath(QStringLiteral("Parlane/logs")));
+}
+
+void ConfigTest::bothFoldersLeaveLegacyUntouched()
+{
+    QTemporaryDir support;
+    QDir(support.path()).mkpath(QStringLiteral("Brevatto"));
+    QDir(support.path()).mkpath(QStringLiteral("Parlane"));
+    AppFolder::setApplicationSupportFolder(support.path());
+    AppFolder::url();
+    QVERIFY(QFileInfo(support.filePath(QStringLiteral("Brevatto"))).isDir());
+    QVERIFY(QFileInfo(support.filePath(QStringLiteral("Parlane"))).isDir());
+
+    // A data folder that cannot be made is no error: the locations are still given.
+    QTemporaryDir blocked;
+    QFile plain(blocked.filePath(QStringLiteral("share")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    AppFolder::setApplicationSupportFolder(blocked.filePath(QStringLiteral("share")));
+    QVERIFY(!AppFolder::configFile().isEmpty());
+    AppConfig().save();
+}
+
+QTEST_GUILESS_MAIN(ConfigTest)
+#include "test_config.moc"

@@ -1,0 +1,353 @@
+#include <ModelFixture.h>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <Templates.h>
+
+namespace {
+
+Recipient person(const QString &id, const QString &name, const QString &phone, bool usable = true,
+                 bool alreadySent = false, const QString &company = QString())
+{
+    Recipient r;
+    r.id = id;
+    r.name = name;
+    r.firstName = name.section(QLatin1Char(' '), 0, 0);
+    r.phone = phone;
+    r.company = company;
+    r.usable = usable;
+    r.alreadySent = alreadySent;
+    if (!usable)
+        r.issue = QStringLiteral("No usable phone number.");
+    return r;
+}
+
+QStringList ids(const QList<Recipient> &rs)
+{
+    QStringList out;
+    for (const Recipient &r : rs)
+        out.append(r.id);
+    return out;
+}
+
+QList<Recipient> sampleList()
+{
+    return {person("a", "Ann Lee", "+15551234567", true, false, "Acme Corp"),
+            person("b", "Bob Stone", "+15559876543"),
+            person("c", "Cy Young", "", false),
+            person("d", "Dee Jones", "+442079460958", true, true)};
+}
+
+} // namespace
+
+class ModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialState();
+    void configWritesOnlyWhenChanged();
+    void selectionIsStoredPerList();
+    void selectListResetsAndKeepsOtherPicks();
+    void search_data();
+    void search();
+    void selectAllAddsOnlyEligibleShown();
+    void clearSelectionRespectsFilter();
+    void derivedValues();
+    void proposedRunName();
+    void acceptTermsRecordsTime();
+    void clockFields();
+    void templatesThroughTheModel();
+    void systemSettingsLinks();
+};
+
+void ModelTest::initialState()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    QVERIFY(m.config() == AppConfig());
+    QVERIFY(m.contactsAllowed());
+    QVERIFY(m.dbOK());
+    QVERIFY(!m.bootstrapped());
+    QVERIFY(!m.alert());
+    QVERIFY(!m.runner()->isActive());
+    QVERIFY(!QFile::exists(f.home.configFile()));
+    QVERIFY(!m.fdaHelpVisible());
+}
+
+void ModelTest::configWritesOnlyWhenChanged()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    QSignalSpy changed(&m, &AppModel::configChanged);
+    m.setConfig(m.config());
+    QVERIFY(!QFile::exists(f.home.configFile()));
+    QCOMPARE(changed.count(), 0);
+
+    AppConfig c = m.config();
+    c.maxFailures = 5;
+    m.setConfig(c);
+    QVERIFY(QFile::exists(f.home.configFile()));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(AppConfig::load(f.home.configFile()).maxFailures, 5);
+
+    QVERIFY(QFile::remove(f.home.configFile()));
+    m.setConfig(c); // equal again: no write
+    QVERIFY(!QFile::exists(f.home.configFile()));
+    QCOMPARE(changed.count(), 1);
+}
+
+void ModelTest::selectionIsStoredPerList()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.setSelection({QStringLiteral("x")}); // no list chosen: kept in memory only
+    QVERIFY(m.config().picks.isEmpty());
+
+    AppConfig c = m.config();
+    c.selectedGroupID = QStringLiteral("g1");
+    m.setConfig(c);
+    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    QStringList stored = m.config().picks.value(QStringLiteral("g1"));
+    stored.sort();
+    QCOMPARE(stored, (QStringList{"a", "b"}));
+
+    QVERIFY(QFile::remove(f.home.configFile()));
+    m.setSelection({QStringLiteral("b"), QStringLiteral("a")}); // the same set: nothing written
+    QVERIFY(!QFile::exists(f.home.configFile()));
+
+    m.setSelection({});
+    QVERIFY(m.config().picks.contains(QStringLiteral("g1")));
+    QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
+
+    m.setSuppressPickSave(true);
+    m.setSelection({QStringLiteral("z")});
+    m.setSuppressPickSave(false);
+    QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
+}
+
+void ModelTest::selectListResetsAndKeepsOtherPicks()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.selectList(QStringLiteral("g1"));
+    m.setRecipients(sampleList());
+    m.setSelection({QStringLiteral("a")});
+    m.setSearchText(QStringLiteral("ann"));
+    m.setSelectedOnly(true);
+    m.setEditingNoteID(QStringLiteral("a"));
+
+    m.selectList(QStringLiteral("g2"));
+    QCOMPARE(*m.config().selectedGroupID, QStringLiteral("g2"));
+    QVERIFY(m.selection().isEmpty());
+    QCOMPARE(m.config().picks.value(QStringLiteral("g1")), QStringList{QStringLiteral("a")});
+    QVERIFY(!m.config().picks.contains(QStringLiteral("g2")));
+    QCOMPARE(m.searchText(), QString());
+    QVERIFY(!m.selectedOnly());
+    QVERIFY(!m.editingNoteID());
+
+    m.selectList(QString());
+    QVERIFY(!m.config().selectedGroupID);
+    QCOMPARE(m.batchName(), QStringLiteral("run 2025-03-09"));
+}
+
+void ModelTest::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("selectedOnly");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty shows all") << "" << false << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("name part with spaces, any case") << "  sTOn \t" << false << QStringList{"b"};
+    QTest::newRow("company") << "acme" << false << QStringList{"a"};
+    QTest::newRow("three digits match the number") << "987" << false << QStringList{"b"};
+    QTest::newRow("digits with a blank inside") << "555 98" << false << QStringList{"b"};
+    QTest::newRow("two digits never match a number") << "55" << false << QStringList{};
+    QTest::newRow("selected only") << "" << true << QStringList{"b"};
+    QTest::newRow("selected only and search") << "ann" << true << QStringList{};
+}
+
+void ModelTest::search()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, selectedOnly);
+    QFETCH(QStringList, expected);
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.setRecipients(sampleList());
+    m.setSelection({QStringLiteral("b")});
+    m.setSearchText(query);
+    m.setSelectedOnly(selectedOnly);
+    QCOMPARE(ids(m.visibleRecipients()), expected);
+}
+
+void ModelTest::selectAllAddsOnlyEligibleShown()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.selectList(QStringLiteral("g1"));
+    m.setRecipients(sampleList());
+    m.setSelection({QStringLiteral("b")});
+    m.setSearchText(QStringLiteral("e")); // Ann Lee, Bob Stone, Dee Jones
+    m.selectAll();
+    // Ann added; Bob stays; Dee is already sent; Cy is hidden and unusable anyway.
+    QCOMPARE(m.selection(), (QSet<QString>{"a", "b"}));
+    m.setSelection({QStringLiteral("b")});
+    m.setSearchText(QStringLiteral("young"));
+    m.selectAll(); // only Cy shown, and Cy cannot be texted
+    QCOMPARE(m.selection(), QSet<QString>{QStringLiteral("b")});
+
+    m.setSearchText(QString());
+    m.selectAll();
+    QCOMPARE(m.selection(), (QSet<QString>{"a", "b"}));
+}
+
+void ModelTest::clearSelectionRespectsFilter()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.selectList(QStringLiteral("g1"));
+    m.setRecipients(sampleList());
+    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.setSearchText(QStringLiteral("bob"));
+    m.clearSelection();
+    QCOMPARE(m.selection(), QSet<QString>{QStringLiteral("a")});
+
+    m.setSearchText(QString());
+    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.setSelectedOnly(true);
+    m.clearSelection(); // every checked person is shown, so all go
+    QVERIFY(m.selection().isEmpty());
+}
+
+void ModelTest::derivedValues()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    QVERIFY(!m.selectedGroup());
+    m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    m.setAllContactsCount(12);
+    m.selectList(kAllContactsID);
+    QVERIFY(m.isAllContacts());
+    QCOMPARE(*m.selectedGroup(), (GroupInfo{kAllContactsID, kAllContactsName, 12}));
+    m.selectList(QStringLiteral("g1"));
+    QCOMPARE(m.selectedGroup()->name, QStringLiteral("Friends"));
+    m.selectList(QStringLiteral("gone"));
+    QVERIFY(!m.selectedGroup());
+
+    QList<Recipient> rs = sampleList();
+    rs[0].issue = QStringLiteral("New thread. Your iPhone uses their preferred line, or your default line.");
+    rs[1].issue = QStringLiteral("Your thread with them is on (555) 000-0000. Text them once by hand from (555) 111-1111 first.");
+    m.setRecipients(rs);
+    QCOMPARE(m.needsAttention(), 2); // the line notice and the unusable person, not the new-thread notice
+
+    // The help comes up by itself only after the terms, start-up, Contacts access and a failed history check.
+    m.setDbOK(false);
+    QVERIFY(!m.fdaHelpVisible());
+    m.acceptTerms();
+    m.setBootstrapped(true);
+    QVERIFY(m.fdaHelpVisible());
+    m.setSkippedFDAHelp(true);
+    QVERIFY(!m.fdaHelpVisible());
+    m.setShowingFDAHelp(true);
+    QVERIFY(m.fdaHelpVisible());
+}
+
+void ModelTest::proposedRunName()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    QCOMPARE(m.defaultBatchName(), QStringLiteral("run 2025-03-09"));
+    m.selectList(QStringLiteral("g1"));
+    QCOMPARE(m.batchName(), QStringLiteral("Friends 2025-03-09"));
+    // The date is the local one: 23:30 UTC is already the next day in Berlin.
+    f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC));
+    QCOMPARE(m.defaultBatchName(), QStringLiteral("Friends 2025-03-10"));
+}
+
+void ModelTest::acceptTermsRecordsTime()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.acceptTerms();
+    QCOMPARE(m.config().termsAccepted, QStringLiteral("1"));
+    QCOMPARE(AppConfig::dateFromReference(*m.config().termsAcceptedAt), f.clock.now());
+    QCOMPARE(AppConfig::load(f.home.configFile()), m.config());
+}
+
+void ModelTest::clockFields()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    const QDateTime start = m.timeValue(AppModel::ClockField::quietStart);
+    QCOMPARE(start.toLocalTime().time(), QTime(10, 0));
+    QCOMPARE(start.toLocalTime().date(), f.clock.now().toLocalTime().date());
+
+    AppConfig c = m.config();
+    c.quietEnd = QStringLiteral("nonsense");
+    m.setConfig(c);
+    QCOMPARE(m.timeValue(AppModel::ClockField::quietEnd).toLocalTime().time(), QTime(10, 0));
+
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(9, 5, 42), Qt::LocalTime), AppModel::ClockField::quietStart);
+    QCOMPARE(m.config().quietStart, QStringLiteral("09:05"));
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(21, 30), Qt::LocalTime), AppModel::ClockField::quietEnd);
+    QCOMPARE(m.config().quietEnd, QStringLiteral("21:30"));
+    QCOMPARE(AppConfig::load(f.home.configFile()).quietStart, QStringLiteral("09:05"));
+}
+
+void ModelTest::templatesThroughTheModel()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    QCOMPARE(m.templateText(), QString());
+    m.setTemplate(QStringLiteral("ignored"));
+    QVERIFY(m.config().templates.isEmpty());
+
+    m.selectList(QStringLiteral("g1"));
+    QCOMPARE(m.templateText(), defaultTemplate());
+    QVERIFY(m.isPersonalised());
+    m.setRecipients(sampleList());
+    m.refreshTexts();
+    QVERIFY(m.recipients()[0].text.startsWith(QStringLiteral("Hey Ann,")) || m.recipients()[0].text.startsWith(QStringLiteral("Ann! K here.")));
+    QCOMPARE(m.recipients()[2].text, QString()); // not usable
+
+    QSignalSpy texts(&m, &AppModel::recipientTextsChanged);
+    QSignalSpy reset(&m, &AppModel::recipientsChanged);
+    m.setTemplate(QStringLiteral("Hi {first_name}!{custom_note}"));
+    QCOMPARE(m.config().templates.value(QStringLiteral("g1")), QStringLiteral("Hi {first_name}!{custom_note}"));
+    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob!"));
+    QCOMPARE(texts.count(), 1);
+    QCOMPARE(reset.count(), 0); // typing never rebuilds the list
+
+    m.setNote(QStringLiteral("  See you Friday. "), QStringLiteral("b"));
+    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob! See you Friday."));
+    QCOMPARE(m.recipients()[0].text, QStringLiteral("Hi Ann!"));
+    QCOMPARE(AppConfig::load(f.home.configFile()).notes.value(QStringLiteral("b")), QStringLiteral("  See you Friday. "));
+    m.setNote(QString(), QStringLiteral("b"));
+    QVERIFY(!m.config().notes.contains(QStringLiteral("b")));
+    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob!"));
+
+    m.setTemplate(QString()); // an empty template stays empty; the default does not come back
+    QCOMPARE(m.templateText(), QString());
+    QCOMPARE(m.recipients()[1].text, QString());
+    m.selectList(QStringLiteral("g2"));
+    QCOMPARE(m.templateText(), defaultTemplate());
+}
+
+void ModelTest::systemSettingsLinks()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    m.openFullDiskAccessSettings();
+    m.openContactsSettings();
+    m.openSettingsWindow();
+    QCOMPARE(f.workspace.urls.size(), 2);
+    QCOMPARE(f.workspace.urls[0].toString(),
+             QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    QCOMPARE(f.workspace.urls[1].toString(),
+             QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"));
+    QCOMPARE(f.workspace.settingsRaised, 1);
+}
+
+QTEST_GUILESS_MAIN(ModelTest)
+#include "test_model.moc"

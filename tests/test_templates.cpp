@@ -1,0 +1,114 @@
+#include <QTest>
+#include <Templates.h>
+
+class TemplatesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultTemplateIsByteForByte();
+    void versions_data();
+    void versions();
+    void versionIndexIsFnv1a();
+    void render_data();
+    void render();
+    void personalisation_data();
+    void personalisation();
+};
+
+void TemplatesTest::defaultTemplateIsByteForByte()
+{
+    const QByteArray bytes = defaultTemplate().toUtf8();
+    QCOMPARE(bytes.size(), 250);
+    QVERIFY(!bytes.endsWith('\n'));
+    QCOMPARE(bytes.count('\n'), 2);
+    QCOMPARE(::versions(defaultTemplate()).size(), 2);
+}
+
+void TemplatesTest::versions_data()
+{
+    QTest::addColumn<QString>("tmpl");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("single") << "  Hello there \n" << QStringList{"Hello there"};
+    QTest::newRow("two") << "A\n---\nB" << QStringList{"A", "B"};
+    QTest::newRow("separator with blanks") << "A\n  \t---  \nB" << QStringList{"A", "B"};
+    QTest::newRow("four hyphens stay text") << "A\n----\nB" << QStringList{"A\n----\nB"};
+    QTest::newRow("trailing separator") << "A\n---\nB\n---" << QStringList{"A", "B"};
+    QTest::newRow("leading and doubled") << "---\nA\n---\n---\nB" << QStringList{"A", "B"};
+    QTest::newRow("only separators") << " \n---\n  \n---\n" << QStringList{};
+    QTest::newRow("inner lines kept") << "Line 1\nLine 2\n---\nX" << QStringList{"Line 1\nLine 2", "X"};
+    QTest::newRow("hyphens inside a line") << "a --- b" << QStringList{"a --- b"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TemplatesTest::versions()
+{
+    QFETCH(QString, tmpl);
+    QFETCH(QStringList, expected);
+    QCOMPARE(::versions(tmpl), expected);
+}
+
+void TemplatesTest::versionIndexIsFnv1a()
+{
+    // Reference values of 64-bit FNV-1a.
+    QCOMPARE(versionIndex(QString(), 1000), int(0xcbf29ce484222325ULL % 1000));
+    QCOMPARE(versionIndex(QStringLiteral("a"), 1000), int(0xaf63dc4c8601ec8cULL % 1000));
+    QCOMPARE(versionIndex(QStringLiteral("foobar"), 7), int(0x85944171f73967e8ULL % 7));
+    QCOMPARE(versionIndex(QStringLiteral("+15551234567"), 1), 0);
+    // Non-ASCII keys hash their UTF-8 bytes.
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (unsigned char b : QByteArray("\xc3\xa9")) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    }
+    QCOMPARE(versionIndex(QString::fromUtf8("é"), 97), int(h % 97));
+}
+
+void TemplatesTest::render_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no note") << "Hey {first_name}!{custom_note}" << "Sam" << "" << "Hey Sam!";
+    QTest::newRow("note trimmed, one space") << "Hey {first_name}!{custom_note}" << "Sam" << "  See you Friday.  "
+                                             << "Hey Sam! See you Friday.";
+    QTest::newRow("blank note is no note") << "Hi{custom_note}" << "Sam" << "   " << "Hi";
+    QTest::newRow("only a note, none given") << "{custom_note}" << "Sam" << "" << "";
+    QTest::newRow("other case is not a placeholder") << "Hi {First_Name}{Custom_Note}" << "Sam" << "x"
+                                                     << "Hi {First_Name}{Custom_Note}";
+    QTest::newRow("every occurrence") << "{first_name} {first_name}" << "Jo" << "" << "Jo Jo";
+    QTest::newRow("unknown braces stay") << "Hi {nickname}" << "Jo" << "" << "Hi {nickname}";
+    QTest::newRow("result trimmed") << "{first_name}\n" << "Jo" << "" << "Jo";
+}
+
+void TemplatesTest::render()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, firstName);
+    QFETCH(QString, note);
+    QFETCH(QString, expected);
+    QCOMPARE(renderText({version}, QStringLiteral("+15551234567"), firstName, note), expected);
+    QCOMPARE(renderText({}, QStringLiteral("+15551234567"), firstName, note), QString());
+}
+
+void TemplatesTest::personalisation_data()
+{
+    QTest::addColumn<QString>("tmpl");
+    QTest::addColumn<bool>("personal");
+    QTest::newRow("first name") << "Hi {first_name}" << true;
+    QTest::newRow("note") << "Hi{custom_note}" << true;
+    QTest::newRow("versions") << "A\n---\nB" << true;
+    QTest::newRow("plain") << "Hello all" << false;
+    QTest::newRow("one version with separators") << "---\nHello\n---" << false;
+}
+
+void TemplatesTest::personalisation()
+{
+    QFETCH(QString, tmpl);
+    QFETCH(bool, personal);
+    QCOMPARE(templateIsPersonalised(tmpl), personal);
+}
+
+QTEST_GUILESS_MAIN(TemplatesTest)
+#include "test_templates.moc"
