@@ -12,12 +12,12 @@ class HistoryWriter
 public:
     struct Message
     {
-        QString handle;                   // the other party: number or e-mail address
+        QString handle; // the other party: number or e-mail address
         QString service = QStringLiteral("iMessage");
         QString text;
-        QString line;                     // destination_caller_id: the user's own line
+        QString line; // destination_caller_id: the user's own line
         bool fromMe = true;
-        qint64 date = 0;                  // nanoseconds since 2001-01-01 UTC
+        qint64 date = 0; // nanoseconds since 2001-01-01 UTC
         bool sent = false;
         bool delivered = false;
         qint64 error = 0;
@@ -33,7 +33,7 @@ public:
     qint64 insertMessage(const Message &m);
     // Brings a message to its outcome; line and service change only when given.
     void settle(qint64 rowid, bool sent, bool delivered, qint64 error, std::optional<QString> line = std::nullopt,
-                std::optional<QString> service = std::nullopt);
+        std::optional<QString> service = std::nullopt);
     void exec(const QString &sql);
 
 private:
