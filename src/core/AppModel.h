@@ -191,6 +191,19 @@ public:
     Q_INVOKABLE void testSend();
     QCoro::Task<> testSendTask();
 
+    // --- QML-facing: the sheets and the settings window (bodies in AppModel_sheets.cpp) -------------------
+    Q_PROPERTY(QVariantList numbers READ numbersList NOTIFY numbersChanged)
+    QVariantList numbersList() const;
+    // timeValue(for:) and setTime(_:for:) with the field named as in the settings file ("quietStart").
+    Q_INVOKABLE QDateTime timeValueFor(const QString &field) const;
+    Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
+    // Sets config.senderNumber and re-analyses the chosen list; nothing while a run is active.
+    Q_INVOKABLE void chooseSenderNumber(const QString &number);
+    Q_INVOKABLE void openMessagesApplication();
+    Q_INVOKABLE void openAddress(const QString &address);
+    Q_INVOKABLE void quitApplication();
+    // ---------------------------------------------------------------------------------------------------
+
 signals:
     void configChanged();
     void groupsChanged();

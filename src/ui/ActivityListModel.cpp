@@ -1,0 +1,137 @@
+#include "ActivityListModel.h"
+
+#include "SheetTexts.h"
+
+#include <Runner.h>
+
+ActivityListModel::ActivityListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+QObject *ActivityListModel::runnerObject() const
+{
+    return m_runner.data();
+}
+
+void ActivityListModel::setRunnerObject(QObject *runner)
+{
+    setRunner(qobject_cast<Runner *>(runner));
+}
+
+void ActivityListModel::setRunner(Runner *runner)
+{
+    if (m_runner == runner)
+        return;
+    if (m_runner)
+        disconnect(m_runner, nullptr, this, nullptr);
+    m_runner = runner;
+    if (m_runner) {
+        connect(m_runner, &Runner::logChanged, this, &ActivityListModel::syncLog);
+        connect(m_runner, &Runner::logEntryChanged, this, &ActivityListModel::syncEntry);
+        connect(m_runner, &QObject::destroyed, this, &ActivityListModel::syncLog);
+    }
+    syncLog();
+    emit runnerChanged();
+}
+
+void ActivityListModel::syncLog()
+{
+    const QList<LogEntry> log = m_runner ? m_runner->log() : QList<LogEntry>();
+    const qsizetype old = m_entries.size();
+
+    bool sameStart = log.size() >= old;
+    for (qsizetype i = 0; sameStart && i < old; ++i)
+        sameStart = log.at(i).id == m_entries.at(i).id;
+
+    if (sameStart) {
+        // The usual case during a run: entries appended at the end of the log appear at the top.
+        for (qsizetype i = 0; i < old; ++i) {
+            if (!(log.at(i) == m_entries.at(i))) {
+                m_entries[i] = log.at(i);
+                const QModelIndex row = index(int(old - 1 - i));
+                emit dataChanged(row, row);
+            }
+        }
+        if (log.size() > old) {
+            beginInsertRows(QModelIndex(), 0, int(log.size() - old - 1));
+            m_entries = log;
+            endInsertRows();
+            emit countChanged();
+        }
+        return;
+    }
+
+    // A log reloaded for another run name: a different set of entries.
+    beginResetModel();
+    m_entries = log;
+    endResetModel();
+    if (m_entries.size() != old)
+        emit countChanged();
+}
+
+void ActivityListModel::syncEntry(int logIndex)
+{
+    if (!m_runner || logIndex < 0 || logIndex >= m_runner->log().size())
+        return;
+    if (logIndex >= m_entries.size() || m_entries.at(logIndex).id != m_runner->log().at(logIndex).id) {
+        syncLog();
+        return;
+    }
+    m_entries[logIndex] = m_runner->log().at(logIndex);
+    const QModelIndex row = index(int(m_entries.size() - 1 - logIndex));
+    emit dataChanged(row, row);
+}
+
+int ActivityListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant ActivityListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const LogEntry &e = m_entries.at(m_entries.size() - 1 - index.row());
+    const SheetTexts texts;
+    switch (role) {
+    case EntryIdRole:
+        return e.id.toString(QUuid::WithoutBraces);
+    case Qt::DisplayRole:
+    case NameRole:
+        return e.name;
+    case StatusRole:
+        return e.status;
+    case ServiceRole:
+        return e.service;
+    case DetailRole:
+        return e.detail;
+    case TimeRole:
+        return e.time;
+    case DetailLineRole:
+        return texts.detailLine(e.status, e.service, e.detail);
+    case TimeTextRole:
+        return texts.timeOfDay(e.time);
+    case SymbolRole:
+        return texts.statusSymbol(e.status);
+    case ToneRole:
+        return texts.statusTone(e.status);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ActivityListModel::roleNames() const
+{
+    return {
+        { EntryIdRole, "entryId" },
+        { NameRole, "name" },
+        { StatusRole, "status" },
+        { ServiceRole, "service" },
+        { DetailRole, "detail" },
+        { TimeRole, "time" },
+        { DetailLineRole, "detailLine" },
+        { TimeTextRole, "timeText" },
+        { SymbolRole, "symbol" },
+        { ToneRole, "tone" },
+    };
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <LogEntry.h>
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class Runner;
+
+// The runner's activity log, newest entry first. New entries are inserted at the top and an entry the
+// engine brings to its outcome later changes in place, so the list never rebuilds while a run goes on.
+class ActivityListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *runner READ runnerObject WRITE setRunnerObject NOTIFY runnerChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        EntryIdRole = Qt::UserRole + 1,
+        NameRole,
+        StatusRole,
+        ServiceRole,
+        DetailRole,
+        TimeRole,
+        DetailLineRole,
+        TimeTextRole,
+        SymbolRole,
+        ToneRole,
+    };
+    Q_ENUM(Role)
+
+    explicit ActivityListModel(QObject *parent = nullptr);
+
+    Runner *runner() const { return m_runner; }
+    void setRunner(Runner *runner);
+    QObject *runnerObject() const;
+    void setRunnerObject(QObject *runner);
+    int count() const { return int(m_entries.size()); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void runnerChanged();
+    void countChanged();
+
+private:
+    void syncLog();
+    void syncEntry(int logIndex);
+
+    QPointer<Runner> m_runner;
+    // A copy of the log in the runner's order (oldest first); row r shows m_entries[size - 1 - r].
+    QList<LogEntry> m_entries;
+};
