@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <chrono>
+#include <optional>
+
+// What the substitute's Messages does with each text: the user's own lines and registered numbers, and per
+// recipient when and how a send settles. Kept as messages-sim.json beside the history:
+//
+//     {
+//       "lines": ["+15559876543", "+15550104477"],          the user's lines; texts leave from the first
+//       "registered": ["+15559876543", "me@example.com"],   allAliases of the alias preference
+//       "selected": ["+15559876543"],                       selectedAliases
+//       "default": {"settleAfter": 3, "outcome": "delivered"},
+//       "recipients": {
+//         "+15551230001": {"iMessageError": 22},            not on iMessage: error 22 there, fine by SMS
+//         "+15551230002": {"line": "+15550104477"},         leaves from another of the user's lines
+//         "+15551230003": {"outcome": "never"},             stays unsent for ever
+//         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728}
+//       }
+//     }
+//
+// A recipient's rule starts from "default" and changes only the keys it names.
+struct Scenario
+{
+    struct Rule
+    {
+        enum class Outcome { Delivered, Sent, Never };
+        std::chrono::milliseconds settleAfter { 3000 };
+        Outcome outcome = Outcome::Delivered;
+        // Recorded instead of the outcome when the text went on that service (22: not registered).
+        qint64 iMessageError = 0;
+        qint64 smsError = 0;
+        // The user's line it leaves from; empty: the scenario's first line.
+        QString line;
+        // Refused at once, with this message, instead of being recorded.
+        std::optional<QString> scriptError;
+        int scriptErrorNumber = -1728;
+
+        bool operator==(const Rule &) const = default;
+    };
+
+    // What a settled message says in the history.
+    struct Settlement
+    {
+        bool sent = false;
+        bool delivered = false;
+        qint64 error = 0;
+
+        bool operator==(const Settlement &) const = default;
+    };
+
+    QStringList lines;
+    QStringList registered;
+    QStringList selected;
+    Rule defaults;
+    QMap<QString, Rule> recipients;
+
+    // The rule for a handle: by its exact text, else by its normalised number.
+    Rule ruleFor(const QString &handle) const;
+    QString lineFor(const Rule &rule) const;
+    // Nothing when the rule never settles.
+    static std::optional<Settlement> settlement(const Rule &rule, const QString &service);
+
+    // The "IMD-IDS-Aliases" value this scenario stands for; an invalid value when nothing is registered.
+    QVariant aliasesValue() const;
+
+    static std::optional<Scenario> fromJson(const QByteArray &json, QString *error = nullptr);
+    QByteArray toJson() const;
+    // A missing file gives the defaults; an unreadable one too, with the reason in *error.
+    static Scenario load(const QString &path, QString *error = nullptr);
+    bool save(const QString &path) const;
+};

@@ -1,0 +1,51 @@
+#include "ScriptReceiver.h"
+
+#include "HistoryWriter.h"
+#include "ScriptParser.h"
+
+#include <QUuid>
+
+namespace {
+
+QString accountId(const QString &service)
+{
+    static const QUuid ns(QStringLiteral("{5d0c2b8e-6f7a-4c1e-9a53-2f1e8b7c4d10}"));
+    return QUuid::createUuidV5(ns, service).toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+ScriptReceiver::ScriptReceiver(HistoryWriter &writer, const Scenario &scenario)
+    : m_writer(writer)
+    , m_scenario(scenario)
+{ }
+
+ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 date)
+{
+    const ScriptParser::Send send = ScriptParser::parse(script);
+    const Scenario::Rule rule = m_scenario.ruleFor(send.handle);
+    if (rule.scriptError) {
+        const QString message = !rule.scriptError->isEmpty()
+            ? *rule.scriptError
+            : QStringLiteral("Messages got an error: Can’t get participant \"%1\" of account id \"%2\".")
+                  .arg(send.handle, accountId(send.service));
+        throw ScriptError(ScriptError::Execution, send.sendStart, send.sendEnd, message, rule.scriptErrorNumber);
+    }
+
+    HistoryWriter::Message m;
+    m.handle = send.handle;
+    m.service = send.service;
+    m.text = send.text;
+    m.line = m_scenario.lineFor(rule);
+    m.fromMe = true;
+    m.date = date;
+    Accepted out;
+    out.rowid = m_writer.insertMessage(m);
+    out.handle = send.handle;
+    out.service = send.service;
+    out.text = send.text;
+    out.line = m.line;
+    out.settleAfter = rule.settleAfter;
+    out.settlement = Scenario::settlement(rule, send.service);
+    return out;
+}

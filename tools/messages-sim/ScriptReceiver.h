@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Scenario.h"
+#include "ScriptError.h"
+
+#include <QString>
+#include <optional>
+
+class HistoryWriter;
+
+// Messages as the substitute plays it, for one script: refuses it, or records the text in the history as a
+// message from the user that is not sent yet and tells how and when it is to settle. Settling itself is the
+// caller's business (a detached settler process, or the tests' virtual clock).
+class ScriptReceiver
+{
+public:
+    struct Accepted
+    {
+        qint64 rowid = 0;
+        QString handle;
+        QString service;
+        QString text;
+        QString line;
+        std::chrono::milliseconds settleAfter { 0 };
+        std::optional<Scenario::Settlement> settlement; // nothing: it never settles
+    };
+
+    ScriptReceiver(HistoryWriter &writer, const Scenario &scenario);
+
+    // `date` is the history date the message is recorded with. Throws ScriptError when refused; a history
+    // that cannot be written throws std::runtime_error.
+    Accepted receive(const QString &script, qint64 date);
+
+private:
+    HistoryWriter &m_writer;
+    const Scenario &m_scenario;
+};
