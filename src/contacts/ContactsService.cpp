@@ -1,33 +1,85 @@
 #include "ContactsService.h"
 
+#include "Phone.h"
+
+#include <QCollator>
+#include <algorithm>
+
 ContactsService::ContactsService(std::unique_ptr<ContactStore> store, QObject *parent)
-    : QObject(parent), m_store(std::move(store))
-{
-}
+    : QObject(parent)
+    , m_store(std::move(store))
+{ }
 
 ContactsService::~ContactsService() = default;
 
 QCoro::Task<bool> ContactsService::requestAccess()
 {
-    co_return m_store->isAuthorized();
+    if (m_store->isAuthorized())
+        co_return true;
+    try {
+        co_return co_await m_store->requestAccess();
+    } catch (const std::exception &) {
+        // A failed request is a refusal; the model shows its no-access state, not the error.
+        co_return false;
+    }
 }
 
 QList<GroupInfo> ContactsService::groups()
 {
-    return {};
+    const QList<StoreGroup> stored = m_store->groups();
+    QList<GroupInfo> out;
+    out.reserve(stored.size());
+    for (const StoreGroup &g : stored) {
+        qint64 count = 0;
+        try {
+            count = contacts(g.identifier).size();
+        } catch (const ContactStoreError &) {
+            // One group that cannot be counted does not stop the listing.
+        }
+        out.append(GroupInfo { g.identifier, g.name, count });
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(),
+        [&](const GroupInfo &a, const GroupInfo &b) { return collator.compare(a.name, b.name) < 0; });
+    return out;
 }
 
 QList<StoreContact> ContactsService::allContacts()
 {
-    return {};
+    QList<StoreContact> out = m_store->allContacts();
+    out.removeIf([](const StoreContact &c) { return c.phoneNumbers.isEmpty(); });
+    return out;
 }
 
-QList<StoreContact> ContactsService::contacts(const QString &)
+QList<StoreContact> ContactsService::contacts(const QString &inGroup)
 {
-    return {};
+    if (inGroup == kAllContactsID)
+        return allContacts();
+    return m_store->contactsInGroup(inGroup);
 }
 
-std::optional<ContactsService::BestPhone> ContactsService::bestPhone(const StoreContact &) const
+std::optional<ContactsService::BestPhone> ContactsService::bestPhone(const StoreContact &of) const
 {
+    auto priority = [](const LabeledPhone &p) {
+        if (!p.label)
+            return 3;
+        if (*p.label == ContactStore::labelMobile)
+            return 0;
+        if (*p.label == ContactStore::labelIPhone)
+            return 1;
+        if (*p.label == ContactStore::labelMain)
+            return 2;
+        return 3;
+    };
+    // Walking the numbers once per priority keeps the store's order among numbers of equal priority.
+    for (int wanted = 0; wanted <= 3; ++wanted) {
+        for (const LabeledPhone &p : of.phoneNumbers) {
+            if (priority(p) != wanted)
+                continue;
+            if (const auto number = normalizedPhone(p.number))
+                return BestPhone { *number, p.label ? m_store->localizedStringForLabel(*p.label) : QString() };
+        }
+    }
     return std::nullopt;
 }

@@ -1,31 +1,74 @@
 #include "VCardContactStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 VCardContactStore::VCardContactStore(QString folder)
     : m_folder(std::move(folder))
-{
-}
+{ }
 
 bool VCardContactStore::isAuthorized() const
 {
-    return true;
+    const QFileInfo info(m_folder);
+    if (!info.exists())
+        return true;
+    return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
 QCoro::Task<bool> VCardContactStore::requestAccess()
 {
-    co_return true;
+    // Nothing to ask on Linux: the folder's permissions are the answer.
+    co_return isAuthorized();
 }
 
 QList<StoreGroup> VCardContactStore::groups()
 {
-    return {};
+    return book().groups();
 }
 
-QList<StoreContact> VCardContactStore::contactsInGroup(const QString &)
+QList<StoreContact> VCardContactStore::contactsInGroup(const QString &groupIdentifier)
 {
-    return {};
+    return book().members(groupIdentifier);
 }
 
 QList<StoreContact> VCardContactStore::allContacts()
 {
-    return {};
+    return book().contacts();
+}
+
+const VCardBook &VCardContactStore::book()
+{
+    const QFileInfo folder(m_folder);
+    if (!folder.exists()) {
+        m_stamps.clear();
+        m_book = std::make_unique<VCardBook>();
+        return *m_book;
+    }
+    if (!isAuthorized())
+        throw ContactStoreError(
+            QStringLiteral("The address book folder %1 can't be read.").arg(QDir::toNativeSeparators(m_folder)));
+
+    const QFileInfoList files = QDir(m_folder).entryInfoList({ QStringLiteral("*.vcf") }, QDir::Files, QDir::Name);
+    QList<FileStamp> stamps;
+    stamps.reserve(files.size());
+    for (const QFileInfo &f : files)
+        stamps.append({ f.fileName(), f.size(), f.lastModified(), f.metadataChangeTime() });
+    if (m_book && stamps == m_stamps)
+        return *m_book;
+
+    auto fresh = std::make_unique<VCardBook>();
+    for (const QFileInfo &f : files) {
+        if (f.size() > maxFileBytes)
+            continue;
+        QFile file(f.filePath());
+        // An unreadable file is skipped; the others still make the address book.
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        fresh->addFile(f.fileName(), VCardParser::parse(file));
+    }
+    fresh->resolve();
+    m_book = std::move(fresh);
+    m_stamps = std::move(stamps);
+    return *m_book;
 }

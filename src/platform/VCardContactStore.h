@@ -1,10 +1,15 @@
 #pragma once
 
 #include "ContactStore.h"
+#include "VCardBook.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <memory>
 
-// The address book on Linux: every .vcf file of one folder.
+// The address book on Linux: every .vcf file of one folder, read, never written. A missing folder is an
+// empty address book; a folder that is there but cannot be read means access is refused.
 class VCardContactStore : public ContactStore
 {
 public:
@@ -15,6 +20,25 @@ public:
     QList<StoreContact> contactsInGroup(const QString &groupIdentifier) override;
     QList<StoreContact> allContacts() override;
 
+    // A file larger than this is not an address book export; it is passed over.
+    static constexpr qint64 maxFileBytes = qint64(1) << 30;
+
 private:
+    // The folder as it is now. It is parsed again only when a file was added, removed or changed since the
+    // last read, so listing the groups and counting each one reads the files once. Throws
+    // ContactStoreError when the folder cannot be read.
+    const VCardBook &book();
+
+    struct FileStamp
+    {
+        QString name;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const FileStamp &) const = default;
+    };
+
     QString m_folder;
+    QList<FileStamp> m_stamps;
+    std::unique_ptr<VCardBook> m_book;
 };
