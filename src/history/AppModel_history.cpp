@@ -1,3 +1,38 @@
+#include <AliasNumbers.h>
 #include <AppModel.h>
+#include <Clock.h>
+#include <MessagesDB.h>
 
-void AppModel::refreshDB() {}
+void AppModel::refreshDB()
+{
+    QList<NumberInfo> candidates;
+    try {
+        // The reader lives only for this check; leaving the scope closes the connection.
+        MessagesDB db;
+        candidates = db.numbers(m_env.clock->now());
+    } catch (const DBError &e) {
+        setDbOK(false);
+        setDbError(e.description());
+        setNumbers({});
+        return;
+    }
+    setDbOK(true);
+    setDbError(QString());
+    setShowingFDAHelp(false);
+
+    // Registered numbers are compared as written: one the history stores differently is offered twice.
+    const QStringList registered = m_env.aliases ? aliasNumbers(*m_env.aliases) : QStringList();
+    for (const QString &number : registered) {
+        const bool known = std::any_of(
+            candidates.cbegin(), candidates.cend(), [&](const NumberInfo &n) { return n.number == number; });
+        if (!known)
+            candidates.append(NumberInfo { number, 0 });
+    }
+    setNumbers(candidates);
+    setNumbersCheckedAt(m_env.clock->now());
+    if (m_config.senderNumber.isEmpty() && candidates.size() == 1) {
+        AppConfig c = m_config;
+        c.senderNumber = candidates.first().number;
+        setConfig(c);
+    }
+}

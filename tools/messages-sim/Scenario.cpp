@@ -1,7 +1,9 @@
 #include "Scenario.h"
 
 #include <Phone.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +141,20 @@ QVariant Scenario::aliasesValue() const
         { QStringLiteral("selectedAliases"), selected } };
 }
 
+bool Scenario::saveAliases(const QString &path) const
+{
+    QJsonObject root;
+    const QVariant value = aliasesValue();
+    if (value.isValid())
+        root.insert(QLatin1String("IMD-IDS-Aliases"), QJsonValue::fromVariant(value));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return f.commit();
+}
+
 std::optional<Scenario> Scenario::fromJson(const QByteArray &json, QString *error)
 {
     QJsonParseError parseError;
@@ -200,6 +216,7 @@ Scenario Scenario::load(const QString &path, QString *error)
 
 bool Scenario::save(const QString &path) const
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

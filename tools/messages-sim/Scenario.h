@@ -68,6 +68,8 @@ struct Scenario
 
     // The "IMD-IDS-Aliases" value this scenario stands for; an invalid value when nothing is registered.
     QVariant aliasesValue() const;
+    // Writes that value as the preferences file Parlane reads on Linux: {"IMD-IDS-Aliases": {...}}.
+    bool saveAliases(const QString &path) const;
 
     static std::optional<Scenario> fromJson(const QByteArray &json, QString *error = nullptr);
     QByteArray toJson() const;

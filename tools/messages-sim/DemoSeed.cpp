@@ -1,0 +1,130 @@
+#include "DemoSeed.h"
+
+#include "HistoryWriter.h"
+#include "SimHome.h"
+
+#include <HistoryTime.h>
+#include <QFile>
+
+namespace {
+
+const QStringList &conversation()
+{
+    static const QStringList lines {
+        QStringLiteral("Are we still on for Saturday?"),
+        QStringLiteral("Yes! 10 at the market?"),
+        QStringLiteral("Perfect, see you there"),
+        QStringLiteral("Running 5 min late"),
+        QStringLiteral("No worries"),
+        QStringLiteral("Thanks again for yesterday 🙏"),
+    };
+    return lines;
+}
+
+} // namespace
+
+const QStringList &DemoSeed::defaultLines()
+{
+    static const QStringList lines { QStringLiteral("+15559876543"), QStringLiteral("+15550104477") };
+    return lines;
+}
+
+QList<DemoSeed::Person> DemoSeed::people()
+{
+    // 555-01xx numbers are set aside for fiction.
+    return {
+        { QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("+15550100101"), QStringLiteral("mobile"),
+            QStringLiteral("ann.lee@example.com"), 0 },
+        { QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("+15550100102"), QStringLiteral("iPhone"),
+            QString(), 0 },
+        { QStringLiteral("Carmen"), QStringLiteral("Diaz"), QStringLiteral("+15550100103"), QStringLiteral("mobile"),
+            QString(), 0 },
+        { QStringLiteral("Dev"), QStringLiteral("Patel"), QStringLiteral("+15550100104"), QStringLiteral("mobile"),
+            QString(), 1 },
+        { QStringLiteral("Elena"), QStringLiteral("Rossi"), QStringLiteral("+15550100105"), QStringLiteral("home"),
+            QString(), 1 },
+        { QStringLiteral("Frank"), QStringLiteral("Meyer"), QStringLiteral("+15550100106"), QStringLiteral("mobile"),
+            QString(), 0 },
+        { QStringLiteral("Grace"), QStringLiteral("Okafor"), QStringLiteral("+15550100107"), QStringLiteral("iPhone"),
+            QStringLiteral("grace@example.com"), 0 },
+        { QStringLiteral("Hiro"), QStringLiteral("Tanaka"), QStringLiteral("+15550100108"), QStringLiteral("mobile"),
+            QString(), 1 },
+    };
+}
+
+Scenario DemoSeed::scenario(const QStringList &lines)
+{
+    Scenario s;
+    s.lines = lines;
+    s.registered = lines;
+    s.registered.append(QStringLiteral("demo.user@example.com"));
+    s.selected = lines.mid(0, 1);
+    s.defaults.settleAfter = std::chrono::milliseconds(3000);
+    // Frank has an Android phone: iMessage fails with 22, SMS goes through.
+    Scenario::Rule noIMessage = s.defaults;
+    noIMessage.iMessageError = 22;
+    s.recipients.insert(QStringLiteral("+15550100106"), noIMessage);
+    if (lines.size() > 1) {
+        // Messages keeps Dev's thread on the second line whatever the script asks.
+        Scenario::Rule otherLine = s.defaults;
+        otherLine.line = lines.at(1);
+        s.recipients.insert(QStringLiteral("+15550100104"), otherLine);
+    }
+    return s;
+}
+
+bool DemoSeed::seed(const SimHome &home, const QStringList &lines, const QDateTime &now, QString *error)
+{
+    if (lines.isEmpty()) {
+        *error = QStringLiteral("the demo needs at least one line");
+        return false;
+    }
+    if (QFile::exists(home.history())) {
+        *error = home.history() + QStringLiteral(" already exists");
+        return false;
+    }
+    try {
+        HistoryWriter writer(home.history());
+        const QList<Person> everyone = people();
+        constexpr qint64 kDay = 86400LL * 1000000000LL;
+        const qint64 today = HistoryTime::fromDateTime(now);
+        for (int p = 0; p < everyone.size(); ++p) {
+            const Person &person = everyone.at(p);
+            const QString line = lines.at(person.line % lines.size());
+            const QStringList &texts = conversation();
+            for (int i = 0; i < texts.size(); ++i) {
+                HistoryWriter::Message m;
+                m.handle = person.phone;
+                m.service = person.phone == QLatin1String("+15550100106") ? QStringLiteral("SMS")
+                                                                          : QStringLiteral("iMessage");
+                m.text = texts.at(i);
+                m.line = line;
+                m.fromMe = i % 2 == 0;
+                m.date = today - qint64(70 - p * 7 - i) * kDay / 2;
+                m.sent = m.fromMe;
+                m.delivered = true;
+                writer.insertMessage(m);
+            }
+        }
+        // An old e-mail conversation: e-mail accounts are never offered as sending numbers.
+        HistoryWriter::Message mail;
+        mail.handle = QStringLiteral("ann.lee@example.com");
+        mail.text = QStringLiteral("Sent from my laptop");
+        mail.line = QStringLiteral("demo.user@example.com");
+        mail.date = today - 20 * kDay;
+        mail.sent = true;
+        mail.delivered = true;
+        writer.insertMessage(mail);
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    const Scenario s = scenario(lines);
+    if (!s.save(home.scenario()) || !s.saveAliases(home.aliases())) {
+        *error = QStringLiteral("couldn't write the scenario or the aliases");
+        return false;
+    }
+    // The demo address book (vCards of people() in the data folder's contacts folder) is written here once the
+    // address-book writer exists.
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Scenario.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class SimHome;
+
+// A demo home: a history with conversations on the user's lines, the registered numbers, and a scenario
+// in which one friend has no iMessage and one thread leaves from the second line.
+class DemoSeed
+{
+public:
+    // One of the demo's people. The demo address book is to be written from this same table, so that the
+    // people in the history are the people in Contacts.
+    struct Person
+    {
+        QString givenName;
+        QString familyName;
+        QString phone; // normalised
+        QString label; // "mobile", "iPhone", "home", …
+        QString email;
+        int line = 0; // which of the user's lines their conversation is on
+    };
+
+    static const QStringList &defaultLines();
+    static QList<Person> people();
+    static Scenario scenario(const QStringList &lines);
+
+    // Writes the history, the scenario and the aliases under `home`. Refuses (false, with the reason) when a
+    // history is already there: a demo never overwrites one.
+    static bool seed(const SimHome &home, const QStringList &lines, const QDateTime &now, QString *error);
+};

@@ -1,0 +1,135 @@
+#include "SettlementQueue.h"
+
+#include "HistoryWriter.h"
+
+#include <QFile>
+#include <QList>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+
+void check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+struct Due
+{
+    qint64 rowid;
+    Scenario::Settlement settlement;
+};
+
+} // namespace
+
+SettlementQueue::SettlementQueue(const QString &historyPath)
+{
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(historyPath).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "unknown error";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw std::runtime_error(message);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    const int created = sqlite3_exec(m_db,
+        "CREATE TABLE IF NOT EXISTS parlane_sim_settlement ("
+        "message_id INTEGER PRIMARY KEY, due_ms INTEGER NOT NULL, "
+        "is_sent INTEGER NOT NULL, is_delivered INTEGER NOT NULL, "
+        "error INTEGER NOT NULL)",
+        nullptr, nullptr, nullptr);
+    if (created != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw std::runtime_error(message);
+    }
+}
+
+SettlementQueue::~SettlementQueue()
+{
+    sqlite3_close(m_db);
+}
+
+void SettlementQueue::enqueue(qint64 rowid, qint64 dueMs, const Scenario::Settlement &settlement)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(m_db,
+        sqlite3_prepare_v2(m_db,
+            "INSERT OR REPLACE INTO parlane_sim_settlement (message_id, due_ms, is_sent, "
+            "is_delivered, error) VALUES (?, ?, ?, ?, ?)",
+            -1, &stmt, nullptr));
+    sqlite3_bind_int64(stmt, 1, rowid);
+    sqlite3_bind_int64(stmt, 2, dueMs);
+    sqlite3_bind_int64(stmt, 3, settlement.sent);
+    sqlite3_bind_int64(stmt, 4, settlement.delivered);
+    sqlite3_bind_int64(stmt, 5, settlement.error);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    check(m_db, rc);
+}
+
+int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
+{
+    QList<Due> due;
+    {
+        sqlite3_stmt *stmt = nullptr;
+        check(m_db,
+            sqlite3_prepare_v2(m_db,
+                "SELECT message_id, is_sent, is_delivered, error FROM parlane_sim_settlement "
+                "WHERE due_ms <= ? ORDER BY due_ms, message_id",
+                -1, &stmt, nullptr));
+        sqlite3_bind_int64(stmt, 1, nowMs);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Due d;
+            d.rowid = sqlite3_column_int64(stmt, 0);
+            d.settlement.sent = sqlite3_column_int64(stmt, 1) != 0;
+            d.settlement.delivered = sqlite3_column_int64(stmt, 2) != 0;
+            d.settlement.error = sqlite3_column_int64(stmt, 3);
+            due.append(d);
+        }
+        sqlite3_finalize(stmt);
+        check(m_db, rc);
+    }
+    for (const Due &d : due) {
+        // Applying twice is harmless, so a crash between the two steps only repeats an update.
+        writer.settle(d.rowid, d.settlement.sent, d.settlement.delivered, d.settlement.error);
+        sqlite3_stmt *stmt = nullptr;
+        check(m_db,
+            sqlite3_prepare_v2(m_db, "DELETE FROM parlane_sim_settlement WHERE message_id = ?", -1, &stmt, nullptr));
+        sqlite3_bind_int64(stmt, 1, d.rowid);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        check(m_db, rc);
+    }
+    return int(due.size());
+}
+
+std::optional<qint64> SettlementQueue::nextDue() const
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(m_db, sqlite3_prepare_v2(m_db, "SELECT MIN(due_ms) FROM parlane_sim_settlement", -1, &stmt, nullptr));
+    std::optional<qint64> out;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
+        out = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    check(m_db, rc);
+    return out;
+}
+
+int SettlementQueue::size() const
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(m_db, sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM parlane_sim_settlement", -1, &stmt, nullptr));
+    int out = 0;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        out = int(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    check(m_db, rc);
+    return out;
+}
