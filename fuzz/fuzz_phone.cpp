@@ -1,0 +1,56 @@
+// Phone normalisation takes whatever people typed into Contacts or the test field. Every result must be a
+// normalised number that normalises to itself, and the display and lookup forms must keep their shape.
+#include "FuzzCheck.h"
+
+#include <Phone.h>
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool isNormalised(const QString &n)
+{
+    if (n.size() < 9 || n.size() > 16 || n.at(0) != QLatin1Char('+'))
+        return false;
+    for (qsizetype i = 1; i < n.size(); ++i) {
+        if (n.at(i) < QLatin1Char('0') || n.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+void check(const QString &text)
+{
+    if (const std::optional<QString> n = normalizedPhone(text)) {
+        FUZZ_CHECK(isNormalised(*n));
+        FUZZ_CHECK(normalizedPhone(*n) == n);
+        const QStringList forms = phoneHandleVariants(*n);
+        FUZZ_CHECK(forms.size() == (n->startsWith(QLatin1String("+1")) ? 3 : 2));
+        FUZZ_CHECK(forms.at(0) == *n && forms.at(1) == n->mid(1));
+        if (n->startsWith(QLatin1String("+1")))
+            FUZZ_CHECK(forms.at(2) == n->mid(2));
+    }
+    const QString shown = displayPhone(text);
+    if (text.startsWith(QLatin1String("+1")) && text.size() == 12) {
+        FUZZ_CHECK(shown.size() == 14 && shown.at(0) == QLatin1Char('(') && shown.at(9) == QLatin1Char('-'));
+        FUZZ_CHECK(shown.mid(1, 3) + shown.mid(6, 3) + shown.mid(10) == text.mid(2));
+    } else {
+        FUZZ_CHECK(shown == text);
+    }
+    phoneHandleVariants(text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    check(QString::fromUtf8(bytes));
+    // Read as UTF-16 too, so digits of other scripts, surrogates and odd marks reach the code directly.
+    QString utf16(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(utf16.data(), bytes.constData(), size_t(utf16.size()) * sizeof(QChar));
+    check(utf16);
+    return 0;
+}

@@ -1,0 +1,120 @@
+// The run-log reader meets whatever a crash, a power cut or a hand edit left in a log file. Reading never
+// crashes; a line appended after any such leftover reads back intact with every complete entry before it;
+// every entry survives being written and read; and no run name makes a file name that leaves the folder.
+#include "FuzzCheck.h"
+
+#include <LogEntry.h>
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QTimeZone>
+#include <RunLog.h>
+#include <cstdint>
+
+namespace {
+
+bool sameFields(const LogEntry &a, const LogEntry &b)
+{
+    return a.time == b.time && a.batch == b.batch && a.name == b.name && a.phone == b.phone && a.service == b.service
+        && a.line == b.line && a.status == b.status && a.detail == b.detail;
+}
+
+const QDateTime &readingTime()
+{
+    static const QDateTime t(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC);
+    return t;
+}
+
+void checkAppendAfter(const QByteArray &existing)
+{
+    const std::optional<QString> before = RunLogFormat::decode(existing);
+    if (!before || RunLogFormat::parseRows(*before).isEmpty())
+        return; // unreadable or empty files are not appended to (a fresh header comes first)
+    LogEntry e;
+    e.time = readingTime().addSecs(3600);
+    e.batch = QStringLiteral("Spring, \"party\"");
+    e.name = QStringLiteral("Ann \"A\"\nLee");
+    e.phone = QStringLiteral("+15551234567");
+    e.service = QStringLiteral("iMessage");
+    e.line = QStringLiteral("+15559876543");
+    e.status = QStringLiteral("sent");
+    e.detail = QStringLiteral("a,b\r\n\"c\"");
+
+    // What appending does to a file whose end a crash may have cut: only whole characters survive.
+    QByteArray kept = existing;
+    for (qsizetype back = 1; back <= 4 && back <= kept.size(); ++back) {
+        const uchar b = uchar(kept.at(kept.size() - back));
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int need = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (need > back)
+            kept.chop(back);
+        break;
+    }
+    const QByteArray joined = kept + RunLogFormat::separatorAfter(kept) + RunLogFormat::line(e).toUtf8();
+    const std::optional<QString> after = RunLogFormat::decode(joined);
+    FUZZ_CHECK(after.has_value());
+    const QList<LogEntry> old = RunLogFormat::parse(*before, readingTime());
+    const QList<LogEntry> now = RunLogFormat::parse(*after, readingTime());
+    FUZZ_CHECK(!now.isEmpty() && sameFields(now.last(), e));
+    FUZZ_CHECK(now.size() == old.size() + 1);
+    // Every entry but a cut-off last one stays exactly as it was.
+    for (qsizetype i = 0; i + 1 < old.size(); ++i)
+        FUZZ_CHECK(sameFields(old.at(i), now.at(i)));
+}
+
+void checkRoundTrip(const QByteArray &bytes)
+{
+    QList<QByteArray> parts = bytes.split('\x01');
+    while (parts.size() < 8)
+        parts.append(QByteArray());
+    LogEntry e;
+    e.time = readingTime();
+    e.batch = QString::fromUtf8(parts.at(0));
+    e.name = QString::fromUtf8(parts.at(1));
+    e.phone = QString::fromUtf8(parts.at(2));
+    e.service = QString::fromUtf8(parts.at(3));
+    e.line = QString::fromUtf8(parts.at(4));
+    e.status = QString::fromUtf8(parts.at(5));
+    e.detail = QString::fromUtf8(parts.at(6));
+    const QString text = RunLogFormat::header() + QLatin1Char('\n') + RunLogFormat::line(e);
+    const QList<LogEntry> back = RunLogFormat::parse(text, readingTime().addDays(1));
+    FUZZ_CHECK(back.size() == 1 && sameFields(back.first(), e));
+
+    const QString name = RunLogFormat::fileName(e.batch);
+    FUZZ_CHECK(name.endsWith(QLatin1String(".csv")) && name.size() > 4);
+    FUZZ_CHECK(name.toUtf8().size() <= 255);
+    FUZZ_CHECK(!name.startsWith(QLatin1Char('-')) && !name.startsWith(QLatin1Char('.')));
+    const QString stem = name.chopped(4);
+    for (const char32_t c : stem.toUcs4())
+        FUZZ_CHECK(c != U'/' && c != U'\\' && c != U'.' && c != 0 && c != U'\n');
+    FUZZ_CHECK(RunLogFormat::fileName(e.batch) == name);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const std::optional<QString> text = RunLogFormat::decode(bytes)) {
+        const QList<QStringList> rows = RunLogFormat::parseRows(*text);
+        const QList<LogEntry> entries = RunLogFormat::parse(*text, readingTime());
+        FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
+        for (const LogEntry &e : entries) {
+            FUZZ_CHECK(e.time.isValid());
+            // A time that reads must come out the same when written again, unless the zone's offset then
+            // had seconds (local mean time before about 1900), which the written form cannot carry.
+            if (e.time.toTimeZone(QTimeZone::systemTimeZone()).offsetFromUtc() % 60 != 0)
+                continue;
+            const QDateTime t = RunLogFormat::parseTime(RunLogFormat::formatTime(e.time));
+            FUZZ_CHECK(t == e.time);
+        }
+        for (const QStringList &row : rows) {
+            if (!row.isEmpty())
+                RunLogFormat::parseTime(row.first());
+        }
+    }
+    checkAppendAfter(bytes);
+    checkRoundTrip(bytes);
+    return 0;
+}
