@@ -1,27 +1,347 @@
 #include "Runner.h"
 
-Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
-    : QObject(parent), m_transport(transport), m_clock(clock), m_random(random), m_keepAwake(keepAwake)
-{
-}
+#include <Clock.h>
+#include <KeepAwake.h>
+#include <QMetaObject>
+#include <QSet>
+#include <RandomSource.h>
+#include <RunLog.h>
+#include <algorithm>
+#include <cmath>
 
-Runner::~Runner() = default;
+using namespace std::chrono_literals;
+
+namespace {
+// Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
+constexpr double kMaxWaitSeconds = 24 * 60 * 60;
+constexpr qint64 kCheckingPhaseMs = 120 * 1000;
+} // namespace
+
+// Parks the run loop until resume() or stop() hands it an answer.
+struct Runner::ResumeAwaiter
+{
+    Runner *runner;
+    bool answer = false;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { runner->m_resumeContinuation = Continuation { h, &answer }; }
+    bool await_resume() const noexcept { return answer; }
+};
+
+// Continues on a later turn of the event loop, so the caller of start(), resume() or stop() returns before
+// the run does any more work.
+struct Runner::NextTurn
+{
+    Runner *runner;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QMetaObject::invokeMethod(
+            runner, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+};
+
+Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
+    : QObject(parent)
+    , m_transport(transport)
+    , m_clock(clock)
+    , m_random(random)
+    , m_keepAwake(keepAwake)
+{ }
+
+Runner::~Runner()
+{
+    // Quitting mid-run must not leave the computer held awake.
+    endActivity();
+}
 
 bool Runner::isActive() const
 {
     return m_state == State::running || m_state == State::paused || m_state == State::stopping;
 }
 
+QVariantList Runner::logList() const
+{
+    QVariantList out;
+    out.reserve(m_log.size());
+    for (const LogEntry &e : m_log)
+        out.append(QVariant::fromValue(e));
+    return out;
+}
+
 void Runner::setBatch(const QString &batch)
 {
-    if (m_batch == batch)
+    if (isActive() || m_batch == batch)
         return;
     m_batch = batch;
     emit batchChanged();
 }
 
-// The engine itself arrives with the sending work; until then a runner never becomes active.
-void Runner::start(const QString &, const QList<Item> &, const AppConfig &) {}
-void Runner::resume() {}
-void Runner::stop() {}
-void Runner::reconcile() {}
+void Runner::start(const QString &batch, const QList<Item> &items, const AppConfig &config)
+{
+    if (isActive())
+        return;
+    setBatch(batch);
+    reconcile();
+    const QSet<QString> sent = sentPhones(m_batch);
+    const qint64 limit = config.maxPerRun < 1 ? 1 : config.maxPerRun;
+    QList<Item> queue;
+    for (const Item &item : items) {
+        if (qint64(queue.size()) >= limit)
+            break;
+        if (!sent.contains(item.phone))
+            queue.append(item);
+    }
+
+    setDone(0);
+    setTotal(int(queue.size()));
+    setMessage(QString());
+    m_stopRequested = false;
+    m_pending.clear();
+    m_failures = 0;
+    m_failedCount = 0;
+    setState(State::running);
+
+    endActivity();
+    const quint64 token = m_keepAwake.beginActivity(kActivityOptions, QStringLiteral("Sending your messages"));
+    if (token != 0)
+        m_activity = token;
+
+    m_runTask.emplace(run(std::move(queue), config));
+}
+
+void Runner::resume()
+{
+    if (m_state != State::paused)
+        return;
+    setState(State::running);
+    setMessage(QString());
+    wake(true);
+}
+
+void Runner::stop()
+{
+    if (!isActive())
+        return;
+    m_stopRequested = true;
+    setState(State::stopping);
+    wake(false);
+}
+
+void Runner::wake(bool answer)
+{
+    if (!m_resumeContinuation)
+        return;
+    const Continuation c = *m_resumeContinuation;
+    m_resumeContinuation.reset();
+    *c.answer = answer;
+    QMetaObject::invokeMethod(
+        this, [h = c.handle] { h.resume(); }, Qt::QueuedConnection);
+}
+
+void Runner::endActivity()
+{
+    if (!m_activity)
+        return;
+    const quint64 token = *m_activity;
+    m_activity.reset();
+    m_keepAwake.endActivity(token);
+}
+
+double Runner::waitFor(const AppConfig &config, quint64 draw)
+{
+    double a = config.delayMin;
+    double b = config.delayMax;
+    // The settings window keeps these finite and positive; anything else still gets a real pause.
+    if (!std::isfinite(a) && !std::isfinite(b)) {
+        a = AppConfig().delayMin;
+        b = AppConfig().delayMax;
+    } else if (!std::isfinite(a)) {
+        a = b;
+    } else if (!std::isfinite(b)) {
+        b = a;
+    }
+    a = std::clamp(a, 0.0, kMaxWaitSeconds);
+    b = std::clamp(b, 0.0, kMaxWaitSeconds);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    if (draw >= RandomSource::kMax)
+        return hi;
+    return lo + (hi - lo) * double(draw) * 0x1p-53;
+}
+
+double Runner::drawWait(const AppConfig &config)
+{
+    return waitFor(config, m_random.draw53());
+}
+
+QCoro::Task<> Runner::run(QList<Item> queue, AppConfig config)
+{
+    co_await NextTurn { this };
+
+    bool hoursOverridden = false;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const Item item = queue.at(i);
+        if (m_stopRequested)
+            break;
+        if (!hoursOverridden && config.isOutsideSendingHours(m_clock.now())) {
+            const bool goOn = co_await pause(QStringLiteral("Outside your sending hours (") + config.quietStart
+                + QStringLiteral(" to ") + config.quietEnd
+                + QStringLiteral("). Resume to send anyway, or stop and run later."));
+            if (!goOn)
+                break;
+            hoursOverridden = true;
+        }
+        setCurrent(item.name);
+        const Outcome outcome = co_await sendOne(item, config);
+        if (!outcome.slot || !replaceEntry(*outcome.slot, outcome.entry))
+            addEntry(outcome.entry);
+        setDone(m_done + 1);
+        setCurrent(std::nullopt);
+
+        countOutcome(outcome.entry);
+        if (!co_await checkLine(item.name, outcome.entry, config))
+            break;
+        if (!co_await checkFailures(config))
+            break;
+
+        if (i + 1 < queue.size()) {
+            if (!co_await delay(drawWait(config), config))
+                break;
+            if (!co_await checkFailures(config))
+                break;
+        }
+    }
+
+    if (m_stopRequested) {
+        co_await verifyPending(config);
+    } else if (!m_pending.isEmpty()) {
+        setMessage(QStringLiteral("Checking the last sends."));
+        const QDateTime deadline = m_clock.now().addMSecs(kCheckingPhaseMs);
+        while (!m_pending.isEmpty() && !m_stopRequested && m_clock.now() < deadline) {
+            co_await verifyPending(config);
+            co_await m_clock.sleep(5s);
+        }
+    }
+
+    endActivity();
+    setCurrent(std::nullopt);
+    setNextIn(std::nullopt);
+    QString finish = m_stopRequested ? QStringLiteral("Stopped after %1 of %2.").arg(m_done).arg(m_total)
+                                     : QStringLiteral("Finished. %1 of %2 processed.").arg(m_done).arg(m_total);
+    if (m_failedCount >= 1)
+        finish += QStringLiteral(" %1 failed.").arg(m_failedCount);
+    setMessage(finish);
+    setState(State::done);
+}
+
+QCoro::Task<bool> Runner::delay(double seconds, AppConfig config)
+{
+    const qint64 start = m_clock.now().toMSecsSinceEpoch();
+    const qint64 end = start + qint64(std::ceil(seconds * 1000.0));
+    qint64 nextCheck = start + 5000;
+    for (;;) {
+        const qint64 now = m_clock.now().toMSecsSinceEpoch();
+        if (now >= end) {
+            setNextIn(std::nullopt);
+            co_return !m_stopRequested;
+        }
+        if (m_stopRequested) {
+            setNextIn(std::nullopt);
+            co_return false;
+        }
+        setNextIn(int((end - now + 999) / 1000));
+        if (now >= nextCheck) {
+            co_await verifyPending(config);
+            nextCheck = m_clock.now().toMSecsSinceEpoch() + 5000;
+        }
+        co_await m_clock.sleep(500ms);
+    }
+}
+
+QCoro::Task<bool> Runner::pause(QString reason)
+{
+    if (m_stopRequested)
+        co_return false;
+    setState(State::paused);
+    setMessage(reason);
+    setNextIn(std::nullopt);
+    const bool answer = co_await ResumeAwaiter { this };
+    // A stop that came after a resume but before the loop woke still wins.
+    co_return answer && !m_stopRequested;
+}
+
+void Runner::addEntry(const LogEntry &entry)
+{
+    appendLog(entry);
+    m_log.append(entry);
+    emit logChanged();
+}
+
+bool Runner::replaceEntry(const QUuid &id, const LogEntry &entry)
+{
+    for (qsizetype i = 0; i < m_log.size(); ++i) {
+        if (m_log.at(i).id == id) {
+            m_log[i] = entry;
+            rewriteLog();
+            emit logEntryChanged(int(i));
+            emit logChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Runner::rewriteLog()
+{
+    if (m_logRewritable)
+        saveLog(m_batch, m_log);
+}
+
+void Runner::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+}
+
+void Runner::setMessage(const QString &m)
+{
+    if (m_message == m)
+        return;
+    m_message = m;
+    emit messageChanged();
+}
+
+void Runner::setDone(int d)
+{
+    if (m_done == d)
+        return;
+    m_done = d;
+    emit doneChanged();
+}
+
+void Runner::setTotal(int t)
+{
+    if (m_total == t)
+        return;
+    m_total = t;
+    emit totalChanged();
+}
+
+void Runner::setCurrent(std::optional<QString> c)
+{
+    if (m_current == c)
+        return;
+    m_current = std::move(c);
+    emit currentChanged();
+}
+
+void Runner::setNextIn(std::optional<int> n)
+{
+    if (m_nextIn == n)
+        return;
+    m_nextIn = n;
+    emit nextInChanged();
+}

@@ -8,6 +8,8 @@
 #include <LogEntry.h>
 #include <QList>
 #include <QObject>
+#include <QUuid>
+#include <QVariantList>
 #include <SentRecord.h>
 #include <coroutine>
 #include <optional>
@@ -19,6 +21,11 @@ class KeepAwake;
 
 // The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
 // against the Messages history, pausing itself when a safeguard trips. Lives on the main thread.
+//
+// A text counts as sent in its run log from the moment Messages accepts it: its line is written then, as
+// "sent_unverified", and rewritten in place once its outcome is known (an SMS fallback takes over the same
+// line). So a crash or a quit between the hand-over and the verdict never lets a later run under the same
+// name text that person again.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -31,14 +38,18 @@ class Runner : public QObject
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
     Q_PROPERTY(int nextIn READ nextInSeconds NOTIFY nextInChanged)
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
+    Q_PROPERTY(QVariantList log READ logList NOTIFY logChanged)
     Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
 
 public:
     enum class State { idle, running, paused, stopping, done };
     Q_ENUM(State)
 
+    // The system activity a run holds to keep the computer awake.
+    static constexpr quint64 kActivityOptions = 0x00FFFFFF;
+
     Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake,
-           QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~Runner() override;
 
     State state() const { return m_state; }
@@ -53,17 +64,24 @@ public:
     int nextInSeconds() const { return m_nextIn.value_or(-1); }
     bool hasNextIn() const { return m_nextIn.has_value(); }
     const QList<LogEntry> &log() const { return m_log; }
+    QVariantList logList() const;
     QString batch() const { return m_batch; }
+    // Ignored during a run: the run's entries belong to the name it started with.
     void setBatch(const QString &batch);
     bool stopRequested() const { return m_stopRequested; }
     const QList<Pending> &pending() const { return m_pending; }
     int failures() const { return m_failures; }
     int failedCount() const { return m_failedCount; }
+    bool hasActivity() const { return m_activity.has_value(); }
 
     Q_INVOKABLE void start(const QString &batch, const QList<Item> &items, const AppConfig &config);
     Q_INVOKABLE void resume();
     Q_INVOKABLE void stop();
+    // Re-checks the current run name's earlier unconfirmed entries; does nothing during a run.
     Q_INVOKABLE void reconcile();
+
+    // The wait before the next text, in seconds, for the given settings and random draw.
+    static double waitFor(const AppConfig &config, quint64 draw);
 
     // The run task of the last start, for tests to await; empty before the first start.
     QCoro::Task<> *runTask() { return m_runTask ? &*m_runTask : nullptr; }
@@ -75,25 +93,48 @@ signals:
     void totalChanged();
     void currentChanged();
     void nextInChanged();
+    // Any change of `log`: entries added, the list reloaded, or one entry replaced.
     void logChanged();
-    // One entry of `log` was brought to its outcome in place.
+    // One entry of `log` was brought to its outcome in place (emitted before logChanged).
     void logEntryChanged(int index);
     void batchChanged();
 
 private:
-    QCoro::Task<> run(QList<Item> queue, AppConfig config);
-    QCoro::Task<bool> delay(double seconds, AppConfig config);
-    QCoro::Task<bool> pause(QString reason);
-    QCoro::Task<LogEntry> sendOne(Item item, AppConfig config);
+    // A send's verdict, and the `log` entry that has stood for the send since Messages accepted it (none
+    // when the script failed before any entry was made, or when that entry has gone).
+    struct Outcome
+    {
+        LogEntry entry;
+        std::optional<QUuid> slot;
+    };
     struct Attempt
     {
         LogEntry entry;
         std::optional<SentRecord> record;
+        std::optional<QUuid> slot;
     };
-    QCoro::Task<Attempt> attempt(Item item, Service service, QString label, AppConfig config);
+    struct ResumeAwaiter;
+    struct NextTurn;
+
+    QCoro::Task<> run(QList<Item> queue, AppConfig config);
+    QCoro::Task<bool> delay(double seconds, AppConfig config);
+    QCoro::Task<bool> pause(QString reason);
+    QCoro::Task<Outcome> sendOne(Item item, AppConfig config);
+    // `replacing`: the entry of an earlier send of the same text that this one takes over.
+    QCoro::Task<Attempt> attempt(
+        Item item, Service service, QString label, AppConfig config, std::optional<QUuid> replacing);
     QCoro::Task<> verifyPending(AppConfig config);
     QCoro::Task<bool> checkFailures(AppConfig config);
+    QCoro::Task<bool> checkLine(QString name, LogEntry entry, AppConfig config);
+    void countOutcome(const LogEntry &entry);
     double drawWait(const AppConfig &config);
+
+    // Keeping `log` and the run-log file in step.
+    void addEntry(const LogEntry &entry);
+    bool replaceEntry(const QUuid &id, const LogEntry &entry);
+    void rewriteLog();
+    void wake(bool answer);
+    void endActivity();
 
     void setState(State s);
     void setMessage(const QString &m);
@@ -114,6 +155,9 @@ private:
     std::optional<QString> m_current;
     std::optional<int> m_nextIn;
     QList<LogEntry> m_log;
+    // False when the run name's file is there but could not be read: `log` then does not hold its lines,
+    // so the file is only ever appended to, never rewritten from `log`.
+    bool m_logRewritable = true;
     QString m_batch;
     bool m_stopRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.
