@@ -73,10 +73,11 @@ void ActivityListModel::syncEntry(int logIndex)
 {
     if (!m_runner || logIndex < 0 || logIndex >= m_runner->log().size())
         return;
-    if (logIndex >= m_entries.size() || m_entries.at(logIndex).id != m_runner->log().at(logIndex).id) {
+    if (m_entries.size() != m_runner->log().size()) {
         syncLog();
         return;
     }
+    // The engine replaces a settled entry by a new one (with a new id) at the same place: the row stays.
     m_entries[logIndex] = m_runner->log().at(logIndex);
     const QModelIndex row = index(int(m_entries.size() - 1 - logIndex));
     emit dataChanged(row, row);

@@ -1,5 +1,119 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Parlane
 
-// Placeholder until this screen is built.
-Item {
+// The running record of the current run name, newest first: one row per text handed to Messages.
+ColumnLayout {
+    id: view
+
+    required property var runner
+
+    spacing: 6
+
+    ActivityListModel {
+        id: activity
+        runner: view.runner
+    }
+
+    Label {
+        text: "Activity"
+        font: Theme.headline
+    }
+
+    // The inset list: rows on a rounded card, inset from its edges.
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 120
+        implicitHeight: Math.max(120, list.contentHeight + 2 * list.topMargin)
+        radius: 8
+        color: Theme.controlBackground
+        border.color: Theme.separator
+        border.width: 1
+
+        ListView {
+            id: list
+            objectName: "activityList"
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            topMargin: 6
+            bottomMargin: 6
+            clip: true
+            model: activity
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Item {
+                id: row
+
+                required property int index
+                required property string entryId
+                required property string name
+                required property string status
+                required property string detailLine
+                required property string timeText
+                required property string symbol
+                required property string tone
+
+                width: ListView.view.width
+                implicitHeight: line.implicitHeight + 12
+
+                Rectangle {
+                    visible: row.index > 0
+                    width: parent.width
+                    height: 1
+                    color: Theme.separator
+                }
+
+                RowLayout {
+                    id: line
+                    y: 6
+                    width: parent.width
+                    spacing: 8
+
+                    Icon {
+                        objectName: "statusIcon"
+                        name: row.symbol
+                        color: row.tone === "green" ? Theme.green : row.tone === "red" ? Theme.red : Theme.orangeIcon
+                        size: 15
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 1
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+
+                        Label {
+                            objectName: "entryName"
+                            text: row.name
+                            font: Theme.body
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            objectName: "entryDetail"
+                            text: row.detailLine
+                            font: Theme.caption
+                            color: Theme.secondary
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Label {
+                        objectName: "entryTime"
+                        text: row.timeText
+                        font: Theme.caption
+                        color: Theme.secondary
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 3
+                    }
+                }
+            }
+        }
+    }
 }

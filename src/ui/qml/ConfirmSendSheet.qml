@@ -1,5 +1,187 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Parlane
 
-// Placeholder until this screen is built.
-Item {
+// The last step before a run: how many people, an example text, sender, pace and the run name.
+// Shown while model.confirmingRun; it closes itself through the model (Cancel or confirmSend()).
+FocusScope {
+    id: sheet
+
+    required property var model
+    // Handed over by the host like to every sheet; the run is started through the model.
+    property var runner: null
+
+    implicitWidth: 480
+    implicitHeight: content.implicitHeight + 2 * 24
+    focus: true
+
+    function cancel() {
+        sheet.model.confirmingRun = false;
+    }
+    function start() {
+        sheet.model.confirmSend();
+    }
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        cancel();
+    }
+    // Return starts from anywhere in the sheet, the run-name field included, as a default button does.
+    Keys.onReturnPressed: event => {
+        event.accepted = true;
+        start();
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true;
+        start();
+    }
+
+    ConfirmSendSummary {
+        id: summary
+        model: sheet.model
+    }
+
+    ColumnLayout {
+        id: content
+        x: 24
+        y: 24
+        width: sheet.width - 2 * 24
+        spacing: 18
+
+        Label {
+            objectName: "title"
+            text: summary.title
+            font: Theme.title2Semibold
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+        }
+
+        ColumnLayout {
+            objectName: "example"
+            visible: summary.hasExample
+            spacing: 6
+            Layout.fillWidth: true
+
+            Label {
+                objectName: "exampleCaption"
+                text: summary.exampleCaption
+                font: Theme.caption
+                color: Theme.secondary
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: exampleText.implicitHeight + 2 * 12
+                radius: 12
+                color: Theme.quaternaryFill
+
+                TextEdit {
+                    id: exampleText
+                    objectName: "exampleText"
+                    x: 12
+                    y: 12
+                    width: parent.width - 2 * 12
+                    text: summary.exampleText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    horizontalAlignment: TextEdit.AlignLeft
+                    font: Theme.body
+                    color: Theme.label
+                    selectionColor: Theme.accent
+                    selectedTextColor: "white"
+                    // Keys belong to the sheet: Return starts, Escape cancels.
+                    activeFocusOnPress: false
+                }
+            }
+        }
+
+        ColumnLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: "From"
+                    font: Theme.body
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "from"
+                    text: summary.fromText
+                    font: Theme.body
+                    color: Theme.secondary
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: "Pace"
+                    font: Theme.body
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "pace"
+                    text: summary.paceText
+                    font: Theme.body
+                    color: Theme.secondary
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: "Run name"
+                    font: Theme.body
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                TextField {
+                    id: runName
+                    objectName: "runName"
+                    Layout.preferredWidth: 240
+                    placeholderText: "Run name"
+                    text: sheet.model.batchName
+                    font: Theme.body
+                    selectByMouse: true
+                    onTextEdited: sheet.model.batchName = text
+                    Accessible.name: "Run name"
+                }
+            }
+        }
+
+        Label {
+            text: "Keep your Mac open and your iPhone on until it finishes. Sending the same run again skips anyone already sent."
+            font: Theme.caption
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "cancel"
+                text: "Cancel"
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.cancel()
+            }
+            Button {
+                objectName: "start"
+                text: "Start Sending"
+                highlighted: true
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.start()
+            }
+        }
+    }
 }

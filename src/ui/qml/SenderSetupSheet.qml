@@ -1,5 +1,168 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Parlane
 
-// Placeholder until this screen is built.
-Item {
+// Which of the user's numbers texts go out from: the numbers found on this Mac as buttons, or, when none
+// was found, how to make the number known to Messages. Choosing a number sets model.config.senderNumber,
+// which ends the setup condition (the model refuses while a run is active); Choose Later sets
+// model.skippedSenderSetup (in memory only).
+FocusScope {
+    id: sheet
+
+    required property var model
+
+    readonly property var numbers: sheet.model.numbers
+    readonly property bool noneFound: numbers.length === 0
+    readonly property bool checked: {
+        const at = sheet.model.numbersCheckedAt;
+        return at instanceof Date && !isNaN(at.getTime());
+    }
+
+    implicitWidth: 440
+    implicitHeight: content.implicitHeight + 2 * 24
+    focus: true
+
+    function chooseLater() {
+        sheet.model.skippedSenderSetup = true;
+    }
+    function checkAgain() {
+        sheet.model.refreshDB();
+    }
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        chooseLater();
+    }
+    // Only the empty form has a default button.
+    Keys.onReturnPressed: event => {
+        event.accepted = noneFound;
+        if (noneFound)
+            checkAgain();
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = noneFound;
+        if (noneFound)
+            checkAgain();
+    }
+
+    ColumnLayout {
+        id: content
+        x: 24
+        y: 24
+        width: sheet.width - 2 * 24
+        spacing: 16
+
+        Label {
+            text: "Which number do you text from?"
+            font: Theme.title2Semibold
+        }
+
+        // --- Nothing found ---
+        Label {
+            visible: sheet.noneFound
+            text: "Parlane couldn't find a number on this Mac. Open Messages, choose Settings, then iMessage, and tick your phone number under \"You can be reached for messages at\". Then check again."
+            font: Theme.body
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "checkedAt"
+            visible: sheet.noneFound && sheet.checked
+            text: sheet.checked ? SheetTexts.checkedAtText(sheet.model.numbersCheckedAt) : ""
+            font: Theme.callout
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            visible: sheet.noneFound
+            Layout.fillWidth: true
+            spacing: 8
+            Button {
+                objectName: "openMessages"
+                text: "Open Messages"
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.model.openMessagesApplication()
+            }
+            Button {
+                objectName: "checkAgain"
+                text: "Check Again"
+                highlighted: true
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.checkAgain()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "chooseLaterEmpty"
+                text: "Choose Later"
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.chooseLater()
+            }
+        }
+
+        // --- Numbers found ---
+        Label {
+            visible: !sheet.noneFound
+            text: "Parlane sends through Messages, from your own number. Choose it once. You can change it later in Settings."
+            font: Theme.body
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        ColumnLayout {
+            visible: !sheet.noneFound
+            spacing: 8
+            Layout.fillWidth: true
+
+            Repeater {
+                model: sheet.numbers
+                delegate: Button {
+                    id: numberButton
+
+                    required property var modelData
+
+                    objectName: "number_" + modelData.number
+                    Layout.fillWidth: true
+                    implicitHeight: 36
+                    focusPolicy: Qt.NoFocus
+                    text: SheetTexts.displayPhone(modelData.number)
+                    font.pixelSize: Theme.body.pixelSize + 2
+                    onClicked: sheet.model.chooseSenderNumber(modelData.number)
+
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Icon {
+                            name: "iphone"
+                            size: 18
+                            color: Theme.label
+                            Layout.leftMargin: 4
+                        }
+                        Label {
+                            text: numberButton.text
+                            font: numberButton.font
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                    }
+                }
+            }
+        }
+        RowLayout {
+            visible: !sheet.noneFound
+            Layout.fillWidth: true
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "chooseLater"
+                text: "Choose Later"
+                focusPolicy: Qt.NoFocus
+                onClicked: sheet.chooseLater()
+            }
+        }
+    }
 }

@@ -1,5 +1,417 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Parlane
 
-// Placeholder until this screen is built.
+// The settings window's one screen: the sending number, the pacing and a test send. Every control writes
+// straight into model.config (saved at once); nothing is kept here. The first two sections are disabled
+// while a run is active.
 Item {
+    id: view
+
+    required property var model
+    required property var runner
+
+    readonly property bool runActive: view.runner ? view.runner.isActive : false
+
+    implicitWidth: 500
+    implicitHeight: form.implicitHeight + 2 * 20
+
+    // Writes one field of the settings record through the model's one save path.
+    function setField(name, value) {
+        const c = view.model.config;
+        c[name] = value;
+        view.model.config = c;
+    }
+
+    // --- Building blocks of the grouped form -----------------------------------------------------------
+
+    // A section: header, rounded group of rows, footer.
+    component FormSection: ColumnLayout {
+        id: section
+        property string header
+        property string footer
+        default property alias rows: group.data
+
+        spacing: 6
+        Layout.fillWidth: true
+
+        Label {
+            text: section.header
+            font: Theme.headline
+            color: Theme.label
+            opacity: section.enabled ? 1 : 0.5
+            Layout.leftMargin: 10
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: group.implicitHeight + 2 * 4
+            radius: 8
+            color: Theme.controlBackground
+            border.color: Theme.separator
+            border.width: 1
+
+            ColumnLayout {
+                id: group
+                x: 12
+                y: 4
+                width: parent.width - 2 * 12
+                spacing: 0
+            }
+        }
+        Label {
+            text: section.footer
+            font: Theme.caption
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            opacity: section.enabled ? 1 : 0.5
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+        }
+    }
+
+    // A labelled row: the label at the left, the content at the right.
+    component FormRow: ColumnLayout {
+        id: formRow
+        property string label
+        property bool separated: true
+        default property alias content: holder.data
+
+        spacing: 0
+        Layout.fillWidth: true
+
+        Rectangle {
+            visible: formRow.separated
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.separator
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.minimumHeight: 36
+            spacing: 12
+            Label {
+                visible: formRow.label !== ""
+                text: formRow.label
+                font: Theme.body
+                color: Theme.label
+                opacity: formRow.enabled ? 1 : 0.5
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                id: holder
+                spacing: 6
+                Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+            }
+        }
+    }
+
+    // A number field for one wait bound, in the user's number format.
+    component WaitField: TextField {
+        id: field
+        property string key
+        readonly property real value: view.model.config[key]
+
+        implicitWidth: 44
+        horizontalAlignment: TextInput.AlignRight
+        font: Theme.body
+        selectByMouse: true
+        text: SheetTexts.formatDecimal(value)
+        onEditingFinished: {
+            const v = SheetTexts.parseDecimal(text);
+            if (!isNaN(v))
+                view.setField(key, v);
+            // Shows the stored value again: the one just written, or the old one after a typo.
+            text = Qt.binding(() => SheetTexts.formatDecimal(field.value));
+        }
+    }
+
+    // A clock-time picker showing hour and minute, read with timeValueFor and written with setTimeFor.
+    component ClockPicker: Rectangle {
+        id: picker
+        property string field
+        // Depends on config, so the picker follows a change made anywhere.
+        readonly property date value: {
+            view.model.config;
+            return view.model.timeValueFor(field);
+        }
+        readonly property bool twelveHour: /a/i.test(Qt.locale().timeFormat(Locale.ShortFormat).replace(/'[^']*'/g, ""))
+        property int segment: 0 // 0 hour, 1 minute, 2 AM/PM
+
+        function store(hours, minutes) {
+            const d = new Date(picker.value.getTime());
+            d.setHours(((hours % 24) + 24) % 24, ((minutes % 60) + 60) % 60, 0, 0);
+            view.model.setTimeFor(d, field);
+        }
+        function step(by) {
+            const h = value.getHours();
+            const m = value.getMinutes();
+            if (segment === 0)
+                store(h + by, m);
+            else if (segment === 1)
+                store(h, m + by);
+            else
+                store(h + 12, m);
+        }
+        function pad(n) {
+            return n < 10 ? "0" + n : "" + n;
+        }
+
+        implicitWidth: row.implicitWidth + stepper.width + 10
+        implicitHeight: 24
+        radius: 5
+        color: Theme.controlBackground
+        border.color: activeFocus ? Theme.accent : Theme.separator
+        border.width: activeFocus ? 2 : 1
+        activeFocusOnTab: true
+        opacity: enabled ? 1 : 0.5
+
+        Keys.onUpPressed: step(1)
+        Keys.onDownPressed: step(-1)
+        Keys.onLeftPressed: segment = Math.max(0, segment - 1)
+        Keys.onRightPressed: segment = Math.min(twelveHour ? 2 : 1, segment + 1)
+
+        Row {
+            id: row
+            x: 6
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0
+
+            Repeater {
+                model: picker.twelveHour ? 3 : 2
+                Row {
+                    required property int index
+                    Label {
+                        visible: index === 1
+                        text: ":"
+                        font: Theme.body
+                        color: Theme.label
+                    }
+                    Label {
+                        visible: index === 2
+                        text: " "
+                        font: Theme.body
+                    }
+                    Rectangle {
+                        width: part.implicitWidth + 2
+                        height: part.implicitHeight
+                        radius: 3
+                        color: picker.activeFocus && picker.segment === index ? Theme.accent : "transparent"
+                        Label {
+                            id: part
+                            anchors.centerIn: parent
+                            font: Theme.body
+                            color: picker.activeFocus && picker.segment === index ? "white" : Theme.label
+                            text: {
+                                const h = picker.value.getHours();
+                                if (index === 0)
+                                    return picker.twelveHour ? "" + (h % 12 === 0 ? 12 : h % 12) : picker.pad(h);
+                                if (index === 1)
+                                    return picker.pad(picker.value.getMinutes());
+                                return h < 12 ? Qt.locale().amText : Qt.locale().pmText;
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                picker.segment = index;
+                                picker.forceActiveFocus();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The little up/down stepper at the right.
+        Column {
+            id: stepper
+            anchors.right: parent.right
+            anchors.rightMargin: 3
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            Repeater {
+                model: [1, -1]
+                Label {
+                    required property int modelData
+                    width: 12
+                    height: 9
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: modelData > 0 ? "\u25B4" : "\u25BE"
+                    font.pixelSize: 10
+                    color: Theme.secondary
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            picker.forceActiveFocus();
+                            picker.step(parent.modelData);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // --- The form -------------------------------------------------------------------------------------
+
+    ColumnLayout {
+        id: form
+        x: 20
+        y: 20
+        width: view.width - 2 * 20
+        spacing: 18
+
+        FormSection {
+            objectName: "sendingSection"
+            header: "Sending number"
+            footer: "Your iPhone picks the line for SMS. Parlane checks every send against this number and pauses if one goes out on the other line."
+            enabled: !view.runActive
+
+            FormRow {
+                label: "Send from"
+                separated: false
+                ComboBox {
+                    id: sender
+                    objectName: "sendFrom"
+                    readonly property var entries: SheetTexts.senderEntries(view.model.numbers, view.model.config.senderNumber)
+                    Layout.preferredWidth: 260
+                    model: entries
+                    textRole: "text"
+                    valueRole: "value"
+                    currentIndex: SheetTexts.senderEntryIndex(view.model.numbers, view.model.config.senderNumber)
+                    font: Theme.body
+                    Accessible.name: "Send from"
+                    onActivated: index => {
+                        view.model.chooseSenderNumber(entries[index].value);
+                        currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.numbers, view.model.config.senderNumber));
+                    }
+                }
+            }
+            Label {
+                objectName: "noNumberNotice"
+                visible: view.model.numbers.length === 0
+                text: "Parlane found no number on this Mac. In Messages, choose Settings, then iMessage, and tick your phone number."
+                font: Theme.callout
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+            }
+        }
+
+        FormSection {
+            objectName: "pacingSection"
+            header: "Pacing"
+            footer: "Texts go out one at a time, like you'd send them yourself, and only during the hours you set. A run stops on its own if something looks wrong."
+            enabled: !view.runActive
+
+            FormRow {
+                label: "Wait between texts"
+                separated: false
+                WaitField {
+                    objectName: "delayMin"
+                    key: "delayMin"
+                    Accessible.name: "Shortest wait"
+                }
+                Label {
+                    text: "to"
+                    font: Theme.body
+                }
+                WaitField {
+                    objectName: "delayMax"
+                    key: "delayMax"
+                    Accessible.name: "Longest wait"
+                }
+                Label {
+                    text: "seconds"
+                    font: Theme.body
+                }
+            }
+            FormRow {
+                label: "Send between"
+                ClockPicker {
+                    objectName: "quietStart"
+                    field: "quietStart"
+                    Accessible.name: "From"
+                }
+                Label {
+                    text: "and"
+                    font: Theme.body
+                }
+                ClockPicker {
+                    objectName: "quietEnd"
+                    field: "quietEnd"
+                    Accessible.name: "Until"
+                }
+            }
+            FormRow {
+                id: failuresRow
+                readonly property int failures: view.model.config.maxFailures
+                label: SheetTexts.failuresTitle(failures)
+                objectName: "failuresRow"
+
+                Column {
+                    objectName: "failuresStepper"
+                    Accessible.name: failuresRow.label
+                    spacing: 0
+                    Repeater {
+                        model: [1, -1]
+                        ToolButton {
+                            required property int modelData
+                            objectName: modelData > 0 ? "failuresUp" : "failuresDown"
+                            width: 18
+                            height: 12
+                            padding: 0
+                            focusPolicy: Qt.NoFocus
+                            enabled: modelData > 0 ? failuresRow.failures < 10 : failuresRow.failures > 1
+                            text: modelData > 0 ? "\u25B4" : "\u25BE"
+                            font.pixelSize: 11
+                            onClicked: view.setField("maxFailures", Math.min(10, Math.max(1, failuresRow.failures + modelData)))
+                        }
+                    }
+                }
+            }
+        }
+
+        FormSection {
+            objectName: "testSection"
+            header: "Test message"
+            footer: "Sends one text and reports which line it went out on."
+
+            FormRow {
+                label: "Number"
+                separated: false
+                TextField {
+                    objectName: "testPhone"
+                    Layout.preferredWidth: 220
+                    placeholderText: "Your other number, or a friend's"
+                    text: view.model.testPhone
+                    font: Theme.body
+                    selectByMouse: true
+                    onTextEdited: view.model.testPhone = text
+                    Accessible.name: "Number"
+                }
+                Button {
+                    objectName: "sendTest"
+                    text: "Send Test"
+                    enabled: !view.model.testing && view.model.testPhone.length > 0 && !view.runActive
+                    onClicked: view.model.testSend()
+                }
+            }
+            Label {
+                objectName: "testResult"
+                visible: view.model.testResult.length > 0
+                text: view.model.testResult
+                font: Theme.callout
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+            }
+        }
+    }
 }
