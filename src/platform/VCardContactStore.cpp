@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 VCardContactStore::VCardContactStore(QString folder)
     : m_folder(std::move(folder))
@@ -53,7 +54,7 @@ const VCardBook &VCardContactStore::book()
     QList<FileStamp> stamps;
     stamps.reserve(files.size());
     for (const QFileInfo &f : files)
-        stamps.append({ f.fileName(), f.size(), f.lastModified(), f.metadataChangeTime() });
+        stamps.append(stampOf(f));
     if (m_book && stamps == m_stamps)
         return *m_book;
 
@@ -71,4 +72,22 @@ const VCardBook &VCardContactStore::book()
     m_book = std::move(fresh);
     m_stamps = std::move(stamps);
     return *m_book;
+}
+
+VCardContactStore::FileStamp VCardContactStore::stampOf(const QFileInfo &file)
+{
+    FileStamp stamp { file.fileName(), file.size(), 0, 0, 0 };
+    struct stat st;
+    if (::stat(QFile::encodeName(file.filePath()).constData(), &st) == 0) {
+#if defined(Q_OS_DARWIN)
+        stamp.modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+        stamp.changedNs = qint64(st.st_ctimespec.tv_sec) * 1000000000 + st.st_ctimespec.tv_nsec;
+#else
+        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
+        stamp.inode = quint64(st.st_ino);
+        stamp.size = qint64(st.st_size);
+    }
+    return stamp;
 }

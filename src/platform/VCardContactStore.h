@@ -3,7 +3,7 @@
 #include "ContactStore.h"
 #include "VCardBook.h"
 
-#include <QDateTime>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -29,14 +29,17 @@ private:
     // ContactStoreError when the folder cannot be read.
     const VCardBook &book();
 
+    // What tells a changed file: a rewrite in place changes the times, a replacing rename the inode.
     struct FileStamp
     {
         QString name;
         qint64 size = 0;
-        QDateTime modified;
-        QDateTime changed;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        quint64 inode = 0;
         bool operator==(const FileStamp &) const = default;
     };
+    static FileStamp stampOf(const QFileInfo &file);
 
     QString m_folder;
     QList<FileStamp> m_stamps;

@@ -122,8 +122,10 @@ Head parseHead(QByteArrayView head)
         const QByteArray param = t.first(eq).trimmed().toByteArray().toUpper();
         const QByteArrayView value = t.sliced(eq + 1);
         if (param == "TYPE") {
-            for (const QByteArrayView part : splitOutsideQuotes(value, ',')) {
-                const QByteArray type = unquoted(part);
+            // 4.0 quotes the whole list: TYPE="cell,voice".
+            const QByteArray list = unquoted(value);
+            for (const QByteArrayView part : splitOutsideQuotes(list, ',')) {
+                const QByteArray type = part.trimmed().toByteArray();
                 if (!type.isEmpty())
                     h.types.append(QString::fromUtf8(type));
             }
