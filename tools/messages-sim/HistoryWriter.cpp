@@ -194,6 +194,8 @@ HistoryWriter::HistoryWriter(const QString &path)
         // writers queue behind each other instead of failing.
         sqlite3_busy_timeout(m_db, 5000);
         run(m_db, "PRAGMA journal_mode=WAL");
+        // What WAL databases normally run with: still crash-safe, without a sync on every short transaction.
+        run(m_db, "PRAGMA synchronous=NORMAL");
         Transaction t(m_db);
         run(m_db, kSchema);
         t.commit();

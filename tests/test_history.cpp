@@ -1,0 +1,325 @@
+#include <FakeScriptRunner.h>
+#include <HistoryTime.h>
+#include <HistoryWriter.h>
+#include <ManualClock.h>
+#include <MessagesDB.h>
+#include <MessagesTransport.h>
+#include <QFile>
+#include <QTest>
+#include <SimulatedMessages.h>
+#include <TestHome.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSam = QStringLiteral("+15551234567");
+const QString kLine = QStringLiteral("+15559876543");
+
+qint64 insert(HistoryWriter &w, const QString &handle, const QString &line, bool fromMe, qint64 date, qint64 error = 0,
+    bool sent = true)
+{
+    HistoryWriter::Message m;
+    m.handle = handle;
+    m.line = line;
+    m.fromMe = fromMe;
+    m.date = date;
+    m.error = error;
+    m.sent = sent && fromMe;
+    m.delivered = sent;
+    m.text = QStringLiteral("text");
+    return w.insertMessage(m);
+}
+
+// Runs the clock from one wake-up to the next until the task is done, so its end time is exact.
+template<typename T> bool finish(ManualClock &clock, QCoro::Task<T> &task, std::chrono::milliseconds limit = 120s)
+{
+    const QDateTime end = clock.now().addMSecs(limit.count());
+    ManualClock::drain();
+    while (!task.isReady()) {
+        const QDateTime next = clock.nextDeadline();
+        if (!next.isValid() || next > end)
+            return false;
+        clock.advance(std::chrono::milliseconds(clock.now().msecsTo(next)));
+    }
+    return true;
+}
+
+} // namespace
+
+class HistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openFailures_data();
+    void openFailures();
+    void handleForms_data();
+    void handleForms();
+    void threadSkipsErrorsAndGroupChats();
+    void sentRecordRules();
+    void unexpectedColumnTypes();
+    void waitForRecord_data();
+    void waitForRecord();
+    void waitForRecordRidesOutALockedHistory();
+    void numbersRanksActiveLines();
+};
+
+void HistoryTest::openFailures_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("description");
+    QTest::newRow("missing") << QByteArray() << "Couldn't open Messages history: unable to open database file";
+    QTest::newRow("not sqlite") << QByteArray(4096, 'x') << "Couldn't read Messages history: file is not a database";
+    QTest::newRow("wrong schema") << QByteArray("schema") << "Couldn't read Messages history: no such table: message";
+}
+
+void HistoryTest::openFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, description);
+    TestHome home;
+    QDir().mkpath(QFileInfo(home.historyFile()).absolutePath());
+    if (content == "schema") {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(home.historyFile()).constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE handle (id TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    } else if (!content.isEmpty()) {
+        QFile f(home.historyFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    try {
+        MessagesDB db;
+        QFAIL("opened");
+    } catch (const DBError &e) {
+        QCOMPARE(e.description(), description);
+    }
+    // Reading only: a failed open never leaves a file behind.
+    QCOMPARE(QFile::exists(home.historyFile()), !content.isEmpty());
+}
+
+void HistoryTest::handleForms_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("full") << "+15551234567" << QStringList() << true;
+    QTest::newRow("no plus") << "15551234567" << QStringList() << true;
+    QTest::newRow("national") << "5551234567" << QStringList() << true;
+    QTest::newRow("other number") << "+15551234568" << QStringList() << false;
+    QTest::newRow("e-mail as given") << "Sam@Example.com" << QStringList { "Sam@Example.com" } << true;
+    QTest::newRow("e-mail lower case") << "sam@example.com" << QStringList { "Sam@Example.com" } << true;
+    QTest::newRow("e-mail not given") << "sam@example.com" << QStringList() << false;
+}
+
+void HistoryTest::handleForms()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, ids);
+    QFETCH(bool, found);
+    TestHome home;
+    {
+        HistoryWriter w(home.historyFile());
+        insert(w, stored, kLine, true, 5000);
+    }
+    MessagesDB db;
+    const auto thread = db.thread(kSam, ids);
+    QCOMPARE(bool(thread), found);
+    if (thread)
+        QCOMPARE(*thread, (ThreadInfo { QStringLiteral("iMessage"), kLine }));
+    // The record of a send looks only at the number's forms, never at e-mail ids.
+    const bool numberForm = !stored.contains(QLatin1Char('@'));
+    QCOMPARE(bool(db.sentRecord(kSam, 0)), found && numberForm);
+}
+
+void HistoryTest::threadSkipsErrorsAndGroupChats()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, QStringLiteral("+15550000001"), false, 1000);
+    const qint64 failed = insert(w, kSam, QStringLiteral("+15550000002"), true, 2000, 7, false);
+    {
+        MessagesDB db;
+        QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+        const auto record = db.sentRecord(kSam, 1500);
+        QVERIFY(record);
+        QCOMPARE(record->error, 7);
+        QVERIFY(!record->sent);
+    }
+    // A newer message in a group chat with the same person is not their thread.
+    w.exec(QStringLiteral("INSERT INTO chat (guid, style) VALUES ('iMessage;+;chat1', 43)"));
+    w.exec(QStringLiteral("INSERT INTO chat_handle_join (chat_id, handle_id) SELECT c.ROWID, h.ROWID FROM chat c, "
+                          "handle h WHERE c.guid = 'iMessage;+;chat1'"));
+    const qint64 groupMessage = insert(w, QStringLiteral("+15550009999"), QStringLiteral("+15550000003"), true, 3000);
+    w.exec(QStringLiteral("DELETE FROM chat_message_join WHERE message_id = %1").arg(groupMessage));
+    w.exec(QStringLiteral("INSERT INTO chat_message_join (chat_id, message_id, message_date) SELECT ROWID, %1, 3000 "
+                          "FROM chat WHERE guid = 'iMessage;+;chat1'")
+               .arg(groupMessage));
+    MessagesDB db;
+    QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+    // With every one-to-one message in error, there is no thread at all.
+    w.exec(QStringLiteral("UPDATE message SET error = 39 WHERE ROWID <> %1").arg(failed));
+    QVERIFY(!db.thread(kSam, {}));
+}
+
+void HistoryTest::sentRecordRules()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, QStringLiteral("+15550000001"), true, 1000);
+    insert(w, kSam, QStringLiteral("+15550000002"), true, 2000, 0, false);
+    insert(w, kSam, QStringLiteral("+15550000003"), false, 3000); // a reply is not the user's send
+    MessagesDB db;
+    QCOMPARE(*db.sentRecord(kSam, 0),
+        (SentRecord { QStringLiteral("iMessage"), QStringLiteral("+15550000002"), 0, false, false }));
+    QCOMPARE(db.sentRecord(kSam, 1000)->line, QStringLiteral("+15550000002"));
+    QCOMPARE(db.sentRecord(kSam, 2000)->line, QStringLiteral("+15550000002")); // at `since` counts
+    QVERIFY(!db.sentRecord(kSam, 2001));
+}
+
+void HistoryTest::unexpectedColumnTypes()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, kLine, true, 1000);
+    w.exec(QStringLiteral("UPDATE message SET service = NULL, destination_caller_id = x'2b31', error = 'x', "
+                          "is_sent = 'yes', is_delivered = 2.5"));
+    MessagesDB db;
+    QCOMPARE(*db.sentRecord(kSam, 0), (SentRecord { QString(), QString(), 0, false, false }));
+    QCOMPARE(*db.thread(kSam, {}), (ThreadInfo { QString(), QString() }));
+}
+
+void HistoryTest::waitForRecord_data()
+{
+    QTest::addColumn<int>("settleAfterMs");
+    QTest::addColumn<int>("outcome"); // SimulatedMessages::Rule::Outcome
+    QTest::addColumn<int>("iMessageError");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<double>("timeout");
+    QTest::addColumn<int>("returnsAtMs");
+    QTest::addColumn<bool>("hasRecord");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<qint64>("error");
+    const int delivered = int(SimulatedMessages::Rule::Outcome::Delivered);
+    const int never = int(SimulatedMessages::Rule::Outcome::Never);
+    QTest::newRow("settles on the third poll") << 3000 << delivered << 0 << true << 20.0 << 4000 << true << true << 0LL;
+    QTest::newRow("settles at a poll") << 2000 << delivered << 0 << true << 20.0 << 2000 << true << true << 0LL;
+    QTest::newRow("error at once") << 0 << delivered << 22 << true << 20.0 << 0 << true << false << 22LL;
+    QTest::newRow("never settles") << 0 << never << 0 << true << 20.0 << 20000 << true << false << 0LL;
+    QTest::newRow("settles too late") << 30000 << delivered << 0 << true << 20.0 << 20000 << true << false << 0LL;
+    QTest::newRow("never recorded") << 0 << delivered << 0 << false << 20.0 << 20000 << false << false << 0LL;
+    QTest::newRow("odd timeout") << 0 << never << 0 << true << 3.5 << 4000 << true << false << 0LL;
+    QTest::newRow("no time at all") << 0 << delivered << 0 << true << 0.0 << 0 << false << false << 0LL;
+}
+
+void HistoryTest::waitForRecord()
+{
+    QFETCH(int, settleAfterMs);
+    QFETCH(int, outcome);
+    QFETCH(int, iMessageError);
+    QFETCH(bool, recorded);
+    QFETCH(double, timeout);
+    QFETCH(int, returnsAtMs);
+    QFETCH(bool, hasRecord);
+    QFETCH(bool, sent);
+    QFETCH(qint64, error);
+
+    TestHome home;
+    ManualClock clock;
+    FakeScriptRunner scripts;
+    SimulatedMessages sim(clock, scripts);
+    sim.setLine(kLine);
+    SimulatedMessages::Rule &rule = sim.when(kSam);
+    rule.settleAfter = std::chrono::milliseconds(settleAfterMs);
+    rule.outcome = SimulatedMessages::Rule::Outcome(outcome);
+    rule.iMessageError = iMessageError;
+    if (!recorded)
+        scripts.answers.append(ScriptOutcome {});
+
+    const QDateTime start = clock.now();
+    const qint64 since = HistoryTime::fromDateTime(start);
+    MessagesTransport(scripts).send(kSam, Service::iMessage, QStringLiteral("Hi"));
+    auto task = MessagesDB::waitForRecord(clock, kSam, since, timeout);
+    QVERIFY(finish(clock, task));
+    QCOMPARE(start.msecsTo(clock.now()), returnsAtMs);
+    const std::optional<SentRecord> record = QCoro::waitFor(task);
+    QCOMPARE(bool(record), hasRecord);
+    if (record) {
+        QCOMPARE(record->service, QStringLiteral("iMessage"));
+        QCOMPARE(record->line, kLine);
+        QCOMPARE(record->sent, sent);
+        QCOMPARE(record->delivered, sent);
+        QCOMPARE(record->error, error);
+    }
+}
+
+void HistoryTest::waitForRecordRidesOutALockedHistory()
+{
+    TestHome home;
+    {
+        HistoryWriter w(home.historyFile());
+        insert(w, kSam, kLine, true, 1000);
+        // A rollback-journal history, where a writer really does shut readers out.
+        w.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    sqlite3 *locker = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(home.historyFile()).constData(), &locker), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        MessagesDB db;
+        QFAIL("a locked history opened");
+    } catch (const DBError &e) {
+        QCOMPARE(e.description(), QStringLiteral("Couldn't read Messages history: database is locked"));
+    }
+
+    ManualClock clock;
+    const QDateTime start = clock.now();
+    auto task = MessagesDB::waitForRecord(clock, kSam, 0, 20);
+    clock.advance(5s);
+    QVERIFY(!task.isReady());
+    sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    QVERIFY(finish(clock, task));
+    QCOMPARE(start.msecsTo(clock.now()), 6000);
+    QVERIFY(QCoro::waitFor(task)->sent);
+}
+
+void HistoryTest::numbersRanksActiveLines()
+{
+    TestHome home;
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const qint64 today = HistoryTime::fromDateTime(now);
+    const qint64 cutoff = today - 7776000000000000LL;
+    {
+        HistoryWriter w(home.historyFile());
+        // Seven active lines with 9 down to 3 messages, each with one send of the user's and the rest replies.
+        for (int i = 0; i < 7; ++i) {
+            const QString line = QStringLiteral("+1555000000%1").arg(i + 1);
+            const int count = 9 - i;
+            // The sixth line's only send is exactly 90 days old: still active.
+            insert(w, kSam, line, true, i == 5 ? cutoff : today - 1000);
+            for (int k = 1; k < count; ++k)
+                insert(w, QStringLiteral("+1555111%1").arg(k, 4, 10, QLatin1Char('0')), line, false, today - k);
+        }
+        // The busiest line of all only receives lately: its last send is one nanosecond too old.
+        const QString receiving = QStringLiteral("+15550000099");
+        insert(w, kSam, receiving, true, cutoff - 1);
+        for (int k = 0; k < 20; ++k)
+            insert(w, kSam, receiving, false, today - k);
+        // E-mail accounts are never sending numbers.
+        for (int k = 0; k < 20; ++k)
+            insert(w, kSam, QStringLiteral("me@example.com"), true, today - k);
+    }
+    MessagesDB db;
+    const QList<NumberInfo> numbers = db.numbers(now);
+    const QList<NumberInfo> expected { { "+15550000001", 9 }, { "+15550000002", 8 }, { "+15550000003", 7 },
+        { "+15550000004", 6 }, { "+15550000005", 5 }, { "+15550000006", 4 } };
+    QCOMPARE(numbers, expected);
+}
+
+QTEST_GUILESS_MAIN(HistoryTest)
+#include "test_history.moc"

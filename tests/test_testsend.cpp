@@ -1,0 +1,125 @@
+#include <ModelFixture.h>
+#include <QSignalSpy>
+#include <QTest>
+#include <SimulatedMessages.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kLine = QStringLiteral("+15559876543");
+const QString kOtherLine = QStringLiteral("+15550104477");
+const QString kTo = QStringLiteral("+15551234567");
+} // namespace
+
+class TestSendTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void invalidNumberSendsNothing();
+    void outcomes_data();
+    void outcomes();
+};
+
+void TestSendTest::invalidNumberSendsNothing()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    QSignalSpy testing(&m, &AppModel::testingChanged);
+    m.setTestPhone(QStringLiteral("555-1234"));
+    m.testSend();
+    QCOMPARE(m.testResult(), QStringLiteral("Enter a valid phone number."));
+    QCOMPARE(testing.count(), 0);
+    QVERIFY(f.scripts.scripts.isEmpty());
+}
+
+void TestSendTest::outcomes_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("line"); // the line Messages records; "none" for an empty one
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("settles");
+    QTest::addColumn<QString>("refusal"); // a script error instead of a send
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<bool>("dbOK");
+    QTest::addColumn<int>("endsAtMs");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("matches") << kLine << kLine << 0 << true << QString() << true << true << 4000
+                             << "Sent by iMessage from (555) 987-6543. That matches your sending number.";
+    QTest::newRow("another of the user's lines")
+        << kLine << kOtherLine << 0 << true << QString() << true << true << 4000
+        << "Sent by iMessage from (555) 010-4477. That is NOT your sending number.";
+    QTest::newRow("e-mail account") << kLine << "me@example.com" << 0 << true << QString() << true << true << 4000
+                                    << "Sent by iMessage from me@example.com. That is NOT your sending number.";
+    QTest::newRow("no sending number yet") << QString() << kOtherLine << 0 << true << QString() << true << true << 4000
+                                           << "Sent by iMessage from (555) 010-4477. That matches your sending number.";
+    QTest::newRow("empty line") << kLine << "none" << 0 << true << QString() << true << true << 4000
+                                << "Sent by iMessage from an unknown line. That is NOT your sending number.";
+    QTest::newRow("recorded, never settled")
+        << kLine << kLine << 0 << false << QString() << true << true << 20000
+        << "Sent by iMessage from (555) 987-6543. That matches your sending number.";
+    QTest::newRow("error recorded") << kLine << kLine << 22 << true << QString() << true << true << 4000
+                                    << "Messages reported error 22. That number may not have iMessage.";
+    QTest::newRow("not recorded in time") << kLine << kLine << 0 << true << QString() << false << true << 20000
+                                          << "Sent, but Messages hasn't recorded it yet. Check the thread.";
+    QTest::newRow("history unreadable") << kLine << kLine << 0 << true << QString() << true << false << 0
+                                        << "Sent. Turn on Full Disk Access to see which line it used.";
+    QTest::newRow("refused") << kLine << kLine << 0 << true << "Messages got an error: Can’t get participant." << true
+                             << true << 0 << "Messages got an error: Can’t get participant.";
+}
+
+void TestSendTest::outcomes()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, line);
+    QFETCH(int, error);
+    QFETCH(bool, settles);
+    QFETCH(QString, refusal);
+    QFETCH(bool, recorded);
+    QFETCH(bool, dbOK);
+    QFETCH(int, endsAtMs);
+    QFETCH(QString, result);
+
+    ModelFixture f;
+    SimulatedMessages sim(f.clock, f.scripts);
+    sim.setLine(line == QLatin1String("none") ? QString() : kLine);
+    SimulatedMessages::Rule &rule = sim.when(kTo);
+    if (line != QLatin1String("none"))
+        rule.line = line;
+    rule.iMessageError = error;
+    if (!settles)
+        rule.outcome = SimulatedMessages::Rule::Outcome::Never;
+    if (!refusal.isEmpty())
+        rule.scriptError = refusal;
+    if (!recorded)
+        f.scripts.answers.append(ScriptOutcome {});
+
+    AppModel &m = f.makeModel();
+    AppConfig c = m.config();
+    c.senderNumber = sender;
+    m.setConfig(c);
+    m.setDbOK(dbOK);
+    // Typed the way people type numbers; normalised like a contact's.
+    m.setTestPhone(QStringLiteral("(555) 123-4567"));
+    QSignalSpy testing(&m, &AppModel::testingChanged);
+    const QDateTime start = f.clock.now();
+
+    auto task = m.testSendTask();
+    if (endsAtMs > 0) {
+        QVERIFY(m.testing());
+        QCOMPARE(m.testResult(), QStringLiteral("Sending and checking which line it used..."));
+    }
+    QVERIFY(f.clock.advanceUntil([&] { return task.isReady(); }, 60s, 1ms));
+    QCOMPARE(start.msecsTo(f.clock.now()), endsAtMs);
+    QCOMPARE(m.testResult(), result);
+    QVERIFY(!m.testing());
+    QCOMPARE(testing.count(), 2);
+    // One text on iMessage, never a second try by SMS; the settings stay as they were.
+    QCOMPARE(f.scripts.scripts,
+        QStringList { MessagesTransport::script(kTo, Service::iMessage, QStringLiteral("Test from Parlane.")) });
+    QCOMPARE(m.config().senderNumber, sender);
+}
+
+QTEST_GUILESS_MAIN(TestSendTest)
+#include "test_testsend.moc"

@@ -1,0 +1,137 @@
+#include <FakeScriptRunner.h>
+#include <MessagesTransport.h>
+#include <ProcessScriptRunner.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TransportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptForm();
+    void escapes_data();
+    void escapes();
+    void outcomes_data();
+    void outcomes();
+    void processRunner_data();
+    void processRunner();
+};
+
+void TransportTest::scriptForm()
+{
+    QCOMPARE(MessagesTransport::script(QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Hi \"Sam\"")),
+        QStringLiteral("tell application \"Messages\"\n"
+                       "    set targetAccount to 1st account whose service type = iMessage\n"
+                       "    set targetParticipant to participant \"+15551234567\" of targetAccount\n"
+                       "    send \"Hi \\\"Sam\\\"\" to targetParticipant\n"
+                       "end tell"));
+    const QString sms = MessagesTransport::script(QStringLiteral("+15551234567"), Service::sms, QString());
+    QVERIFY(sms.contains(QStringLiteral("service type = SMS\n")));
+    QVERIFY(sms.contains(QStringLiteral("\n    send \"\" to targetParticipant\n")));
+}
+
+void TransportTest::escapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("path and quotes") << R"(C:\path "x")"
+                                     << R"(C:\\path \"x\")";
+    QTest::newRow("escaped quote") << R"(\")"
+                                   << R"(\\\")";
+    QTest::newRow("line feed stays") << "a\nb"
+                                     << "a\nb";
+    QTest::newRow("plain") << "Grüße 😀"
+                           << "Grüße 😀";
+}
+
+void TransportTest::escapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(MessagesTransport::escape(text), written);
+    const QString script = MessagesTransport::script(text, Service::iMessage, text);
+    QVERIFY(script.contains(QStringLiteral("participant \"") + written + QStringLiteral("\" of targetAccount")));
+    QVERIFY(script.contains(QStringLiteral("send \"") + written + QStringLiteral("\" to targetParticipant")));
+}
+
+void TransportTest::outcomes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message"); // null: none given
+    QTest::addColumn<QString>("error"); // null: accepted
+    QTest::newRow("accepted") << int(ScriptOutcome::Accepted) << QString() << QString();
+    QTest::newRow("not prepared") << int(ScriptOutcome::NotPrepared) << QString()
+                                  << "Couldn't prepare the Messages script.";
+    QTest::newRow("with message") << int(ScriptOutcome::Failed) << "Messages got an error: Can’t get participant."
+                                  << "Messages got an error: Can’t get participant.";
+    QTest::newRow("without message") << int(ScriptOutcome::Failed) << QString() << "Messages reported an error.";
+}
+
+void TransportTest::outcomes()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, error);
+    FakeScriptRunner runner;
+    runner.answers.append(
+        { ScriptOutcome::Kind(kind), message.isNull() ? std::nullopt : std::optional<QString>(message) });
+    MessagesTransport transport(runner);
+    try {
+        transport.send(QStringLiteral("+15551234567"), Service::sms, QStringLiteral("Hi"));
+        QVERIFY(error.isNull());
+    } catch (const SendError &e) {
+        QCOMPARE(e.description(), error);
+    }
+    QCOMPARE(runner.scripts, QStringList { MessagesTransport::script("+15551234567", Service::sms, "Hi") });
+}
+
+// The Linux runner against stand-in programs that answer the way osascript does.
+void TransportTest::processRunner_data()
+{
+    QTest::addColumn<QString>("answer"); // shell commands run after the script was read
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << "exit 0" << int(ScriptOutcome::Accepted) << QString();
+    QTest::newRow("execution error")
+        << "echo '157:259: execution error: Messages got an error: Can’t get participant \"x\" of account id "
+           "\"A-1\". (-1728)' >&2; exit 1"
+        << int(ScriptOutcome::Failed) << "Messages got an error: Can’t get participant \"x\" of account id \"A-1\".";
+    QTest::newRow("syntax error") << "echo '32:33: syntax error: Expected end of line but found identifier. "
+                                     "(-2741)' >&2; exit 1"
+                                  << int(ScriptOutcome::Failed) << "Expected end of line but found identifier.";
+    QTest::newRow("after other output") << "echo 'warning: something' >&2; echo '0:5: execution error: Not "
+                                           "running. (-600)' >&2; exit 1"
+                                        << int(ScriptOutcome::Failed) << "Not running.";
+    QTest::newRow("no message") << "echo 'Segmentation fault' >&2; exit 1" << int(ScriptOutcome::Failed) << QString();
+    QTest::newRow("killed") << "kill -9 $$" << int(ScriptOutcome::Failed) << QString();
+    QTest::newRow("missing program") << QString() << int(ScriptOutcome::NotPrepared) << QString();
+}
+
+void TransportTest::processRunner()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString received = dir.filePath(QStringLiteral("script"));
+    ProcessScriptRunner runner = answer.isNull()
+        ? ProcessScriptRunner(dir.filePath(QStringLiteral("no-such-program")))
+        : ProcessScriptRunner(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("cat > \"$0\"; ") + answer, received });
+    const QString script = MessagesTransport::script(
+        QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Grüße \"x\"\n😀 ") + QString(10000, 'z'));
+    const ScriptOutcome outcome = runner.run(script);
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.errorMessage.has_value(), !message.isNull());
+    QCOMPARE(outcome.errorMessage.value_or(QString()), message);
+    if (!answer.isNull()) {
+        QFile f(received);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), script);
+    }
+}
+
+QTEST_GUILESS_MAIN(TransportTest)
+#include "test_transport.moc"
