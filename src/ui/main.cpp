@@ -1,4 +1,5 @@
 #include "DesktopWorkspace.h"
+#include "ParlaneApp.h"
 
 #include <AppFolder.h>
 #include <AppModel.h>
@@ -9,11 +10,12 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickStyle>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
 #include <VCardContactStore.h>
+
+void qml_register_types_Parlane();
 
 // The application's wiring: where the history, the data folder and the Messages program are is decided
 // here, once.
@@ -29,17 +31,25 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     SystemRandomSource random;
-    ProcessScriptRunner scripts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-messages-sim")));
+    ProcessScriptRunner scripts(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-messages-sim")));
     PreferencesAliasSource aliases(home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json")));
     DBusKeepAwake keepAwake;
     DesktopWorkspace workspace;
 
-    AppModel model({&clock, &random, &scripts, &aliases, &keepAwake, &workspace},
-                   std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    AppModel model({ &clock, &random, &scripts, &aliases, &keepAwake, &workspace },
+        std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
 
+    ParlaneApp parlane(&model);
+    QObject::connect(
+        &workspace, &DesktopWorkspace::settingsWindowRequested, &parlane, &ParlaneApp::settingsWindowRequested);
+
+    // The screens are linked in statically: their types are registered here, their files come from the
+    // resources.
+    qml_register_types_Parlane();
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("appModel"), &model);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/qml/Main.qml")));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     return app.exec();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <GroupInfo.h>
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+
+// The sidebar's lists: All Contacts first, then the Contacts groups in the model's order, with the row of
+// the chosen list and the window title that follows from it.
+class GroupListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedChanged)
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectedChanged)
+
+public:
+    enum Role { GroupIdRole = Qt::UserRole + 1, NameRole, CountRole, IconRole };
+    Q_ENUM(Role)
+
+    explicit GroupListModel(QObject *parent = nullptr);
+
+    void setModel(AppModel *model);
+    QObject *modelObject() const;
+    void setModelObject(QObject *model);
+    int count() const { return int(m_rows.size()); }
+    // The row whose id is the chosen list; -1 when none is.
+    int selectedRow() const { return m_selectedRow; }
+    // The chosen list's name, or "Parlane" without one.
+    QString windowTitle() const { return m_title; }
+    Q_INVOKABLE QString groupIdAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void modelChanged();
+    void countChanged();
+    void selectedChanged();
+
+private:
+    void sync();
+
+    QPointer<AppModel> m_model;
+    QList<GroupInfo> m_rows;
+    int m_selectedRow = -1;
+    QString m_title = QStringLiteral("Parlane");
+};

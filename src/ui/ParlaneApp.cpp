@@ -1,0 +1,61 @@
+#include "ParlaneApp.h"
+
+#include <AppModel.h>
+#include <QQmlEngine>
+
+namespace {
+ParlaneApp *s_instance = nullptr;
+}
+
+ParlaneApp::ParlaneApp(AppModel *model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+    if (!s_instance)
+        s_instance = this;
+}
+
+ParlaneApp::~ParlaneApp()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+ParlaneApp *ParlaneApp::create(QQmlEngine *, QJSEngine *)
+{
+    // Without an application object (a screen test), QML gets an empty one of its own.
+    ParlaneApp *app = s_instance ? s_instance : new ParlaneApp;
+    if (app == s_instance)
+        QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
+    return app;
+}
+
+Runner *ParlaneApp::runner() const
+{
+    return m_model ? m_model->runner() : nullptr;
+}
+
+QUrl ParlaneApp::siteURL()
+{
+    return QUrl(QStringLiteral(PARLANE_SITE_URL));
+}
+
+QUrl ParlaneApp::page(const QString &path)
+{
+    QUrl url = siteURL();
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path);
+    return url;
+}
+
+QUrl ParlaneApp::termsURL()
+{
+    return page(QStringLiteral("/terms"));
+}
+
+QUrl ParlaneApp::safeguardsURL()
+{
+    return page(QStringLiteral("/safeguards"));
+}

@@ -1,0 +1,210 @@
+#include "RecipientListModel.h"
+
+#include <AppModel.h>
+#include <Phone.h>
+#include <Templates.h>
+
+RecipientListModel::RecipientListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+RecipientListModel::~RecipientListModel() = default;
+
+QObject *RecipientListModel::modelObject() const
+{
+    return m_model;
+}
+
+void RecipientListModel::setModelObject(QObject *model)
+{
+    setModel(qobject_cast<AppModel *>(model));
+}
+
+void RecipientListModel::setModel(AppModel *model)
+{
+    if (m_model == model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        for (auto sig : { &AppModel::recipientsChanged, &AppModel::recipientTextsChanged, &AppModel::selectionChanged,
+                 &AppModel::searchTextChanged, &AppModel::selectedOnlyChanged, &AppModel::configChanged,
+                 &AppModel::editingNoteIDChanged })
+            connect(m_model, sig, this, &RecipientListModel::sync);
+        connect(m_model, &QObject::destroyed, this, [this] { setModel(nullptr); });
+    }
+    emit modelChanged();
+    sync();
+}
+
+QList<RecipientListModel::Row> RecipientListModel::buildRows() const
+{
+    QList<Row> usable;
+    QList<Row> unusable;
+    if (!m_model)
+        return usable;
+    const AppConfig &config = m_model->config();
+    const bool personalised = m_model->isPersonalised();
+    const bool templateTakesNote = m_model->templateText().contains(kCustomNotePlaceholder);
+    const QString editing = m_model->editingNoteIDText();
+    const QString sender = config.senderNumber;
+
+    const QList<Recipient> visible = m_model->visibleRecipients();
+    usable.reserve(visible.size());
+    for (const Recipient &r : visible) {
+        Row row;
+        row.id = r.id;
+        row.name = r.name;
+        row.displayName = r.name == QLatin1String("(no name)") && !r.company.isEmpty() ? r.company : r.name;
+        row.company = !r.company.isEmpty() && r.company != row.displayName ? r.company : QString();
+        row.alreadySent = r.alreadySent;
+        row.usable = r.usable;
+        row.issue = r.issueText();
+        row.issueIsNotice = row.issue.startsWith(QLatin1String("New thread"));
+        row.text = personalised ? r.text : QString();
+        row.checked = m_model->isSelected(r.id);
+        if (r.usable) {
+            row.note = config.notes.value(r.id);
+            row.noteOpen = editing == r.id || !row.note.isEmpty();
+            row.offersNote = !row.noteOpen && templateTakesNote;
+        }
+        row.phone = r.phone.isEmpty() ? QString() : displayPhone(r.phone);
+        row.phoneLabel
+            = r.phoneLabel.compare(QLatin1String("mobile"), Qt::CaseInsensitive) == 0 ? QString() : r.phoneLabel;
+        if (r.thread) {
+            row.hasThread = true;
+            row.threadText = r.thread->service + QLatin1Char(' ') + displayPhone(r.thread->line);
+            row.threadMatches
+                = sender.isEmpty() || !r.thread->line.startsWith(QLatin1Char('+')) || r.thread->line == sender;
+        }
+        (r.usable ? usable : unusable).append(row);
+    }
+    usable.append(unusable);
+    return usable;
+}
+
+void RecipientListModel::sync()
+{
+    QList<Row> rows = buildRows();
+    int cantText = 0;
+    for (const Row &r : rows)
+        cantText += r.usable ? 0 : 1;
+
+    const int oldCount = count();
+    const int oldCantText = m_cantText;
+    const int oldPeople = m_people;
+    m_people = m_model ? int(m_model->recipients().size()) : 0;
+    bool sameSet = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameSet && i < rows.size(); ++i)
+        sameSet = rows[i].id == m_rows[i].id && rows[i].usable == m_rows[i].usable;
+
+    m_lastUpdated = 0;
+    if (!sameSet) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_cantText = cantText;
+        endResetModel();
+        ++m_resets;
+    } else {
+        // Neighbouring changed rows go out as one range.
+        qsizetype i = 0;
+        while (i < rows.size()) {
+            if (rows[i] == m_rows[i]) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < rows.size() && !(rows[j] == m_rows[j])) {
+                m_rows[j] = rows[j];
+                ++j;
+            }
+            m_lastUpdated += int(j - i);
+            emit dataChanged(index(int(i)), index(int(j - 1)));
+            i = j;
+        }
+        m_cantText = cantText;
+    }
+    if (oldCount != count() || oldCantText != m_cantText || oldPeople != m_people)
+        emit countChanged();
+}
+
+int RecipientListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecipientListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case DisplayNameRole:
+        return r.displayName;
+    case RecipientIdRole:
+        return r.id;
+    case NameRole:
+        return r.name;
+    case CompanyRole:
+        return r.company;
+    case AlreadySentRole:
+        return r.alreadySent;
+    case UsableRole:
+        return r.usable;
+    case IssueRole:
+        return r.issue;
+    case IssueIsNoticeRole:
+        return r.issueIsNotice;
+    case TextRole:
+        return r.text;
+    case CheckedRole:
+        return r.checked;
+    case NoteRole:
+        return r.note;
+    case NoteOpenRole:
+        return r.noteOpen;
+    case OffersNoteRole:
+        return r.offersNote;
+    case PhoneRole:
+        return r.phone;
+    case PhoneLabelRole:
+        return r.phoneLabel;
+    case HasThreadRole:
+        return r.hasThread;
+    case ThreadTextRole:
+        return r.threadText;
+    case ThreadMatchesRole:
+        return r.threadMatches;
+    case SectionRole:
+        return r.usable ? QStringLiteral("usable") : QStringLiteral("cantText");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RecipientListModel::roleNames() const
+{
+    return {
+        { RecipientIdRole, "recipientId" },
+        { NameRole, "name" },
+        { DisplayNameRole, "displayName" },
+        { CompanyRole, "company" },
+        { AlreadySentRole, "alreadySent" },
+        { UsableRole, "usable" },
+        { IssueRole, "issue" },
+        { IssueIsNoticeRole, "issueIsNotice" },
+        { TextRole, "text" },
+        { CheckedRole, "checked" },
+        { NoteRole, "note" },
+        { NoteOpenRole, "noteOpen" },
+        { OffersNoteRole, "offersNote" },
+        { PhoneRole, "phone" },
+        { PhoneLabelRole, "phoneLabel" },
+        { HasThreadRole, "hasThread" },
+        { ThreadTextRole, "threadText" },
+        { ThreadMatchesRole, "threadMatches" },
+        { SectionRole, "section" },
+    };
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+
+// The people the recipients pane shows: the model's visibleRecipients, the usable ones first and then those
+// who can't be texted, each row carrying what its screen draws. Whenever the model changes, the rows are
+// compared with what is shown: a change of the set or order of people resets the list, anything else (a
+// re-rendered text, a check, a note) updates only the rows it touched, so typing never rebuilds the list.
+class RecipientListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int cantTextCount READ cantTextCount NOTIFY countChanged)
+    // Everyone in the chosen list, shown or not.
+    Q_PROPERTY(int peopleCount READ peopleCount NOTIFY countChanged)
+
+public:
+    enum Role {
+        RecipientIdRole = Qt::UserRole + 1,
+        NameRole,
+        DisplayNameRole,
+        CompanyRole,
+        AlreadySentRole,
+        UsableRole,
+        IssueRole,
+        IssueIsNoticeRole,
+        TextRole,
+        CheckedRole,
+        NoteRole,
+        NoteOpenRole,
+        OffersNoteRole,
+        PhoneRole,
+        PhoneLabelRole,
+        HasThreadRole,
+        ThreadTextRole,
+        ThreadMatchesRole,
+        SectionRole,
+    };
+    Q_ENUM(Role)
+
+    explicit RecipientListModel(QObject *parent = nullptr);
+    ~RecipientListModel() override;
+
+    AppModel *model() const { return m_model; }
+    void setModel(AppModel *model);
+    QObject *modelObject() const;
+    void setModelObject(QObject *model);
+    int count() const { return int(m_rows.size()); }
+    int cantTextCount() const { return m_cantText; }
+    int peopleCount() const { return m_people; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // How many rows the last change updated in place, and whether it reset the list (for tests).
+    int lastUpdatedRows() const { return m_lastUpdated; }
+    int resets() const { return m_resets; }
+
+signals:
+    void modelChanged();
+    void countChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString name;
+        QString displayName;
+        QString company;
+        bool alreadySent = false;
+        bool usable = true;
+        QString issue;
+        bool issueIsNotice = false;
+        QString text;
+        bool checked = false;
+        QString note;
+        bool noteOpen = false;
+        bool offersNote = false;
+        QString phone;
+        QString phoneLabel;
+        bool hasThread = false;
+        QString threadText;
+        bool threadMatches = true;
+
+        bool operator==(const Row &) const = default;
+    };
+
+    QList<Row> buildRows() const;
+    void sync();
+
+    QPointer<AppModel> m_model;
+    QList<Row> m_rows;
+    int m_cantText = 0;
+    int m_people = 0;
+    int m_lastUpdated = 0;
+    int m_resets = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The texts the main window composes from the model's and the runner's values, as pure functions of
+// those values: the screens bind them to the properties they read and stay free of rules.
+class ScreenTexts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // "12 of 40 selected · 3 need attention"; empty without a list or without people.
+    Q_INVOKABLE static QString statusLine(bool hasList, int selected, int people, int needsAttention);
+    // The filter bar's buttons name what selectAll() and clearSelection() do under the current filter.
+    Q_INVOKABLE static QString selectButtonTitle(const QString &searchText, bool selectedOnly);
+    Q_INVOKABLE static QString clearButtonTitle(const QString &searchText, bool selectedOnly);
+    // "Send to 12…", or "Send" with nobody checked.
+    Q_INVOKABLE static QString sendTitle(int selected);
+    // The hint under the message editor.
+    Q_INVOKABLE static QString templateHint(const QString &templateText);
+    // "3 of 10 · Sending to Ana…", "4 of 10 · Next in 37s", "10 of 10 · <message>".
+    Q_INVOKABLE static QString runStatus(int state, int done, int total, bool hasCurrent, const QString &current,
+        bool hasNextIn, int nextIn, const QString &message);
+    // The caption under the send controls shows between runs, once there is anything to say.
+    Q_INVOKABLE static bool showsRunCaption(bool isActive, int state, const QString &message, int total);
+    // "Can't text · 2".
+    Q_INVOKABLE static QString cantTextHeader(int count);
+    Q_INVOKABLE static QString displayPhone(const QString &number);
+    // The "Send from" button's title.
+    Q_INVOKABLE static QString senderTitle(const QString &senderNumber);
+};

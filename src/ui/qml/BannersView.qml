@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The warning strip above the detail area: missing Full Disk Access, or no sending number chosen.
+ColumnLayout {
+    id: root
+
+    required property AppModel model
+
+    readonly property bool showsAccessStrip: model.contactsAllowed && !model.dbOK
+    readonly property bool showsSenderStrip: model.contactsAllowed && model.dbOK && model.config.senderNumber === ""
+
+    spacing: 0
+
+    Banner {
+        visible: root.showsAccessStrip
+        tint: Theme.red
+        iconColor: Theme.red
+        icon: "lock.trianglebadge.exclamationmark"
+        text: "Parlane needs Full Disk Access to check which line each text goes out on."
+        button: "Show Me How"
+        onTriggered: root.model.showingFDAHelp = true
+        Layout.fillWidth: true
+    }
+    Banner {
+        visible: root.showsSenderStrip
+        tint: Theme.orange
+        iconColor: Theme.orangeIcon
+        icon: "iphone"
+        text: "Choose the number you send from."
+        button: "Open Settings"
+        onTriggered: root.model.openSettingsWindow()
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The middle of the window: the banners, the chosen list's heading with the status line (this platform's
+// windows have no subtitle, so it stands here), the filter bar, and the people, or a placeholder.
+Rectangle {
+    id: root
+
+    required property AppModel model
+    required property Runner runner
+    // The chosen list's name, for the heading.
+    property string listName
+    readonly property string statusLine: ScreenTexts.statusLine(model.config.hasSelectedGroupID,
+                                                                 model.selectionCount, people.totalCount,
+                                                                 model.needsAttention)
+    property alias filterBar: filter
+    property alias recipientsPane: people
+
+    color: Theme.contentBackground
+    implicitWidth: 380
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BannersView {
+            model: root.model
+            Layout.fillWidth: true
+        }
+
+        Rectangle {
+            id: heading
+            visible: root.model.config.hasSelectedGroupID && root.model.contactsAllowed
+            color: Theme.windowBackground
+            implicitHeight: 40
+            Layout.fillWidth: true
+
+            RowLayout {
+                anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+                spacing: 10
+                Label {
+                    text: root.listName
+                    font: Theme.title3Semibold
+                    color: Theme.label
+                    elide: Text.ElideRight
+                    Layout.maximumWidth: Math.max(0, heading.width - status.implicitWidth - 42)
+                    Accessible.role: Accessible.Heading
+                }
+                Label {
+                    id: status
+                    objectName: "statusLine"
+                    text: root.statusLine
+                    font: Theme.callout
+                    color: Theme.secondary
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+            }
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 1
+                color: Theme.separator
+            }
+        }
+
+        FilterBar {
+            id: filter
+            visible: root.model.config.hasSelectedGroupID && root.model.contactsAllowed
+            model: root.model
+            runner: root.runner
+            Layout.fillWidth: true
+        }
+        Rectangle {
+            visible: filter.visible
+            color: Theme.separator
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+
+        EmptyState {
+            visible: !root.model.contactsAllowed
+            icon: "person.crop.circle.badge.exclamationmark"
+            title: "Parlane can't read your Contacts"
+            message: "Allow Contacts in System Settings, then reopen the app."
+            button: "Open System Settings"
+            action: () => root.model.openContactsSettings()
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        EmptyState {
+            visible: root.model.contactsAllowed && !root.model.config.hasSelectedGroupID
+            icon: "sidebar.left"
+            title: "Choose a list"
+            message: "Pick a Contacts group, or All Contacts to choose anyone with a phone number."
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        RecipientsPane {
+            id: people
+            visible: root.model.contactsAllowed && root.model.config.hasSelectedGroupID
+            model: root.model
+            runner: root.runner
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The placeholder where a pane has nothing to show: a symbol, a heading, a sentence and at most one
+// button (shown only when both its title and its action are given).
+Item {
+    id: root
+
+    property string icon
+    property string title
+    property string message
+    property string button
+    property var action: null
+
+    implicitWidth: column.implicitWidth + 48
+    implicitHeight: column.implicitHeight + 48
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 48)
+        spacing: 10
+
+        Icon {
+            name: root.icon
+            size: 42
+            font.weight: Font.Light
+            color: Theme.tertiary
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 4
+        }
+        Label {
+            text: root.title
+            font: Theme.title3Semibold
+            color: Theme.label
+            horizontalAlignment: Text.AlignHCenter
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            text: root.message
+            font: Theme.callout
+            color: Theme.secondary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 340
+        }
+        Button {
+            visible: root.button !== "" && root.action !== null
+            text: root.button
+            Accessible.name: root.button
+            onClicked: root.action()
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// All/Selected, the search field, and the check/uncheck buttons, locked while a run goes on.
+Item {
+    id: root
+
+    required property AppModel model
+    required property Runner runner
+    property alias searchField: search
+
+    enabled: !runner.isActive
+    implicitHeight: bar.implicitHeight + 16
+    opacity: enabled ? 1 : 0.55
+
+    RowLayout {
+        id: bar
+        anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+        spacing: 12
+
+        SegmentedControl {
+            id: show
+            segments: ["All", "Selected"]
+            currentIndex: root.model.selectedOnly ? 1 : 0
+            onActivated: (index) => root.model.selectedOnly = index === 1
+            Accessible.name: "Show"
+            ToolTip.text: "Show everyone, or only the people you checked"
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            hoverEnabled: true
+            Layout.preferredWidth: 150
+        }
+        SearchField {
+            id: search
+            model: root.model
+            Layout.fillWidth: true
+            Layout.minimumWidth: 120
+            Layout.maximumWidth: 260
+        }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
+        LinkButton {
+            id: selectButton
+            text: ScreenTexts.selectButtonTitle(root.model.searchText, root.model.selectedOnly)
+            font: Theme.caption
+            onClicked: root.model.selectAll()
+        }
+        LinkButton {
+            id: clearButton
+            text: ScreenTexts.clearButtonTitle(root.model.searchText, root.model.selectedOnly)
+            font: Theme.caption
+            onClicked: root.model.clearSelection()
+        }
+    }
+}

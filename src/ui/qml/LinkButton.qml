@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A button drawn as a link: its title (and symbol) in the accent colour, no bezel.
+AbstractButton {
+    id: root
+
+    property string symbol
+    property color tint: Theme.accent
+
+    font: Theme.callout
+    padding: 2
+    hoverEnabled: true
+    opacity: enabled ? 1 : 0.4
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    contentItem: RowLayout {
+        spacing: 4
+        Icon {
+            visible: root.symbol !== ""
+            name: root.symbol
+            size: root.font.pixelSize + 3
+            color: root.tint
+        }
+        Label {
+            text: root.text
+            font: root.font
+            color: root.pressed ? Qt.darker(root.tint, 1.3) : root.tint
+            font.underline: root.hovered
+        }
+    }
+    background: null
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The people of the chosen list: the ones who can be texted, then a section of those who can't, or the
+// placeholder that says why there is nobody to show.
+Item {
+    id: root
+
+    required property AppModel model
+    required property Runner runner
+    readonly property int totalCount: people.peopleCount
+    property alias list: listView
+    property alias rows: people
+
+    RecipientListModel {
+        id: people
+        model: root.model
+    }
+
+    EmptyState {
+        anchors.fill: parent
+        visible: root.totalCount === 0
+        icon: "person.crop.circle.badge.questionmark"
+        title: "Nobody in this list"
+        message: "Add people to this group in Contacts, then choose Reload."
+    }
+    EmptyState {
+        anchors.fill: parent
+        visible: root.totalCount > 0 && people.count === 0 && root.model.selectedOnly && root.model.searchText === ""
+        icon: "checkmark.circle"
+        title: "Nobody selected yet"
+        message: "Switch to All and check the people you want to text."
+    }
+    EmptyState {
+        anchors.fill: parent
+        visible: root.totalCount > 0 && people.count === 0 && !(root.model.selectedOnly && root.model.searchText === "")
+        icon: "magnifyingglass"
+        title: "No matches"
+        message: "Nobody in this list matches your search."
+    }
+
+    ListView {
+        id: listView
+        anchors.fill: parent
+        visible: people.count > 0
+        clip: true
+        model: people
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        topMargin: 6
+        bottomMargin: 10
+        leftMargin: 10
+        rightMargin: 10
+        ScrollBar.vertical: ScrollBar { }
+
+        section.property: "section"
+        section.criteria: ViewSection.FullString
+        section.delegate: Item {
+            required property string section
+            width: ListView.view.width - 20
+            height: section === "cantText" ? header.implicitHeight + 18 : 0
+            visible: section === "cantText"
+            Label {
+                id: header
+                objectName: "cantTextHeader"
+                anchors { left: parent.left; bottom: parent.bottom; leftMargin: 6; bottomMargin: 5 }
+                text: ScreenTexts.cantTextHeader(people.cantTextCount)
+                font: Theme.sectionHeader
+                color: Theme.secondary
+                Accessible.role: Accessible.Heading
+            }
+        }
+
+        delegate: RecipientRow {
+            width: ListView.view.width - 20
+            appModel: root.model
+            runner: root.runner
+        }
+    }
+}

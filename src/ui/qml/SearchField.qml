@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The filter bar's search field: a symbol, a borderless field bound to the model's search text, and a
+// clear button while there is text.
+Rectangle {
+    id: root
+
+    required property AppModel model
+    property alias field: input
+
+    implicitWidth: 260
+    implicitHeight: row.implicitHeight + 8
+    radius: 6
+    color: Theme.quaternaryFill
+
+    RowLayout {
+        id: row
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8; topMargin: 4; bottomMargin: 4 }
+        spacing: 6
+
+        Icon { name: "magnifyingglass"; size: 15; color: Theme.secondary }
+        TextField {
+            id: input
+            text: root.model.searchText
+            placeholderText: "Search people"
+            placeholderTextColor: Theme.tertiary
+            font: Theme.callout
+            color: Theme.label
+            background: null
+            padding: 0
+            selectByMouse: true
+            Accessible.name: "Search people"
+            onTextEdited: root.model.searchText = text
+            Layout.fillWidth: true
+        }
+        AbstractButton {
+            id: clear
+            visible: root.model.searchText !== ""
+            implicitWidth: 16
+            implicitHeight: 16
+            focusPolicy: Qt.NoFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: "Clear search"
+            contentItem: Icon { name: "xmark.circle.fill"; size: 15; color: Theme.secondary }
+            background: null
+            onClicked: root.model.searchText = ""
+        }
+    }
+}

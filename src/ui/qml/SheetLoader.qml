@@ -1,0 +1,11 @@
+import QtQuick
+
+// Makes one of the sheets (or the activity view) with the objects it needs, by file name next to this one.
+Loader {
+    id: root
+
+    property string file
+    property var properties: ({})
+
+    Component.onCompleted: setSource(Qt.resolvedUrl(file), properties)
+}

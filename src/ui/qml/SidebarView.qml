@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The list of lists: All Contacts, then every Contacts group, with their counts. Choosing a row chooses
+// the list; the whole sidebar is locked while a run goes on.
+Rectangle {
+    id: root
+
+    required property AppModel model
+    required property Runner runner
+
+    color: Theme.sidebarBackground
+    enabled: !runner.isActive
+    Accessible.role: Accessible.List
+    Accessible.name: "Lists"
+
+    GroupListModel {
+        id: lists
+        model: root.model
+    }
+
+    ListView {
+        id: listView
+        anchors.fill: parent
+        anchors.topMargin: 10
+        clip: true
+        model: lists
+        currentIndex: lists.selectedRow
+        boundsBehavior: Flickable.StopAtBounds
+        opacity: root.enabled ? 1 : 0.5
+        keyNavigationEnabled: false
+
+        header: Label {
+            text: "Lists"
+            font: Theme.sectionHeader
+            color: Theme.secondary
+            leftPadding: 18
+            bottomPadding: 4
+            Accessible.role: Accessible.Heading
+        }
+
+        delegate: ItemDelegate {
+            id: row
+
+            required property int index
+            required property string groupId
+            required property string name
+            required property string listCount
+            required property string icon
+
+            readonly property bool selected: ListView.isCurrentItem
+
+            width: ListView.view.width
+            height: 30
+            leftPadding: 18
+            rightPadding: 18
+            focusPolicy: Qt.NoFocus
+            Accessible.name: name + ", " + listCount
+            Accessible.role: Accessible.ListItem
+
+            background: Rectangle {
+                anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+                radius: 5
+                color: row.selected ? Theme.selectedRow : (row.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+            }
+            contentItem: RowLayout {
+                spacing: 7
+                Icon {
+                    name: row.icon
+                    size: 17
+                    color: Theme.accent
+                    Layout.preferredWidth: 20
+                }
+                Label {
+                    text: row.name
+                    font: Theme.body
+                    color: Theme.label
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: row.listCount
+                    font: Theme.callout
+                    color: Theme.secondary
+                }
+            }
+            onClicked: root.model.selectList(groupId)
+        }
+    }
+}

@@ -1,0 +1,44 @@
+pragma Singleton
+import QtQuick
+
+// The text styles and semantic colours of the screens, in one place. Sizes follow the desktop's text
+// styles (body, callout, caption, headline, title levels); colours are the light appearance's roles.
+QtObject {
+    readonly property string fontFamily: Qt.application.font.family
+
+    // Text styles.
+    readonly property font body: Qt.font({ family: fontFamily, pixelSize: 13 })
+    readonly property font callout: Qt.font({ family: fontFamily, pixelSize: 12 })
+    readonly property font caption: Qt.font({ family: fontFamily, pixelSize: 11 })
+    readonly property font headline: Qt.font({ family: fontFamily, pixelSize: 13, weight: Font.DemiBold })
+    readonly property font title3: Qt.font({ family: fontFamily, pixelSize: 15 })
+    readonly property font title3Semibold: Qt.font({ family: fontFamily, pixelSize: 15, weight: Font.DemiBold })
+    readonly property font title2: Qt.font({ family: fontFamily, pixelSize: 17 })
+    readonly property font title2Semibold: Qt.font({ family: fontFamily, pixelSize: 17, weight: Font.DemiBold })
+    readonly property font sectionHeader: Qt.font({ family: fontFamily, pixelSize: 11, weight: Font.DemiBold })
+
+    // Semantic colours.
+    readonly property color label: "#1d1d1f"
+    readonly property color secondary: Qt.rgba(0, 0, 0, 0.55)
+    readonly property color tertiary: Qt.rgba(0, 0, 0, 0.30)
+    readonly property color quaternaryFill: Qt.rgba(0, 0, 0, 0.055)
+    readonly property color separator: Qt.rgba(0, 0, 0, 0.12)
+    readonly property color accent: "#0a66d8"
+    readonly property color accentText: "#ffffff"
+    readonly property color selectedRow: Qt.rgba(0, 0, 0, 0.09)
+    readonly property color green: "#248a3d"
+    readonly property color red: "#d70015"
+    readonly property color orange: "#c93400"
+    readonly property color orangeIcon: "#f08a00"
+    readonly property color textBackground: "#ffffff"
+    readonly property color windowBackground: "#f5f5f7"
+    readonly property color sidebarBackground: "#ebebef"
+    readonly property color contentBackground: "#ffffff"
+    readonly property color controlBackground: "#ffffff"
+
+    // The Material Icons font, built into the application; a glyph is its ligature name.
+    readonly property FontLoader iconFont: FontLoader {
+        source: "qrc:/qt/qml/Parlane/fonts/MaterialIcons-Regular.ttf"
+    }
+    readonly property string iconFamily: iconFont.status === FontLoader.Ready ? iconFont.font.family : "Material Icons"
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <AppModel.h>
+#include <QJSValue>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+struct ModelFixture;
+class SimulatedMessages;
+
+// The world a screen test runs in: a fresh home with an address book, a Messages history with
+// conversations on the user's lines, Messages itself played in-process on virtual time, and a real
+// AppModel on top, started up. QML reaches it as the singleton `Fixture` (import ParlaneTest).
+class UiFixture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(AppModel *model READ model NOTIFY modelChanged)
+    Q_PROPERTY(Runner *runner READ runner NOTIFY modelChanged)
+    Q_PROPERTY(QStringList openedUrls READ openedUrls)
+    Q_PROPERTY(int settingsRaised READ settingsRaised)
+    Q_PROPERTY(int quits READ quits)
+    Q_PROPERTY(int messagesOpened READ messagesOpened)
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
+
+public:
+    explicit UiFixture(QObject *parent = nullptr);
+    ~UiFixture() override;
+
+    AppModel *model() const;
+    Runner *runner() const;
+    QStringList openedUrls() const;
+    int settingsRaised() const;
+    int quits() const;
+    int messagesOpened() const;
+    QString screenshotDir() const;
+
+    // Throws the previous world away and builds a new one. Options, all optional:
+    //   terms (bool, true)          the terms are accepted
+    //   sender (string, "+15559876543")  the chosen sending number; "" for none
+    //   list (string, "g-book")     the stored list; "" for none (start-up then picks All Contacts)
+    //   noList (bool, false)        clear the chosen list after start-up
+    //   contactsAllowed (bool, true)
+    //   history (bool, true)        a readable Messages history exists
+    //   numbers (bool, true)        the history has conversations and registered lines (false: none found)
+    //   groups (bool, true)         the address book has groups
+    //   template (string)           the message of the stored list
+    //   notes (map id → text), picks (list of ids checked in the stored list)
+    //   sentBefore (bool, true)     Eva was already texted under today's run name
+    //   bigList (int, 0)            a group "g-big" of that many generated people, with conversations
+    //   bootstrap (bool, true)      run the start-up sequence
+    Q_INVOKABLE void setUp(const QVariantMap &options = {});
+
+    // Virtual time: moves the clock, waking whatever sleeps on it.
+    Q_INVOKABLE void advance(int ms);
+    // Advances in steps until predicate() is true or limitMs of virtual time have passed; returns the result.
+    Q_INVOKABLE bool advanceUntil(const QJSValue &predicate, int limitMs, int stepMs = 100);
+    // Messages refuses the next n scripts with the given error message.
+    Q_INVOKABLE void refuseNextSends(int n, const QString &message);
+    // Texts to this number never settle, so the engine keeps waiting for the history's verdict.
+    Q_INVOKABLE void neverSettle(const QString &number);
+    // Where a screenshot named `name` goes: <build>/tests/ui/screenshots/<name>.png (the folder is made).
+    Q_INVOKABLE QString shotPath(const QString &name) const;
+    // Monotonic wall time in microseconds, for measuring how long the screens take.
+    Q_INVOKABLE double wallMicros() const;
+
+signals:
+    void modelChanged();
+
+private:
+    void seed(const QVariantMap &options);
+
+    std::unique_ptr<SimulatedMessages> m_sim;
+    std::unique_ptr<ModelFixture> m_world;
+};
