@@ -1,0 +1,194 @@
+#include <AppFolder.h>
+#include <ModelFixture.h>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+#include <VCardContactStore.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList groupNames(const QList<GroupInfo> &groups)
+{
+    QStringList out;
+    for (const GroupInfo &g : groups)
+        out.append(g.name + '=' + QString::number(g.count));
+    return out;
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void firstStartFromAnEmptyHome_data();
+    void firstStartFromAnEmptyHome();
+    void contactsRefused();
+    void storedList_data();
+    void storedList();
+    void unreadableContacts();
+    void startsOnTheAddressBookFolder();
+};
+
+void StartupTest::firstStartFromAnEmptyHome_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("batch");
+
+    QTest::newRow("midday") << QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC) << "All Contacts 2025-03-09";
+    // Half past eleven at night in UTC is already the next day in Berlin.
+    QTest::newRow("local date") << QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC) << "All Contacts 2025-03-10";
+}
+
+void StartupTest::firstStartFromAnEmptyHome()
+{
+    QFETCH(QDateTime, now);
+    ModelFixture f;
+    f.clock.setNow(now);
+    f.store->add("a", "Ann", "Lee", "555 123 0001");
+    f.store->add("b", "Bob", "Stone", "");
+    f.store->addGroup("g", "Friends", { "a", "b" });
+    AppModel &m = f.makeModel();
+    QVERIFY(!QFile::exists(f.home.configFile()));
+    QCoro::waitFor(m.bootstrapTask());
+    QVERIFY(m.bootstrapped());
+    QVERIFY(m.contactsAllowed());
+    QVERIFY(!m.dbOK()); // no history in an empty home
+    QCOMPARE(m.config().selectedGroupID, kAllContactsID);
+    QCOMPARE(AppConfig::load(f.home.configFile()).selectedGroupID, kAllContactsID);
+    QTEST(m.batchName(), "batch");
+    QCOMPARE(m.allContactsCount(), 1);
+    QCOMPARE(groupNames(m.groups()), QStringList { "Friends=2" });
+    QCOMPARE(m.recipients().size(), 1);
+    QCOMPARE(m.loadedBatch(), m.batchName());
+    QVERIFY(m.selection().isEmpty());
+    QVERIFY(!m.alert());
+}
+
+void StartupTest::contactsRefused()
+{
+    {
+        ModelFixture f;
+        f.store->authorized = false;
+        f.store->add("a", "Ann", "Lee", "555 123 0001");
+        f.store->addGroup("g", "Friends", { "a" });
+        AppModel &m = f.makeModel();
+        QCoro::waitFor(m.bootstrapTask());
+        QVERIFY(m.bootstrapped());
+        QVERIFY(!m.contactsAllowed());
+        QVERIFY(m.groups().isEmpty());
+        QVERIFY(m.recipients().isEmpty());
+        QCOMPARE(m.allContactsCount(), 0);
+        QVERIFY(m.batchName().isEmpty());
+        QVERIFY(!m.config().selectedGroupID);
+        QVERIFY(!QFile::exists(f.home.configFile()));
+    }
+    {
+        // Granted at the prompt: the start goes on as usual.
+        ModelFixture f;
+        f.store->authorized = false;
+        f.store->grantOnRequest = true;
+        f.store->add("a", "Ann", "Lee", "555 123 0001");
+        AppModel &m = f.makeModel();
+        QCoro::waitFor(m.bootstrapTask());
+        QVERIFY(m.contactsAllowed());
+        QCOMPARE(m.recipients().size(), 1);
+    }
+}
+
+void StartupTest::storedList_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("batch");
+
+    QTest::newRow("a group that still exists") << "g"
+                                               << "g"
+                                               << "Friends 2025-03-09";
+    QTest::newRow("a group deleted since") << "gone" << kAllContactsID << "All Contacts 2025-03-09";
+    QTest::newRow("all contacts") << kAllContactsID << kAllContactsID << "All Contacts 2025-03-09";
+}
+
+void StartupTest::storedList()
+{
+    QFETCH(QString, stored);
+    ModelFixture f;
+    AppConfig saved;
+    saved.selectedGroupID = stored;
+    QVERIFY(QDir().mkpath(f.home.dataFolder()));
+    QVERIFY(saved.save(f.home.configFile()));
+    f.store->add("a", "Ann", "Lee", "555 123 0001");
+    f.store->add("b", "Bob", "Stone", "555 123 0002");
+    f.store->addGroup("g", "Friends", { "a" });
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.bootstrapTask());
+    QTEST(*m.config().selectedGroupID, "chosen");
+    QTEST(AppConfig::load(f.home.configFile()).selectedGroupID.value_or(QString()), "chosen");
+    QTEST(m.batchName(), "batch");
+    QCOMPARE(m.recipients().size(), m.isAllContacts() ? 2 : 1);
+}
+
+void StartupTest::unreadableContacts()
+{
+    {
+        ModelFixture f;
+        f.store->add("a", "Ann", "Lee", "555 123 0001");
+        f.store->failGroups = true;
+        AppModel &m = f.makeModel();
+        QCoro::waitFor(m.bootstrapTask());
+        QCOMPARE(m.alert(), QStringLiteral("Couldn't read your Contacts groups: The groups could not be listed."));
+        QCOMPARE(m.allContactsCount(), 1);
+        QCOMPARE(m.recipients().size(), 1);
+        QVERIFY(m.bootstrapped());
+    }
+    {
+        ModelFixture f;
+        f.store->add("a", "Ann", "Lee", "555 123 0001");
+        f.store->addGroup("g", "Friends", { "a" });
+        f.store->failContacts = true;
+        AppModel &m = f.makeModel();
+        QCoro::waitFor(m.bootstrapTask());
+        // The count reads as 0 without a word; the list itself then says what failed.
+        QCOMPARE(m.allContactsCount(), 0);
+        QCOMPARE(groupNames(m.groups()), QStringList { "Friends=0" });
+        QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The address book could not be read."));
+        QVERIFY(m.bootstrapped());
+    }
+}
+
+void StartupTest::startsOnTheAddressBookFolder()
+{
+    // The application's own wiring: the vCard folder in the data folder.
+    ModelFixture f;
+    writeFile(QDir(f.home.contactsFolder()).filePath("export.vcf"),
+        "BEGIN:VCARD\nVERSION:4.0\nUID:p1\nN:Lee;Ann;;;\nTEL;TYPE=cell:555 123 0001\nCATEGORIES:Friends\n"
+        "END:VCARD\nBEGIN:VCARD\nVERSION:4.0\nUID:p2\nN:Stone;Bob;;;\nCATEGORIES:Friends,myContacts\n"
+        "END:VCARD\n");
+    QCOMPARE(AppFolder::contactsFolder(), f.home.contactsFolder());
+    AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
+        std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    QCoro::waitFor(m.bootstrapTask());
+    QVERIFY(m.contactsAllowed());
+    QCOMPARE(groupNames(m.groups()), QStringList { "Friends=2" });
+    QCOMPARE(m.allContactsCount(), 1);
+    QCOMPARE(m.recipients().size(), 1);
+    QCOMPARE(m.recipients()[0].phoneLabel, QStringLiteral("mobile"));
+    m.selectList(QStringLiteral("category:Friends"));
+    QCOMPARE(m.batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.recipients().size(), 2);
+    QCOMPARE(m.recipients()[1].issue, QStringLiteral("No usable phone number."));
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "test_startup.moc"
