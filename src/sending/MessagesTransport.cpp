@@ -4,8 +4,7 @@
 
 MessagesTransport::MessagesTransport(ScriptRunner &runner)
     : m_runner(runner)
-{
-}
+{ }
 
 QString MessagesTransport::escape(const QString &s)
 {

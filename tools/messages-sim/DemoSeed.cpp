@@ -1,9 +1,11 @@
 #include "DemoSeed.h"
 
+#include "DemoAddressBook.h"
 #include "HistoryWriter.h"
 #include "SimHome.h"
 
 #include <HistoryTime.h>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -83,6 +85,12 @@ bool DemoSeed::seed(const SimHome &home, const QStringList &lines, const QDateTi
         *error = home.history() + QStringLiteral(" already exists");
         return false;
     }
+    // Checked before anything is written, so a refused seed leaves the home as it was.
+    const QString contacts = DemoAddressBook::contactsFolder(home.path());
+    if (!QDir(contacts).entryList({ QStringLiteral("*.vcf") }, QDir::Files).isEmpty()) {
+        *error = contacts + QStringLiteral(" already holds an address book");
+        return false;
+    }
     try {
         HistoryWriter writer(home.history());
         const QList<Person> everyone = people();
@@ -119,12 +127,11 @@ bool DemoSeed::seed(const SimHome &home, const QStringList &lines, const QDateTi
         *error = QString::fromUtf8(e.what());
         return false;
     }
-    const Scenario s = scenario(lines);
+    Scenario s = scenario(lines);
+    DemoAddressBook::addScenarioRules(s);
     if (!s.save(home.scenario()) || !s.saveAliases(home.aliases())) {
         *error = QStringLiteral("couldn't write the scenario or the aliases");
         return false;
     }
-    // The demo address book (vCards of people() in the data folder's contacts folder) is written here once the
-    // address-book writer exists.
-    return true;
+    return DemoAddressBook::write(contacts, error);
 }

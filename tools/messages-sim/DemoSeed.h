@@ -9,13 +9,13 @@
 
 class SimHome;
 
-// A demo home: a history with conversations on the user's lines, the registered numbers, and a scenario
-// in which one friend has no iMessage and one thread leaves from the second line.
+// A demo home: a history with conversations on the user's lines, the registered numbers, a scenario in
+// which one friend has no iMessage and one thread leaves from the second line, and the address book.
 class DemoSeed
 {
 public:
-    // One of the demo's people. The demo address book is to be written from this same table, so that the
-    // people in the history are the people in Contacts.
+    // One of the demo's people. The demo address book starts from this same table, so that the people in the
+    // history are the people in Contacts.
     struct Person
     {
         QString givenName;
@@ -30,7 +30,7 @@ public:
     static QList<Person> people();
     static Scenario scenario(const QStringList &lines);
 
-    // Writes the history, the scenario and the aliases under `home`. Refuses (false, with the reason) when a
-    // history is already there: a demo never overwrites one.
+    // Writes the history, the scenario, the aliases and the address book under `home`. Refuses (false, with
+    // the reason) when a history or an address book is already there: a demo never overwrites one.
     static bool seed(const SimHome &home, const QStringList &lines, const QDateTime &now, QString *error);
 };
