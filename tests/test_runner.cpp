@@ -54,6 +54,7 @@ struct Fixture
     QMap<QString, Fate> fates; // "phone service" → fate; unlisted sends settle as sent after 1 s
     QList<qint64> sentAtMs; // when each script was accepted, since the start
     QStringList sentTo; // "phone service" of each accepted script
+    QList<bool> loggedFirst; // whether the run log counted the person as sent while Messages took the text
     std::list<QCoro::Task<>> settling;
     const qint64 startMs = clock.now().toMSecsSinceEpoch();
     AppConfig config;
@@ -73,6 +74,7 @@ struct Fixture
         const QString key = send.handle + QLatin1Char(' ') + send.service;
         sentAtMs.append(elapsed());
         sentTo.append(key);
+        loggedFirst.append(sentPhones(runner.batch()).contains(send.handle));
         const Fate fate = fates.value(key);
         if (fate.absent)
             return;
@@ -218,6 +220,7 @@ void RunnerTest::pacesFinishesAndLogsAtOnce()
     QCOMPARE(f.runner.state(), Runner::State::running);
 
     QVERIFY(f.finish());
+    QCOMPARE(f.loggedFirst, (QList<bool> { true, true, true }));
     // Record seen at the 2 s poll, then 30 s and 60 s waits; nothing after the last text.
     QCOMPARE(f.sentAtMs, (QList<qint64> { 0, 32000, 94000 }));
     QCOMPARE(f.elapsed(), 96000);
@@ -394,6 +397,7 @@ void RunnerTest::fallbackOnErrorKeepsOneEntry()
 
     QVERIFY(f.finish());
     QCOMPARE(f.sentTo, (QStringList { Fixture::phone(1) + " iMessage", Fixture::phone(1) + " SMS" }));
+    QCOMPARE(f.loggedFirst, (QList<bool> { true, true }));
     QCOMPARE(f.elapsed(), 6000);
     QCOMPARE(f.runner.log().size(), 1);
     const LogEntry e = f.runner.log().first();

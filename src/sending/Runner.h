@@ -22,10 +22,10 @@ class KeepAwake;
 // The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
 // against the Messages history, pausing itself when a safeguard trips. Lives on the main thread.
 //
-// A text counts as sent in its run log from the moment Messages accepts it: its line is written then, as
-// "sent_unverified", and rewritten in place once its outcome is known (an SMS fallback takes over the same
-// line). So a crash or a quit between the hand-over and the verdict never lets a later run under the same
-// name text that person again.
+// A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
+// before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
+// "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
+// lets a later run under the same name text that person again.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -100,8 +100,8 @@ signals:
     void batchChanged();
 
 private:
-    // A send's verdict, and the `log` entry that has stood for the send since Messages accepted it (none
-    // when the script failed before any entry was made, or when that entry has gone).
+    // A send's verdict, and the `log` entry that has stood for the send since it was handed over (none when
+    // the entry it was to take over has gone).
     struct Outcome
     {
         LogEntry entry;

@@ -50,6 +50,25 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
 {
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
 
+    // The person counts as sent in the run log before the text is handed over: a crash at any moment from
+    // here on can at worst leave someone unsent, never texted twice by a later run under the same name.
+    // A script that fails turns this entry into a "failed" one.
+    LogEntry handedOver;
+    handedOver.time = m_clock.now();
+    handedOver.batch = m_batch;
+    handedOver.name = item.name;
+    handedOver.phone = item.phone;
+    handedOver.service = label;
+    handedOver.status = kStatusUnverified;
+    handedOver.detail = kNoRecordDetail;
+    std::optional<QUuid> slot;
+    if (!replacing) {
+        addEntry(handedOver);
+        slot = handedOver.id;
+    } else if (replaceEntry(*replacing, handedOver)) {
+        slot = handedOver.id;
+    }
+
     std::optional<QString> scriptError;
     try {
         m_transport.send(item.phone, service, item.text);
@@ -66,22 +85,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         entry.service = label;
         entry.status = kStatusFailed;
         entry.detail = scriptError->left(200);
-        co_return Attempt { entry, std::nullopt, replacing };
-    }
-
-    // Messages has the text: from here on the person counts as sent in the run log, whatever happens to
-    // this process before the verdict comes in.
-    LogEntry accepted = entry;
-    accepted.time = m_clock.now();
-    accepted.service = label;
-    accepted.status = kStatusUnverified;
-    accepted.detail = kNoRecordDetail;
-    std::optional<QUuid> slot;
-    if (!replacing) {
-        addEntry(accepted);
-        slot = accepted.id;
-    } else if (replaceEntry(*replacing, accepted)) {
-        slot = accepted.id;
+        co_return Attempt { entry, std::nullopt, slot };
     }
 
     const std::optional<SentRecord> record
