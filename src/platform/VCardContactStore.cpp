@@ -43,6 +43,7 @@ const VCardBook &VCardContactStore::book()
     const QFileInfo folder(m_folder);
     if (!folder.exists()) {
         m_stamps.clear();
+        m_watchCoversFiles = false;
         m_book = std::make_unique<VCardBook>();
         return *m_book;
     }
@@ -50,11 +51,20 @@ const VCardBook &VCardContactStore::book()
         throw ContactStoreError(
             QStringLiteral("The address book folder %1 can't be read.").arg(QDir::toNativeSeparators(m_folder)));
 
+    if (m_book && m_watchCoversFiles && m_watch.quiet())
+        return *m_book;
+    // Armed before the files are looked at, so a change while they are read is noticed next time.
+    m_watch.arm(m_folder);
+
     const QFileInfoList files = QDir(m_folder).entryInfoList({ QStringLiteral("*.vcf") }, QDir::Files, QDir::Name);
     QList<FileStamp> stamps;
     stamps.reserve(files.size());
-    for (const QFileInfo &f : files)
+    m_watchCoversFiles = true;
+    for (const QFileInfo &f : files) {
         stamps.append(stampOf(f));
+        if (f.isSymLink())
+            m_watchCoversFiles = false;
+    }
     if (m_book && stamps == m_stamps)
         return *m_book;
 

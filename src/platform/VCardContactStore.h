@@ -2,6 +2,7 @@
 
 #include "ContactStore.h"
 #include "VCardBook.h"
+#include "VCardFolderWatch.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -25,8 +26,9 @@ public:
 
 private:
     // The folder as it is now. It is parsed again only when a file was added, removed or changed since the
-    // last read, so listing the groups and counting each one reads the files once. Throws
-    // ContactStoreError when the folder cannot be read.
+    // last read, so listing the groups and counting each one reads the files once; while the folder's change
+    // notices stay quiet, not even the files' times are looked at. Throws ContactStoreError when the folder
+    // cannot be read.
     const VCardBook &book();
 
     // What tells a changed file: a rewrite in place changes the times, a replacing rename the inode.
@@ -44,4 +46,6 @@ private:
     QString m_folder;
     QList<FileStamp> m_stamps;
     std::unique_ptr<VCardBook> m_book;
+    VCardFolderWatch m_watch;
+    bool m_watchCoversFiles = false; // no linked files, whose targets the notices would not cover
 };
