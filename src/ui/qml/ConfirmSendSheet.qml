@@ -141,14 +141,12 @@ FocusScope {
                 Item {
                     Layout.fillWidth: true
                 }
-                TextField {
+                SheetTextField {
                     id: runName
                     objectName: "runName"
                     Layout.preferredWidth: 240
                     placeholderText: "Run name"
                     text: sheet.model.batchName
-                    font: Theme.body
-                    selectByMouse: true
                     onTextEdited: sheet.model.batchName = text
                     Accessible.name: "Run name"
                 }
@@ -169,17 +167,15 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            SheetButton {
                 objectName: "cancel"
                 text: "Cancel"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.cancel()
             }
-            Button {
+            SheetButton {
                 objectName: "start"
                 text: "Start Sending"
-                highlighted: true
-                focusPolicy: Qt.NoFocus
+                prominent: true
                 onClicked: sheet.start()
             }
         }

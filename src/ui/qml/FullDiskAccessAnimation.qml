@@ -60,6 +60,8 @@ Item {
         id: scene
         anchors.fill: parent
         opacity: FullDiskAccessTiming.opacity(drawing.t)
+        // Faded as one picture, so the layers underneath do not show through one another.
+        layer.enabled: opacity > 0 && opacity < 1
 
         // 1. The window.
         SoftShadow {

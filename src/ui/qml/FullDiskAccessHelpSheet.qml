@@ -119,26 +119,23 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Button {
+            SheetButton {
                 objectName: "notNow"
                 text: "Not Now"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.notNow()
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            SheetButton {
                 objectName: "checkAgain"
                 text: "Check Again"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.checkAgain()
             }
-            Button {
+            SheetButton {
                 objectName: "openSettings"
                 text: "Open System Settings"
-                highlighted: true
-                focusPolicy: Qt.NoFocus
+                prominent: true
                 onClicked: sheet.openSettings()
             }
         }

@@ -80,26 +80,23 @@ FocusScope {
             visible: sheet.noneFound
             Layout.fillWidth: true
             spacing: 8
-            Button {
+            SheetButton {
                 objectName: "openMessages"
                 text: "Open Messages"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.model.openMessagesApplication()
             }
-            Button {
+            SheetButton {
                 objectName: "checkAgain"
                 text: "Check Again"
-                highlighted: true
-                focusPolicy: Qt.NoFocus
+                prominent: true
                 onClicked: sheet.checkAgain()
             }
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            SheetButton {
                 objectName: "chooseLaterEmpty"
                 text: "Choose Later"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.chooseLater()
             }
         }
@@ -120,7 +117,7 @@ FocusScope {
 
             Repeater {
                 model: sheet.numbers
-                delegate: Button {
+                delegate: SheetButton {
                     id: numberButton
 
                     required property var modelData
@@ -128,7 +125,6 @@ FocusScope {
                     objectName: "number_" + modelData.number
                     Layout.fillWidth: true
                     implicitHeight: 36
-                    focusPolicy: Qt.NoFocus
                     text: SheetTexts.displayPhone(modelData.number)
                     font.pixelSize: Theme.body.pixelSize + 2
                     onClicked: sheet.model.chooseSenderNumber(modelData.number)
@@ -157,10 +153,9 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            SheetButton {
                 objectName: "chooseLater"
                 text: "Choose Later"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.chooseLater()
             }
         }

@@ -109,16 +109,65 @@ Item {
         }
     }
 
+    // The small up/down arrows of a stepper. Its halves are named after the control: <name>Up, <name>Down.
+    component StepperArrows: Rectangle {
+        id: arrows
+        property bool canStepUp: true
+        property bool canStepDown: true
+        signal stepUp
+        signal stepDown
+
+        implicitWidth: 15
+        implicitHeight: 22
+        radius: 5
+        color: Theme.controlBackground
+        border.width: 1
+        border.color: Qt.rgba(0, 0, 0, 0.2)
+
+        Column {
+            anchors.fill: parent
+            Repeater {
+                model: [1, -1]
+                AbstractButton {
+                    required property int modelData
+                    objectName: arrows.objectName + (modelData > 0 ? "Up" : "Down")
+                    width: arrows.width
+                    height: arrows.height / 2
+                    focusPolicy: Qt.NoFocus
+                    enabled: modelData > 0 ? arrows.canStepUp : arrows.canStepDown
+                    onClicked: modelData > 0 ? arrows.stepUp() : arrows.stepDown()
+                    Accessible.name: modelData > 0 ? "Increment" : "Decrement"
+                    contentItem: Label {
+                        text: parent.modelData > 0 ? "\u25B4" : "\u25BE"
+                        font.pixelSize: 10
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: parent.enabled ? Theme.label : Theme.tertiary
+                    }
+                    background: Rectangle {
+                        radius: 4
+                        color: parent.down ? Qt.rgba(0, 0, 0, 0.12) : "transparent"
+                    }
+                }
+            }
+        }
+        Rectangle {
+            x: 3
+            y: parent.height / 2
+            width: parent.width - 6
+            height: 1
+            color: Theme.separator
+        }
+    }
+
     // A number field for one wait bound, in the user's number format.
-    component WaitField: TextField {
+    component WaitField: SheetTextField {
         id: field
         property string key
         readonly property real value: view.model.config[key]
 
         implicitWidth: 44
         horizontalAlignment: TextInput.AlignRight
-        font: Theme.body
-        selectByMouse: true
         text: SheetTexts.formatDecimal(value)
         onEditingFinished: {
             const v = SheetTexts.parseDecimal(text);
@@ -163,11 +212,10 @@ Item {
         implicitWidth: row.implicitWidth + stepper.width + 10
         implicitHeight: 24
         radius: 5
-        color: Theme.controlBackground
-        border.color: activeFocus ? Theme.accent : Theme.separator
+        color: enabled ? Theme.textBackground : Qt.rgba(0, 0, 0, 0.03)
+        border.color: activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
         border.width: activeFocus ? 2 : 1
         activeFocusOnTab: true
-        opacity: enabled ? 1 : 0.5
 
         Keys.onUpPressed: step(1)
         Keys.onDownPressed: step(-1)
@@ -188,7 +236,7 @@ Item {
                         visible: index === 1
                         text: ":"
                         font: Theme.body
-                        color: Theme.label
+                        color: picker.enabled ? Theme.label : Theme.tertiary
                     }
                     Label {
                         visible: index === 2
@@ -204,7 +252,7 @@ Item {
                             id: part
                             anchors.centerIn: parent
                             font: Theme.body
-                            color: picker.activeFocus && picker.segment === index ? "white" : Theme.label
+                            color: picker.activeFocus && picker.segment === index ? Theme.accentText : picker.enabled ? Theme.label : Theme.tertiary
                             text: {
                                 const h = picker.value.getHours();
                                 if (index === 0)
@@ -226,32 +274,21 @@ Item {
             }
         }
 
-        // The little up/down stepper at the right.
-        Column {
+        StepperArrows {
             id: stepper
             anchors.right: parent.right
-            anchors.rightMargin: 3
+            anchors.rightMargin: 2
             anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            Repeater {
-                model: [1, -1]
-                Label {
-                    required property int modelData
-                    width: 12
-                    height: 9
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    text: modelData > 0 ? "\u25B4" : "\u25BE"
-                    font.pixelSize: 10
-                    color: Theme.secondary
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: {
-                            picker.forceActiveFocus();
-                            picker.step(parent.modelData);
-                        }
-                    }
-                }
+            implicitHeight: parent.height - 4
+            implicitWidth: 13
+            border.width: 0
+            onStepUp: {
+                picker.forceActiveFocus();
+                picker.step(1);
+            }
+            onStepDown: {
+                picker.forceActiveFocus();
+                picker.step(-1);
             }
         }
     }
@@ -354,25 +391,13 @@ Item {
                 label: SheetTexts.failuresTitle(failures)
                 objectName: "failuresRow"
 
-                Column {
-                    objectName: "failuresStepper"
+                StepperArrows {
+                    objectName: "failures"
+                    canStepUp: failuresRow.failures < 10
+                    canStepDown: failuresRow.failures > 1
                     Accessible.name: failuresRow.label
-                    spacing: 0
-                    Repeater {
-                        model: [1, -1]
-                        ToolButton {
-                            required property int modelData
-                            objectName: modelData > 0 ? "failuresUp" : "failuresDown"
-                            width: 18
-                            height: 12
-                            padding: 0
-                            focusPolicy: Qt.NoFocus
-                            enabled: modelData > 0 ? failuresRow.failures < 10 : failuresRow.failures > 1
-                            text: modelData > 0 ? "\u25B4" : "\u25BE"
-                            font.pixelSize: 11
-                            onClicked: view.setField("maxFailures", Math.min(10, Math.max(1, failuresRow.failures + modelData)))
-                        }
-                    }
+                    onStepUp: view.setField("maxFailures", Math.min(10, failuresRow.failures + 1))
+                    onStepDown: view.setField("maxFailures", Math.max(1, failuresRow.failures - 1))
                 }
             }
         }
@@ -385,17 +410,15 @@ Item {
             FormRow {
                 label: "Number"
                 separated: false
-                TextField {
+                SheetTextField {
                     objectName: "testPhone"
-                    Layout.preferredWidth: 220
+                    Layout.preferredWidth: 230
                     placeholderText: "Your other number, or a friend's"
                     text: view.model.testPhone
-                    font: Theme.body
-                    selectByMouse: true
                     onTextEdited: view.model.testPhone = text
                     Accessible.name: "Number"
                 }
-                Button {
+                SheetButton {
                     objectName: "sendTest"
                     text: "Send Test"
                     enabled: !view.model.testing && view.model.testPhone.length > 0 && !view.runActive

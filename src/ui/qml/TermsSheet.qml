@@ -66,6 +66,7 @@ FocusScope {
             Repeater {
                 model: sheet.rules
                 delegate: RowLayout {
+                    required property int index
                     required property string modelData
                     spacing: 8
                     Layout.fillWidth: true
@@ -76,7 +77,7 @@ FocusScope {
                         Layout.alignment: Qt.AlignBaseline
                     }
                     Label {
-                        objectName: "rule"
+                        objectName: "rule" + (index + 1)
                         text: modelData
                         font: Theme.body
                         wrapMode: Text.Wrap
@@ -114,17 +115,15 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            SheetButton {
                 objectName: "quit"
                 text: "Quit"
-                focusPolicy: Qt.NoFocus
                 onClicked: sheet.quit()
             }
-            Button {
+            SheetButton {
                 objectName: "agree"
                 text: "I Agree"
-                highlighted: true
-                focusPolicy: Qt.NoFocus
+                prominent: true
                 onClicked: sheet.agree()
             }
         }

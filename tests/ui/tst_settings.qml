@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Parlane
+import ParlaneTest
+
+// The settings window against a real model: the numbers found in the fixture history, the pacing fields,
+// the test send, and what a run disables.
+TestCase {
+    id: testCase
+    name: "SettingsView"
+    width: 560
+    height: 760
+    when: windowShown
+
+    Component {
+        id: settingsWindow
+        Rectangle {
+            property alias view: view
+            color: Theme.windowBackground
+            width: 500
+            height: view.implicitHeight
+            SettingsView {
+                id: view
+                anchors.fill: parent
+                model: Fixture.model
+                runner: Fixture.runner
+            }
+        }
+    }
+
+    function open(options) {
+        Fixture.setUp(options);
+        const w = createTemporaryObject(settingsWindow, testCase.parent);
+        verify(w);
+        return w;
+    }
+
+    function entryTexts(w) {
+        return findChild(w, "sendFrom").model.map(e => e.text);
+    }
+
+    function setConfig(name, value) {
+        const c = Fixture.model.config;
+        c[name] = value;
+        Fixture.model.config = c;
+    }
+
+    function startRun() {
+        Fixture.model.requestSend();
+        tryCompare(Fixture.model, "confirmingRun", true);
+        Fixture.model.confirmSend();
+        verify(Fixture.runner.isActive);
+    }
+
+    function test_picker_lists_the_numbers_found() {
+        const w = open({});
+        const numbers = Fixture.model.numbers;
+        verify(numbers.length >= 2);
+        const expected = ["Choose a number"];
+        for (const n of numbers)
+            expected.push(SheetTexts.displayPhone(n.number) + (n.count >= 1 ? "  (" + n.count + " messages)" : ""));
+        compare(entryTexts(w), expected);
+        compare(numbers[0].number, "+15559876543");
+        verify(expected[1].startsWith("(555) 987-6543  ("), expected[1]);
+        const combo = findChild(w, "sendFrom");
+        compare(combo.currentText, expected[1]);
+        compare(findChild(w, "noNumberNotice").visible, false);
+        grabImage(w).save(Fixture.shotPath("settings"));
+    }
+
+    function test_chosen_number_not_found_stays_selected() {
+        const w = open({ sender: "+15557654321" });
+        const texts = entryTexts(w);
+        compare(texts[texts.length - 1], "(555) 765-4321  (not found on this Mac)");
+        compare(findChild(w, "sendFrom").currentIndex, texts.length - 1);
+        compare(Fixture.model.config.senderNumber, "+15557654321");
+    }
+
+    function test_no_numbers_and_none_chosen() {
+        const w = open({ history: false, sender: "" });
+        compare(entryTexts(w), ["Choose a number"]);
+        compare(findChild(w, "sendFrom").currentText, "Choose a number");
+        compare(findChild(w, "noNumberNotice").visible, true);
+        grabImage(w).save(Fixture.shotPath("settings-no-numbers"));
+    }
+
+    function test_choosing_a_number_reanalyses_the_list() {
+        const w = open({});
+        const combo = findChild(w, "sendFrom");
+        const before = Fixture.model.needsAttention;
+        const other = Fixture.model.numbers.findIndex(n => n.number === "+15550104477");
+        verify(other >= 0);
+        combo.activated(other + 1);
+        compare(Fixture.model.config.senderNumber, "+15550104477");
+        compare(combo.currentIndex, other + 1);
+        // Ana's and Farah's conversations are on the main line, Ben's on the other: the line notices move.
+        verify(Fixture.model.needsAttention !== before, "needs attention stayed " + before);
+        combo.activated(0);
+        compare(Fixture.model.config.senderNumber, "");
+    }
+
+    function test_failures_stepper_bounds_data() {
+        return [
+            { tag: "up from 3", start: 3, button: "failuresUp", result: 4 },
+            { tag: "down from 3", start: 3, button: "failuresDown", result: 2 },
+            { tag: "stops at 10", start: 10, button: "failuresUp", result: 10 },
+            { tag: "stops at 1", start: 1, button: "failuresDown", result: 1 },
+        ];
+    }
+
+    function test_failures_stepper_bounds(data) {
+        const w = open({});
+        setConfig("maxFailures", data.start);
+        const button = findChild(w, data.button);
+        // A stepper at its bound has that arrow disabled.
+        compare(button.enabled, data.start !== data.result);
+        mouseClick(button);
+        compare(Fixture.model.config.maxFailures, data.result);
+        compare(findChild(w, "failuresRow").label, "Pause after " + data.result + " failures in a row");
+    }
+
+    function test_wait_fields_read_the_locale_number_format() {
+        const w = open({});
+        const field = findChild(w, "delayMin");
+        compare(field.text, "30");
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const ch of "45.5")
+            keySequence(ch);
+        keyClick(Qt.Key_Return);
+        compare(Fixture.model.config.delayMin, 45.5);
+        compare(field.text, "45.5");
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        keySequence("x");
+        keyClick(Qt.Key_Return);
+        compare(Fixture.model.config.delayMin, 45.5);
+        compare(field.text, "45.5");
+    }
+
+    function test_unreadable_clock_time_shows_ten_and_stores_a_proper_time() {
+        const w = open({});
+        setConfig("quietStart", "7pm");
+        const picker = findChild(w, "quietStart");
+        const shown = Qt.formatTime(picker.value, "HH:mm");
+        compare(shown, "10:00");
+        picker.forceActiveFocus();
+        keyClick(Qt.Key_Up);
+        compare(Fixture.model.config.quietStart, "11:00");
+        keyClick(Qt.Key_Right);
+        keyClick(Qt.Key_Down);
+        compare(Fixture.model.config.quietStart, "11:59");
+        compare(Fixture.model.config.quietEnd, "20:00");
+    }
+
+    function test_send_test_button_data() {
+        return [
+            { tag: "empty number", phone: "", enabled: false },
+            { tag: "one blank", phone: " ", enabled: true },
+            { tag: "a number", phone: "+15551230001", enabled: true },
+        ];
+    }
+
+    function test_send_test_button(data) {
+        const w = open({});
+        const field = findChild(w, "testPhone");
+        field.text = data.phone;
+        field.textEdited();
+        compare(Fixture.model.testPhone, data.phone);
+        compare(findChild(w, "sendTest").enabled, data.enabled);
+    }
+
+    function test_send_test_is_disabled_while_testing() {
+        const w = open({});
+        Fixture.model.testPhone = "+15551230001";
+        const button = findChild(w, "sendTest");
+        compare(button.enabled, true);
+        mouseClick(button);
+        compare(Fixture.model.testing, true);
+        compare(button.enabled, false);
+        verify(Fixture.advanceUntil(() => !Fixture.model.testing, 60000));
+        compare(button.enabled, true);
+        verify(findChild(w, "testResult").visible);
+        compare(findChild(w, "testResult").text, Fixture.model.testResult);
+        grabImage(w).save(Fixture.shotPath("settings-test-result"));
+    }
+
+    function test_a_run_disables_all_but_the_test_number() {
+        const w = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.model.testPhone = "+15551230001";
+        startRun();
+        compare(findChild(w, "sendingSection").enabled, false);
+        compare(findChild(w, "pacingSection").enabled, false);
+        compare(findChild(w, "sendFrom").enabled, false);
+        compare(findChild(w, "delayMin").enabled, false);
+        compare(findChild(w, "failuresUp").enabled, false);
+        compare(findChild(w, "sendTest").enabled, false);
+        compare(findChild(w, "testPhone").enabled, true);
+        grabImage(w).save(Fixture.shotPath("settings-during-run"));
+        // Choosing a number while the run goes changes nothing.
+        findChild(w, "sendFrom").activated(0);
+        compare(Fixture.model.config.senderNumber, "+15559876543");
+    }
+}

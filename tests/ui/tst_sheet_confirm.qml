@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Parlane
+import ParlaneTest
+
+// The confirmation sheet against a real model on the book-club fixture.
+TestCase {
+    id: testCase
+    name: "ConfirmSendSheet"
+    width: 760
+    height: 720
+    when: windowShown
+
+    Component {
+        id: sheetOnPanel
+        Rectangle {
+            property alias sheet: sheet
+            color: Theme.windowBackground
+            width: sheet.implicitWidth
+            height: sheet.implicitHeight
+            ConfirmSendSheet {
+                id: sheet
+                anchors.fill: parent
+                model: Fixture.model
+            }
+        }
+    }
+
+    // The TestCase item is never drawn, so the screens hang off the window's root item.
+    function open(options) {
+        Fixture.setUp(options);
+        Fixture.model.confirmingRun = true;
+        const panel = createTemporaryObject(sheetOnPanel, testCase.parent);
+        verify(panel);
+        panel.sheet.forceActiveFocus();
+        return panel;
+    }
+
+    function test_title_and_example_data() {
+        return [
+            { tag: "one person", picks: ["c-ana"], title: "Send to 1 person?", example: "Example for Ana" },
+            { tag: "several people", picks: ["c-ana", "c-ben", "c-chloe"], title: "Send to 3 people?", example: "Example for Ana" },
+            // Dan has no number: a stored check is dropped at load, but one made by hand is counted; never an example.
+            { tag: "nobody usable", picks: [], check: "c-dan", title: "Send to 1 person?", example: "" },
+            { tag: "nobody", picks: [], title: "Send to 0 people?", example: "" },
+        ];
+    }
+
+    function test_title_and_example(data) {
+        const panel = open({ picks: data.picks, template: "Hi {first_name}, picnic on Sunday?" });
+        if (data.check)
+            Fixture.model.setSelected(data.check, true);
+        compare(findChild(panel, "title").text, data.title);
+        const example = findChild(panel, "example");
+        compare(example.visible, data.example !== "");
+        if (data.example !== "") {
+            compare(findChild(panel, "exampleCaption").text, data.example);
+            compare(findChild(panel, "exampleText").text, "Hi Ana, picnic on Sunday?");
+        }
+        compare(findChild(panel, "from").text, "(555) 987-6543");
+        grabImage(panel).save(Fixture.shotPath("sheet-confirm-" + data.tag.replace(/ /g, "-")));
+    }
+
+    function test_pace_is_truncated() {
+        const panel = open({ picks: ["c-ana"] });
+        const c = Fixture.model.config;
+        c.delayMin = 30.9;
+        c.delayMax = 60.2;
+        Fixture.model.config = c;
+        compare(findChild(panel, "pace").text, "30 to 60 seconds apart");
+    }
+
+    function test_escape_cancels() {
+        const panel = open({ picks: ["c-ana"], template: "Hi {first_name}" });
+        keyClick(Qt.Key_Escape);
+        compare(Fixture.model.confirmingRun, false);
+        compare(Fixture.runner.isActive, false);
+    }
+
+    function test_return_starts_the_run_under_the_typed_name() {
+        const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
+        const field = findChild(panel, "runName");
+        compare(field.text, Fixture.model.batchName);
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const ch of "picnic")
+            keyClick(ch);
+        compare(Fixture.model.batchName, "picnic");
+        // Return starts from outside the field, the default button's way.
+        panel.sheet.forceActiveFocus();
+        keyClick(Qt.Key_Return);
+        compare(Fixture.model.confirmingRun, false);
+        compare(Fixture.runner.isActive, true);
+        compare(Fixture.runner.batch, "picnic");
+    }
+
+    function test_typed_name_is_rechecked_before_starting() {
+        // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
+        Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
+        const sentName = Fixture.model.batchName;
+        Fixture.model.batchName = "Fresh";
+        Fixture.model.loadRecipients();
+        compare(Fixture.model.selectionCount, 2);
+        Fixture.model.confirmingRun = true;
+        const panel = createTemporaryObject(sheetOnPanel, testCase.parent);
+        compare(findChild(panel, "title").text, "Send to 2 people?");
+        const field = findChild(panel, "runName");
+        field.text = sentName;
+        field.textEdited();
+        mouseClick(findChild(panel, "start"));
+        compare(Fixture.runner.isActive, false);
+        compare(Fixture.model.selectionCount, 1);
+        compare(Fixture.model.alert, "Some people were already sent in the run \"" + sentName
+                + "\", so they were unchecked. Check the list, then send again.");
+    }
+}
