@@ -1,0 +1,307 @@
+// Kills a process that writes the settings or a run log at random moments, hundreds of times, and checks
+// after every kill that the file is whole and that nothing acknowledged before the kill is lost.
+#include "CrashStates.h"
+#include "DriverProcess.h"
+
+#include <AppConfig.h>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <QTimeZone>
+#include <RunLog.h>
+#include <TestHome.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Set PARLANE_RELIABILITY_SEED to repeat a run's kill times.
+quint32 seed()
+{
+    static const quint32 s = [] {
+        bool ok = false;
+        const quint32 v = qEnvironmentVariable("PARLANE_RELIABILITY_SEED").toUInt(&ok);
+        return ok ? v : quint32(20250314);
+    }();
+    return s;
+}
+
+// Kills per test; PARLANE_RELIABILITY_KILLS lowers it where every process runs slower (sanitizer builds).
+int killCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariable("PARLANE_RELIABILITY_KILLS").toInt(&ok);
+    return ok && n > 0 ? n : 300;
+}
+
+QStringList strayFiles(const QString &folder, const QSet<QString> &expected)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (!expected.contains(QFileInfo(f).fileName()))
+            out.append(f);
+    }
+    return out;
+}
+
+} // namespace
+
+class CrashTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qInfo("kill times from seed %u (PARLANE_RELIABILITY_SEED)", seed()); }
+    void settingsFileIsAlwaysOldOrNew();
+    void runLogKeepsEveryAcknowledgedEntry();
+    void rerunAfterKillsTextsNobodyTwice();
+    void appendAfterCutOffTail_data();
+    void appendAfterCutOffTail();
+};
+
+void CrashTest::settingsFileIsAlwaysOldOrNew()
+{
+    TestHome home;
+    QRandomGenerator rng(seed());
+    const int kills = killCount();
+    qint64 onDisk = -1; // the round the file holds; -1 while there is no file
+    int acknowledged = 0, killedMidLoop = 0, keptOld = 0, tookNew = 0;
+    for (int k = 0; k < kills; ++k) {
+        DriverProcess driver({ QStringLiteral("settings"), home.supportFolder() });
+        QVERIFY(driver.start());
+        driver.killAfter(std::chrono::microseconds(rng.bounded(2000, 60000)));
+
+        qint64 lastSaved = -1;
+        for (const QString &line : driver.lines()) {
+            if (line.startsWith(QLatin1String("loaded ")))
+                QCOMPARE(line.mid(7).toLongLong(), onDisk); // what the model read back is what the file held
+            else if (line.startsWith(QLatin1String("saved ")))
+                lastSaved = line.mid(6).toLongLong(), ++acknowledged;
+        }
+        QVERIFY2(driver.errorOutput().isEmpty(), qPrintable(driver.errorOutput()));
+
+        QFile file(home.configFile());
+        if (!file.exists()) {
+            QCOMPARE(lastSaved, qint64(-1));
+            QCOMPARE(onDisk, qint64(-1));
+            continue;
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<AppConfig> read = AppConfig::fromJson(file.readAll());
+        QVERIFY2(read, qPrintable(QStringLiteral("kill %1 left a settings file that does not read").arg(k)));
+        const std::optional<qint64> round = CrashStates::settingsRound(*read);
+        QVERIFY2(round, qPrintable(QStringLiteral("kill %1 left a settings file of no round").arg(k)));
+        // The last acknowledged record, or the one being written when the kill came.
+        const qint64 old = std::max(lastSaved, onDisk);
+        QVERIFY2(*round == old || *round == old + 1,
+            qPrintable(QStringLiteral("kill %1: file holds round %2, last saved %3").arg(k).arg(*round).arg(old)));
+        if (lastSaved >= 0)
+            ++killedMidLoop;
+        (*round == old ? keptOld : tookNew)++;
+        onDisk = *round;
+    }
+    const QStringList stray = strayFiles(home.dataFolder(), { QStringLiteral("config.json") });
+    qInfo("settings: %d kills (%d after at least one save), %d saves acknowledged, file old %d / new %d times, "
+          "always whole; %lld stray files",
+        kills, killedMidLoop, acknowledged, keptOld, tookNew, qlonglong(stray.size()));
+    QVERIFY(killedMidLoop > kills / 2);
+    // A kill between writing the new file beside the old one and renaming it over the old one leaves the new
+    // one behind, named config.json.XXXXXX; it is never read, but nothing removes it either.
+    for (const QString &f : stray)
+        QVERIFY2(QFileInfo(f).fileName().startsWith(QLatin1String("config.json.")), qPrintable(f));
+}
+
+void CrashTest::runLogKeepsEveryAcknowledgedEntry()
+{
+    TestHome home;
+    const QString batch = QStringLiteral("Crash, \"test\" ../run");
+    QRandomGenerator rng(seed() + 1);
+    const int kills = killCount();
+    QSet<int> appended; // acknowledged appends
+    QMap<int, QString> settled; // acknowledged rewrites: index → status
+    int lastAppended = -1, rewrites = 0, inFlightKept = 0;
+    for (int k = 0; k < kills; ++k) {
+        DriverProcess driver({ QStringLiteral("runlog"), home.supportFolder(), batch });
+        QVERIFY(driver.start());
+        driver.killAfter(std::chrono::microseconds(rng.bounded(2000, 50000)));
+        for (const QString &line : driver.lines()) {
+            const QStringList w = line.split(QLatin1Char(' '));
+            QVERIFY2(w.first() != QLatin1String("unreadable"), "the driver found the log unreadable");
+            if (w.first() == QLatin1String("A")) {
+                appended.insert(w.at(1).toInt());
+                lastAppended = std::max(lastAppended, w.at(1).toInt());
+            } else if (w.first() == QLatin1String("S")) {
+                settled.insert(w.at(1).toInt(), w.at(2));
+                ++rewrites;
+            }
+        }
+        QVERIFY2(driver.errorOutput().isEmpty(), qPrintable(driver.errorOutput()));
+
+        const std::optional<QList<LogEntry>> log = readLog(batch);
+        QVERIFY2(log, qPrintable(QStringLiteral("kill %1 left a log that does not read").arg(k)));
+        QList<int> indices;
+        for (const LogEntry &e : *log) {
+            const int i = CrashStates::logIndex(e);
+            QVERIFY2(i >= 0, qPrintable(QStringLiteral("kill %1 left a foreign row: %2").arg(k).arg(e.phone)));
+            QVERIFY2(indices.isEmpty() || i > indices.last(), "entries out of order or repeated");
+            indices.append(i);
+            const LogEntry expected = CrashStates::logEntry(batch, i, e.status);
+            QCOMPARE(e.name, expected.name);
+            QCOMPARE(e.time, expected.time);
+            if (settled.contains(i))
+                QCOMPARE(e.status, settled.value(i));
+        }
+        for (int i : appended)
+            QVERIFY2(
+                indices.contains(i), qPrintable(QStringLiteral("kill %1 lost acknowledged entry %2").arg(k).arg(i)));
+        for (int i : indices) {
+            if (!appended.contains(i)) {
+                // Written but not yet acknowledged when the kill came: only the one entry in flight.
+                QCOMPARE(i, lastAppended + 1);
+                appended.insert(i);
+                lastAppended = i;
+                ++inFlightKept;
+            }
+        }
+        const QSet<QString> sent = sentPhones(batch);
+        for (const LogEntry &e : *log)
+            QCOMPARE(sent.contains(e.phone), e.countsAsSent());
+    }
+    const QStringList stray = strayFiles(home.logsFolder(), { RunLogFormat::fileName(batch) });
+    qInfo("run log: %d kills, %lld entries acknowledged (%d more found written at the kill), %d rewrites "
+          "acknowledged, none lost; %lld stray files",
+        kills, qlonglong(appended.size()) - inFlightKept, inFlightKept, rewrites, qlonglong(stray.size()));
+    QVERIFY(rewrites > 0);
+    QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
+}
+
+void CrashTest::rerunAfterKillsTextsNobodyTwice()
+{
+    TestHome home;
+    QRandomGenerator rng(seed() + 2);
+    const int people = 16;
+    int kills = 0, lives = 0, midSend = 0;
+    qint64 start = QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    for (int round = 0; kills < killCount() && round < 200; ++round) {
+        const QString batch = QStringLiteral("Re-run %1").arg(round);
+        QSet<QString> onDiskBefore; // counted as sent by the log when this life started
+        bool finished = false;
+        for (int life = 0; !finished && life < 60; ++life) {
+            ++lives;
+            start += 86400; // each life's virtual clock starts a day after the last, so history dates rise
+            DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), batch,
+                QString::number(people), QString::number(start) });
+            QVERIFY(driver.start());
+            // The last lives of a round run to the end, so every round finishes.
+            const bool killed = life < 8;
+            if (killed) {
+                driver.killAfter(std::chrono::microseconds(rng.bounded(5000, 120000)));
+                ++kills;
+            } else {
+                QVERIFY(driver.waitForExit(60s));
+            }
+            QSet<QString> texted;
+            QString underWay; // texted, its verdict not yet in
+            for (const QString &line : driver.lines()) {
+                const QStringList w = line.split(QLatin1Char(' '));
+                if (w.first() == QLatin1String("T")) {
+                    QVERIFY2(!onDiskBefore.contains(w.at(1)),
+                        qPrintable(QStringLiteral("%1 texted again by a later run").arg(w.at(1))));
+                    texted.insert(w.at(1));
+                    underWay = w.at(1);
+                } else if (w.first() == QLatin1String("U") && w.size() == 3 && w.at(1) == underWay) {
+                    underWay.clear();
+                } else if (w.first() == QLatin1String("done")) {
+                    finished = true;
+                }
+            }
+            QVERIFY2(!driver.crashed() || killed, qPrintable(driver.errorOutput()));
+            if (killed && !underWay.isEmpty())
+                ++midSend;
+            // Whoever was handed to Messages, even in the instant before the kill, counts as sent on disk
+            // (or failed, when Messages refused the script), so the next life leaves them out.
+            const QList<LogEntry> log = loadLog(batch);
+            QSet<QString> onDisk;
+            for (const LogEntry &e : log) {
+                if (e.countsAsSent())
+                    onDisk.insert(e.phone);
+            }
+            for (const QString &p : texted) {
+                const bool known
+                    = std::any_of(log.cbegin(), log.cend(), [&](const LogEntry &e) { return e.phone == p; });
+                QVERIFY2(known, qPrintable(QStringLiteral("%1 was texted but is not in the log").arg(p)));
+            }
+            QVERIFY(onDisk.contains(onDiskBefore));
+            onDiskBefore = onDisk;
+        }
+        QVERIFY2(finished, qPrintable(batch + QStringLiteral(" never finished")));
+        QSet<QString> inLog;
+        for (const LogEntry &e : loadLog(batch))
+            inLog.insert(e.phone);
+        QCOMPARE(inLog.size(), qsizetype(people));
+    }
+    qInfo("re-run: %d kills over %d lives, %d of them while a text was being handed over or verified; nobody "
+          "texted twice, nobody handed over missing from the log",
+        kills, lives, midSend);
+    QVERIFY(kills >= killCount());
+    QVERIFY(midSend > 0);
+}
+
+void CrashTest::appendAfterCutOffTail_data()
+{
+    QTest::addColumn<int>("keepFromEnd");
+    // How much of the last line survives a power cut: nothing, a few bytes, half a character, the quoted
+    // line feed, all but the final line feed.
+    for (int cut : { 1, 2, 5, 9, 20, 40, 80, 120, 200, 400, 700 })
+        QTest::addRow("cut %d bytes before the end", cut) << cut;
+}
+
+void CrashTest::appendAfterCutOffTail()
+{
+    QFETCH(int, keepFromEnd);
+    TestHome home;
+    const QString batch = QStringLiteral("Torn tail");
+    QList<LogEntry> written;
+    for (int i = 0; i < 5; ++i) {
+        written.append(CrashStates::logEntry(batch, i, QStringLiteral("sent")));
+        written.last().name += QStringLiteral(" ✓—"); // multi-byte characters to cut through
+        appendLog(written.last());
+    }
+    QFile file(logFileURL(batch));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype lastLine = whole.lastIndexOf("\n2025-") + 1;
+    QVERIFY(keepFromEnd < whole.size() - lastLine);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole.left(whole.size() - keepFromEnd));
+    file.close();
+
+    const LogEntry next = CrashStates::logEntry(batch, 5, QStringLiteral("sent_unverified"));
+    appendLog(next);
+    const std::optional<QList<LogEntry>> log = readLog(batch);
+    QVERIFY(log);
+    QVERIFY(log->size() == 5 || log->size() == 6);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(log->at(i).phone, written.at(i).phone);
+        QCOMPARE(log->at(i).name, written.at(i).name);
+        QCOMPARE(log->at(i).detail, written.at(i).detail);
+    }
+    // The cut entry survives only with its number and status whole.
+    if (log->size() == 6) {
+        QCOMPARE(log->at(4).phone, written.at(4).phone);
+        QCOMPARE(log->at(4).status, written.at(4).status);
+    }
+    QCOMPARE(log->last().phone, next.phone);
+    QCOMPARE(log->last().name, next.name);
+    QCOMPARE(log->last().detail, next.detail);
+    QCOMPARE(log->last().status, next.status);
+}
+
+QTEST_GUILESS_MAIN(CrashTest)
+#include "test_crash.moc"
