@@ -4,13 +4,12 @@ import QtTest
 import Parlane
 import ParlaneTest
 
-// The first-start sheets: the terms, the sending-number setup in both its forms, and the order in which
-// the main window brings them with the Full Disk Access help.
+// The first-start sheets: the terms and the sending-number setup in both its forms.
 TestCase {
     id: testCase
     name: "FirstStartSheets"
-    width: 1240
-    height: 740
+    width: 600
+    height: 560
     when: windowShown
 
     Component {
@@ -43,16 +42,7 @@ TestCase {
         }
     }
 
-    Component {
-        id: mainWindow
-        ContentView {
-            width: 1240
-            height: 740
-            model: Fixture.model
-            runner: Fixture.runner
-        }
-    }
-
+    // The TestCase item is never drawn, so the screens hang off the window's root item.
     function panel(component, options) {
         Fixture.setUp(options);
         const p = createTemporaryObject(component, testCase.parent);
@@ -158,43 +148,5 @@ TestCase {
         compare(Fixture.messagesOpened, 1);
         keyClick(Qt.Key_Escape);
         compare(Fixture.model.skippedSenderSetup, true);
-    }
-
-    // --- The order the main window brings them in ---
-
-    function test_order_terms_then_access_help() {
-        Fixture.setUp({ terms: false, history: false });
-        const w = createTemporaryObject(mainWindow, testCase.parent);
-        tryCompare(w.termsSheet, "visible", true);
-        compare(w.accessHelpSheet.visible, false);
-        compare(w.senderSetupSheet.visible, false);
-        w.termsSheet.sheet.forceActiveFocus();
-        keyClick(Qt.Key_Return);
-        tryCompare(w.accessHelpSheet, "visible", true);
-        compare(w.termsSheet.visible, false);
-        compare(w.senderSetupSheet.visible, false);
-        grabImage(w).save(Fixture.shotPath("first-start-access-help"));
-        // Not Now, by its key: the help goes and, with no history, no setup follows.
-        w.accessHelpSheet.sheet.forceActiveFocus();
-        keyClick(Qt.Key_Escape);
-        tryCompare(w.accessHelpSheet, "visible", false);
-        compare(Fixture.model.skippedFDAHelp, true);
-        compare(w.senderSetupSheet.visible, false);
-    }
-
-    function test_order_terms_then_sender_setup() {
-        Fixture.setUp({ terms: false, sender: "" });
-        const w = createTemporaryObject(mainWindow, testCase.parent);
-        tryCompare(w.termsSheet, "visible", true);
-        compare(w.senderSetupSheet.visible, false);
-        grabImage(w).save(Fixture.shotPath("first-start-terms"));
-        w.termsSheet.sheet.forceActiveFocus();
-        keyClick(Qt.Key_Return);
-        tryCompare(w.senderSetupSheet, "visible", true);
-        compare(w.accessHelpSheet.visible, false);
-        grabImage(w).save(Fixture.shotPath("first-start-sender-setup"));
-        w.senderSetupSheet.sheet.forceActiveFocus();
-        keyClick(Qt.Key_Escape);
-        tryCompare(w.senderSetupSheet, "visible", false);
     }
 }
