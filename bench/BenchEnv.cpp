@@ -1,0 +1,50 @@
+#include "BenchEnv.h"
+
+#include "PeakMemory.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<BenchData> &dataStore()
+{
+    static std::unique_ptr<BenchData> d;
+    return d;
+}
+
+QString &windowStore()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void BenchEnv::setDataRoot(const QString &root)
+{
+    dataStore() = std::make_unique<BenchData>(root);
+}
+
+const BenchData &BenchEnv::data()
+{
+    if (!dataStore())
+        setDataRoot(QStringLiteral("bench-data"));
+    return *dataStore();
+}
+
+void BenchEnv::setWindowProgram(const QString &path)
+{
+    windowStore() = path;
+}
+
+QString BenchEnv::windowProgram()
+{
+    return windowStore();
+}
+
+void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)
+{
+    constexpr double MiB = 1024.0 * 1024.0;
+    state.counters["op_peak_MiB"] = benchmark::Counter(double(memory.growth()) / MiB);
+    state.counters["rss_peak_MiB"] = benchmark::Counter(double(memory.processPeak()) / MiB);
+}

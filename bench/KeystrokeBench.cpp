@@ -1,0 +1,72 @@
+// One keystroke in the compose pane's editor: setTemplate (store the template, write the settings file,
+// render every person) and the update of the people list, next to the floor: rendering alone.
+
+#include "BenchEnv.h"
+#include "BenchModel.h"
+#include "PeakMemory.h"
+
+#include <QElapsedTimer>
+#include <Templates.h>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+// Typing at the end of the default template: each keystroke adds or takes away a character, so every
+// keystroke changes the text, the file and (through {first_name}) nothing about who gets which version.
+QString typed(qint64 keystroke)
+{
+    return defaultTemplate() + (keystroke % 2 ? QStringLiteral(" :)") : QStringLiteral(" :"));
+}
+
+void BM_Keystroke(benchmark::State &state)
+{
+    BenchModel bench(BenchEnv::data(), int(state.range(0)));
+    bench.pickPeople();
+    AppModel &m = bench.model();
+    qint64 rowsChanged = 0;
+    QObject::connect(&m, &AppModel::recipientTextsChanged, [&] { ++rowsChanged; });
+    qint64 k = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        const QString text = typed(k++);
+        QElapsedTimer t;
+        t.start();
+        m.setTemplate(text);
+        // What the people list reads after the keystroke: the rows on screen after the filter.
+        benchmark::DoNotOptimize(m.visibleRecipients().size());
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    BenchEnv::reportMemory(state, memory);
+    state.counters["people"] = benchmark::Counter(double(m.recipients().size()));
+    state.counters["updates"] = benchmark::Counter(double(rowsChanged));
+}
+
+void BM_Keystroke_Floor(benchmark::State &state)
+{
+    BenchModel bench(BenchEnv::data(), int(state.range(0)));
+    bench.pickPeople();
+    AppModel &m = bench.model();
+    const QList<Recipient> people = m.recipients();
+    const QMap<QString, QString> notes = m.config().notes;
+    std::vector<QString> texts(people.size());
+    qint64 k = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        const QString text = typed(k++);
+        QElapsedTimer t;
+        t.start();
+        const QStringList vs = versions(text);
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            const Recipient &r = people[i];
+            texts[size_t(i)] = r.usable ? renderText(vs, r.phone, r.firstName, notes.value(r.id)) : QString();
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    BenchEnv::reportMemory(state, memory);
+}
+
+} // namespace
+
+BENCHMARK(BM_Keystroke)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_Keystroke_Floor)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -1,0 +1,51 @@
+#include "BenchData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <stdexcept>
+
+// Generates the benchmark data once: address books, the history, run logs.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Generates the data the Parlane benchmarks run on."));
+    cli.addHelpOption();
+    BenchData::Options d;
+    const QCommandLineOption out({ QStringLiteral("o"), QStringLiteral("out") }, QStringLiteral("Data root."),
+        QStringLiteral("dir"), QStringLiteral("bench-data"));
+    const QCommandLineOption people(QStringLiteral("people"), QStringLiteral("Contacts in the large address book."),
+        QStringLiteral("n"), QString::number(d.people));
+    const QCommandLineOption groups(QStringLiteral("groups"), QStringLiteral("Groups in the large address book."),
+        QStringLiteral("n"), QString::number(d.groups));
+    const QCommandLineOption smallPeople(QStringLiteral("small-people"),
+        QStringLiteral("Contacts in the small address book."), QStringLiteral("n"), QString::number(d.smallPeople));
+    const QCommandLineOption smallGroups(QStringLiteral("small-groups"),
+        QStringLiteral("Groups in the small address book."), QStringLiteral("n"), QString::number(d.smallGroups));
+    const QCommandLineOption messages(QStringLiteral("messages"), QStringLiteral("Messages in the history."),
+        QStringLiteral("n"), QString::number(d.messages));
+    const QCommandLineOption handles(QStringLiteral("handles"), QStringLiteral("Handles in the history."),
+        QStringLiteral("n"), QString::number(d.handles));
+    const QCommandLineOption logEntries(QStringLiteral("log-entries"), QStringLiteral("Lines of the large run log."),
+        QStringLiteral("n"), QString::number(d.logEntries));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Generate even when the data is there."));
+    cli.addOptions({ out, people, groups, smallPeople, smallGroups, messages, handles, logEntries, force });
+    cli.process(app);
+
+    d.people = cli.value(people).toInt();
+    d.groups = cli.value(groups).toInt();
+    d.smallPeople = cli.value(smallPeople).toInt();
+    d.smallGroups = cli.value(smallGroups).toInt();
+    d.messages = cli.value(messages).toLongLong();
+    d.handles = cli.value(handles).toInt();
+    d.logEntries = cli.value(logEntries).toInt();
+    d.smallLogEntries = std::min(d.smallLogEntries, d.logEntries);
+    try {
+        BenchData(cli.value(out)).generate(d, cli.isSet(force));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench-data: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
