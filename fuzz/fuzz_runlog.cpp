@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(e.time.isValid());
             // A time that reads must come out the same when written again, unless the zone's offset then
             // had seconds (local mean time before about 1900), which the written form cannot carry.
-            if (e.time.toTimeZone(QTimeZone::systemTimeZone()).offsetFromUtc() % 60 != 0)
+            static const QTimeZone zone = QTimeZone::systemTimeZone();
+            if (e.time.toTimeZone(zone).offsetFromUtc() % 60 != 0)
                 continue;
             const QDateTime t = RunLogFormat::parseTime(RunLogFormat::formatTime(e.time));
             FUZZ_CHECK(t == e.time);
