@@ -106,6 +106,7 @@ TestCase {
             { tag: "down from 3", start: 3, button: "failuresDown", result: 2 },
             { tag: "stops at 10", start: 10, button: "failuresUp", result: 10 },
             { tag: "stops at 1", start: 1, button: "failuresDown", result: 1 },
+            { tag: "hand-edited 50 steps down into the range", start: 50, button: "failuresDown", result: 10 },
         ];
     }
 
@@ -152,6 +153,10 @@ TestCase {
         keyClick(Qt.Key_Right);
         keyClick(Qt.Key_Down);
         compare(Fixture.model.config.quietStart, "11:59");
+        // Typing two digits fills the minutes.
+        keyClick("0");
+        keyClick("5");
+        compare(Fixture.model.config.quietStart, "11:05");
         compare(Fixture.model.config.quietEnd, "20:00");
     }
 

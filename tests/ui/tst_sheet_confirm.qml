@@ -73,6 +73,11 @@ TestCase {
 
     function test_escape_cancels() {
         const panel = open({ picks: ["c-ana"], template: "Hi {first_name}" });
+        // Even with the focus in the example, selected for copying.
+        const example = findChild(panel, "exampleText");
+        mouseDoubleClickSequence(example, 10, 5);
+        verify(example.activeFocus);
+        verify(example.selectedText.length > 0);
         keyClick(Qt.Key_Escape);
         compare(Fixture.model.confirmingRun, false);
         compare(Fixture.runner.isActive, false);

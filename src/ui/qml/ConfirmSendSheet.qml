@@ -89,9 +89,7 @@ FocusScope {
                     font: Theme.body
                     color: Theme.label
                     selectionColor: Theme.accent
-                    selectedTextColor: "white"
-                    // Keys belong to the sheet: Return starts, Escape cancels.
-                    activeFocusOnPress: false
+                    selectedTextColor: Theme.accentText
                 }
             }
         }

@@ -189,6 +189,8 @@ Item {
         }
         readonly property bool twelveHour: /a/i.test(Qt.locale().timeFormat(Locale.ShortFormat).replace(/'[^']*'/g, ""))
         property int segment: 0 // 0 hour, 1 minute, 2 AM/PM
+        // The first digit typed into the current segment, waiting for a second one; -1 when none.
+        property int firstDigit: -1
 
         function store(hours, minutes) {
             const d = new Date(picker.value.getTime());
@@ -217,10 +219,51 @@ Item {
         border.width: activeFocus ? 2 : 1
         activeFocusOnTab: true
 
+        function type(digit) {
+            const h = value.getHours();
+            const m = value.getMinutes();
+            const both = firstDigit >= 0 ? firstDigit * 10 + digit : digit;
+            if (segment === 0) {
+                let hour = both;
+                if (twelveHour) {
+                    if (hour < 1 || hour > 12)
+                        hour = digit;
+                    hour = (hour % 12) + (h >= 12 ? 12 : 0);
+                } else if (hour > 23) {
+                    hour = digit;
+                }
+                store(hour, m);
+            } else if (segment === 1) {
+                store(h, both > 59 ? digit : both);
+            }
+            // Two digits fill a segment and move on to the next.
+            if (firstDigit >= 0) {
+                firstDigit = -1;
+                segment = Math.min(twelveHour ? 2 : 1, segment + 1);
+            } else {
+                firstDigit = digit;
+            }
+        }
+
+        onSegmentChanged: firstDigit = -1
+        onActiveFocusChanged: firstDigit = -1
+
         Keys.onUpPressed: step(1)
         Keys.onDownPressed: step(-1)
         Keys.onLeftPressed: segment = Math.max(0, segment - 1)
         Keys.onRightPressed: segment = Math.min(twelveHour ? 2 : 1, segment + 1)
+        Keys.onPressed: event => {
+            const ch = event.text;
+            if (ch.length === 1 && ch >= "0" && ch <= "9" && segment < 2) {
+                type(Number(ch));
+                event.accepted = true;
+            } else if (segment === 2 && (ch === "a" || ch === "A" || ch === "p" || ch === "P")) {
+                const pm = ch === "p" || ch === "P";
+                if (pm !== (value.getHours() >= 12))
+                    step(1);
+                event.accepted = true;
+            }
+        }
 
         Row {
             id: row
@@ -396,8 +439,9 @@ Item {
                     canStepUp: failuresRow.failures < 10
                     canStepDown: failuresRow.failures > 1
                     Accessible.name: failuresRow.label
-                    onStepUp: view.setField("maxFailures", Math.min(10, failuresRow.failures + 1))
-                    onStepDown: view.setField("maxFailures", Math.max(1, failuresRow.failures - 1))
+                    // A hand-edited value outside 1…10 comes back into the range with the first step.
+                    onStepUp: view.setField("maxFailures", Math.min(10, Math.max(1, failuresRow.failures + 1)))
+                    onStepDown: view.setField("maxFailures", Math.max(1, Math.min(10, failuresRow.failures - 1)))
                 }
             }
         }
