@@ -224,6 +224,10 @@ void ModelTest::derivedValues()
     ModelFixture f;
     AppModel &m = f.makeModel();
     QVERIFY(!m.selectedGroup());
+    // Choosing a list reloads the groups and the count from the address book, so it holds the same.
+    for (int i = 0; i < 12; ++i)
+        f.store->add(QString::number(i), QStringLiteral("P"), QString(), QStringLiteral("555 123 %1").arg(1000 + i));
+    f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {"0", "1", "2", "3"});
     m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
     m.setAllContactsCount(12);
     m.selectList(kAllContactsID);
@@ -256,6 +260,7 @@ void ModelTest::proposedRunName()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
+    f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {});
     m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
     QCOMPARE(m.defaultBatchName(), QStringLiteral("run 2025-03-09"));
     m.selectList(QStringLiteral("g1"));
