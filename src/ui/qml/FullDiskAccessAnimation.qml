@@ -131,46 +131,65 @@ Item {
             border.color: Theme.separator
             border.width: 1
 
-            // The application's icon: a speech bubble on the accent colour.
-            Rectangle {
+            // The application's own icon (packaging/parlane.svg), drawn from its shapes at 26 by 26.
+            Item {
                 id: appIcon
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 width: 26
                 height: 26
-                radius: 6
-                gradient: Gradient {
-                    GradientStop {
-                        position: 0
-                        color: Qt.lighter(Theme.accent, 1.35)
-                    }
-                    GradientStop {
-                        position: 1
-                        color: Theme.accent
-                    }
-                }
-                Rectangle {
-                    x: 5
-                    y: 6
-                    width: 16
-                    height: 12
-                    radius: 6
-                    color: "white"
-                }
+
                 Shape {
-                    anchors.fill: parent
+                    width: 256
+                    height: 256
+                    scale: appIcon.width / 256
+                    transformOrigin: Item.TopLeft
+                    antialiasing: true
+
                     ShapePath {
-                        fillColor: "white"
                         strokeColor: "transparent"
-                        startX: 8
-                        startY: 15
-                        PathLine {
-                            x: 6.5
-                            y: 21
+                        fillGradient: LinearGradient {
+                            x1: 0
+                            y1: 16
+                            x2: 0
+                            y2: 240
+                            GradientStop {
+                                position: 0
+                                color: "#4fb0ff"
+                            }
+                            GradientStop {
+                                position: 1
+                                color: "#1f6fe5"
+                            }
                         }
-                        PathLine {
-                            x: 13
-                            y: 17
+                        PathSvg {
+                            path: "M 66 16 H 190 A 50 50 0 0 1 240 66 V 190 A 50 50 0 0 1 190 240 H 66 A 50 50 0 0 1 16 190 V 66 A 50 50 0 0 1 66 16 Z"
+                        }
+                    }
+                    ShapePath {
+                        strokeColor: "transparent"
+                        fillColor: "#f6f9ff"
+                        PathSvg {
+                            path: "M60 66 h136 a24 24 0 0 1 24 24 v62 a24 24 0 0 1 -24 24 h-70 l-34 28 v-28 h-32 a24 24 0 0 1 -24 -24 v-62 a24 24 0 0 1 24 -24 z"
+                        }
+                    }
+                    Repeater {
+                        model: [{ y: 98, end: 186, color: "#1f6fe5" }, { y: 121, end: 160, color: "#4fb0ff" }, { y: 144, end: 134, color: "#34c759" }]
+                        Shape {
+                            required property var modelData
+                            anchors.fill: parent
+                            ShapePath {
+                                strokeColor: modelData.color
+                                strokeWidth: 12
+                                capStyle: ShapePath.RoundCap
+                                fillColor: "transparent"
+                                startX: 70
+                                startY: modelData.y
+                                PathLine {
+                                    x: modelData.end
+                                    y: modelData.y
+                                }
+                            }
                         }
                     }
                 }
