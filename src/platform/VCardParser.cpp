@@ -183,6 +183,8 @@ class Reader
 {
 public:
     void line(QByteArrayView l);
+    // A line too long to hold: it and its continuation lines are stepped over, as an oversized value is.
+    void junkLine();
     void finish();
     QList<VCardParser::Card> takeCards() { return std::move(m_cards); }
 
@@ -249,6 +251,14 @@ void Reader::line(QByteArrayView l)
     }
     flush();
     start(l);
+}
+
+void Reader::junkLine()
+{
+    flush();
+    start(QByteArrayView());
+    m_skip = true;
+    m_headDone = true;
 }
 
 void Reader::start(QByteArrayView l)
@@ -511,7 +521,7 @@ void LineFeeder::lines(bool atEnd)
     if (m_pending.size() > maxLine) {
         m_pending.clear();
         m_dropping = true;
-        m_reader.line(QByteArrayView());
+        m_reader.junkLine();
     }
 }
 
