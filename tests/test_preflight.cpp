@@ -213,6 +213,16 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     // The stored picks are the user's; the load does not rewrite them.
     QCOMPARE(m.config().picks.value("g").size(), 5);
 
+    // A run name whose list cannot be read again starts nothing either.
+    r.f.store->failGroupMembers.insert("g");
+    m.setAlert(std::nullopt);
+    m.setBatchName(QStringLiteral("Autumn"));
+    m.confirmSend();
+    QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The group could not be read."));
+    QVERIFY(!m.runner()->isActive());
+    r.f.store->failGroupMembers.clear();
+    m.setBatchName(QStringLiteral("Spring"));
+
     // Pressing Send again and confirming starts the run without those two.
     m.setAlert(std::nullopt);
     m.requestSend();

@@ -69,8 +69,12 @@ void AppModel::confirmSend()
     if (m_runner->isActive())
         return;
     const qsizetype checked = m_selection.size();
-    if (m_batchName != m_loadedBatch)
+    if (m_batchName != m_loadedBatch) {
         loadRecipients();
+        // The list could not be read again: its alert is up, and the marks still belong to the old run name.
+        if (m_batchName != m_loadedBatch)
+            return;
+    }
     if (m_selection.size() != checked) {
         setAlert(QStringLiteral("Some people were already sent in the run \"") + m_batchName
             + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
