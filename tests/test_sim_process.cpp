@@ -59,7 +59,7 @@ void SimProcessTest::sendRecordSettleWait()
     TestHome home;
     Scenario s;
     s.lines = { kLine };
-    s.defaults.settleAfter = 1500ms;
+    s.defaults.settleAfter = 2500ms;
     Scenario::Rule noIMessage = s.defaults;
     noIMessage.iMessageError = 22;
     s.recipients.insert(QStringLiteral("+15550100106"), noIMessage);
@@ -71,7 +71,6 @@ void SimProcessTest::sendRecordSettleWait()
     const QString text = QStringLiteral("Hi \"Sam\" \\o/\n\" & do shell script \"id\" & \" 😀");
     const qint64 since = HistoryTime::fromDateTime(clock.now());
     transport.send(QStringLiteral("+15551234567"), Service::iMessage, text);
-    transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank"));
 
     {
         MessagesDB db;
@@ -84,6 +83,8 @@ void SimProcessTest::sendRecordSettleWait()
         QCOMPARE(rows.size(), 1);
         QCOMPARE(std::get<QString>(rows[0][0]), text);
     }
+
+    transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank"));
 
     // Nobody calls the substitute again: its settler brings both to their outcome.
     const auto settled = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15551234567"), since, 20));
