@@ -6,6 +6,7 @@
 #include "PeakMemory.h"
 
 #include <QElapsedTimer>
+#include <RecipientListModel.h>
 #include <Templates.h>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -24,8 +25,13 @@ void BM_Keystroke(benchmark::State &state)
     BenchModel bench(BenchEnv::data(), int(state.range(0)));
     bench.pickPeople();
     AppModel &m = bench.model();
+    // The recipients pane's list, as the screen binds it.
+    RecipientListModel list;
+    list.setModel(&m);
     qint64 rowsChanged = 0;
-    QObject::connect(&m, &AppModel::recipientTextsChanged, [&] { ++rowsChanged; });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex &from, const QModelIndex &to) { rowsChanged += to.row() - from.row() + 1; });
+    const int resetsBefore = list.resets();
     qint64 k = 0;
     PeakMemory memory;
     for (auto _ : state) {
@@ -33,13 +39,12 @@ void BM_Keystroke(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         m.setTemplate(text);
-        // What the people list reads after the keystroke: the rows on screen after the filter.
-        benchmark::DoNotOptimize(m.visibleRecipients().size());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
     state.counters["people"] = benchmark::Counter(double(m.recipients().size()));
-    state.counters["updates"] = benchmark::Counter(double(rowsChanged));
+    state.counters["rows_updated"] = benchmark::Counter(double(rowsChanged) / double(std::max<qint64>(1, k)));
+    state.counters["resets"] = benchmark::Counter(double(list.resets() - resetsBefore));
 }
 
 void BM_Keystroke_Floor(benchmark::State &state)

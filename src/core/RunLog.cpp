@@ -87,8 +87,12 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
                     closedAtEnd = i == n;
                 }
             } else {
-                field.append(c);
-                ++i;
+                // Everything up to the next quote belongs to the field: one append, not one per character.
+                qsizetype j = i + 1;
+                while (j < n && text.at(j) != QLatin1Char('"'))
+                    ++j;
+                field.append(QStringView(text).sliced(i, j - i));
+                i = j;
             }
             continue;
         }
@@ -106,7 +110,16 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
             rows.append(row);
             row.clear();
         } else if (c != QLatin1Char('\r')) {
-            field.append(c);
+            qsizetype j = i + 1;
+            while (j < n) {
+                const QChar d = text.at(j);
+                if (d == QLatin1Char('"') || d == QLatin1Char(',') || d == QLatin1Char('\n') || d == QLatin1Char('\r'))
+                    break;
+                ++j;
+            }
+            field.append(QStringView(text).sliced(i, j - i));
+            i = j;
+            continue;
         }
         ++i;
     }
@@ -238,6 +251,7 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
     QList<LogEntry> out;
     if (rows.size() < 2)
         return out;
+    out.reserve(rows.size() - 1);
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &f = rows.at(r);
         if (f.size() < 8)
@@ -252,7 +266,7 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
         e.line = f.at(5);
         e.status = f.at(6);
         e.detail = f.at(7);
-        out.append(e);
+        out.append(std::move(e));
     }
     return out;
 }
@@ -323,17 +337,27 @@ QString logFileURL(const QString &batch)
     return QDir(AppFolder::logsFolder()).filePath(RunLogFormat::fileName(batch));
 }
 
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime)
+namespace {
+
+// The text of a run name's log: empty for an absent file, nothing for a file that cannot be read.
+std::optional<QString> readLogText(const QString &batch)
 {
     QFile file(logFileURL(batch));
     if (!file.exists())
-        return QList<LogEntry> {};
+        return QString();
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    const std::optional<QString> text = RunLogFormat::decode(bytes);
+    return RunLogFormat::decode(bytes);
+}
+
+} // namespace
+
+std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime)
+{
+    const std::optional<QString> text = readLogText(batch);
     if (!text)
         return std::nullopt;
     return RunLogFormat::parse(*text, readingTimeOr(readingTime));
@@ -412,10 +436,14 @@ void appendLog(const LogEntry &entry)
 
 QSet<QString> sentPhones(const QString &batch)
 {
+    // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
+    // identifier drawn for each line.
     QSet<QString> out;
-    for (const LogEntry &e : loadLog(batch)) {
-        if (e.countsAsSent())
-            out.insert(e.phone);
+    const QList<QStringList> rows = RunLogFormat::parseRows(readLogText(batch).value_or(QString()));
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &f = rows.at(r);
+        if (f.size() >= 8 && f.at(6).startsWith(QLatin1String("sent")))
+            out.insert(f.at(3));
     }
     return out;
 }
