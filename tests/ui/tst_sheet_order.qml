@@ -5,7 +5,8 @@ import Parlane
 import ParlaneTest
 
 // The order in which the main window brings the first-start sheets: the terms, then the Full Disk Access
-// help while the history cannot be read, then the choice of the sending number.
+// help while the history cannot be read, then the choice of the sending number. Keys are pressed without
+// placing the focus by hand: each sheet must receive Return and Escape as soon as its host shows it.
 TestCase {
     id: testCase
     name: "FirstStartOrder"
@@ -31,14 +32,12 @@ TestCase {
         tryCompare(w.termsSheet, "visible", true);
         compare(w.accessHelpSheet.visible, false);
         compare(w.senderSetupSheet.visible, false);
-        w.termsSheet.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
         tryCompare(w.accessHelpSheet, "visible", true);
         compare(w.termsSheet.visible, false);
         compare(w.senderSetupSheet.visible, false);
         grabImage(w).save(Fixture.shotPath("first-start-access-help"));
         // Not Now, by its key: the help goes and, with no history, no setup follows.
-        w.accessHelpSheet.sheet.forceActiveFocus();
         keyClick(Qt.Key_Escape);
         tryCompare(w.accessHelpSheet, "visible", false);
         compare(Fixture.model.skippedFDAHelp, true);
@@ -51,12 +50,10 @@ TestCase {
         tryCompare(w.termsSheet, "visible", true);
         compare(w.senderSetupSheet.visible, false);
         grabImage(w).save(Fixture.shotPath("first-start-terms"));
-        w.termsSheet.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
         tryCompare(w.senderSetupSheet, "visible", true);
         compare(w.accessHelpSheet.visible, false);
         grabImage(w).save(Fixture.shotPath("first-start-sender-setup"));
-        w.senderSetupSheet.sheet.forceActiveFocus();
         keyClick(Qt.Key_Escape);
         tryCompare(w.senderSetupSheet, "visible", false);
     }

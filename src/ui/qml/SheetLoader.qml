@@ -7,5 +7,8 @@ Loader {
     property string file
     property var properties: ({})
 
+    // A Loader is a focus scope: without focus here a sheet never receives Return and Escape.
+    focus: true
+
     Component.onCompleted: setSource(Qt.resolvedUrl(file), properties)
 }
