@@ -109,5 +109,5 @@ QVariant GroupListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> GroupListModel::roleNames() const
 {
-    return { { GroupIdRole, "groupId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "icon" } };
+    return { { GroupIdRole, "groupId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "symbol" } };
 }

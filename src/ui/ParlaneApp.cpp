@@ -3,6 +3,8 @@
 #include <AppModel.h>
 #include <QQmlEngine>
 
+void qml_register_types_Parlane();
+
 namespace {
 ParlaneApp *s_instance = nullptr;
 }
@@ -58,4 +60,11 @@ QUrl ParlaneApp::termsURL()
 QUrl ParlaneApp::safeguardsURL()
 {
     return page(QStringLiteral("/safeguards"));
+}
+
+void ParlaneApp::registerTypes()
+{
+    qml_register_types_Parlane();
+    qmlRegisterUncreatableType<AppModel>("Parlane", 1, 0, "AppModel", QStringLiteral("The application has one model."));
+    qmlRegisterUncreatableType<Runner>("Parlane", 1, 0, "Runner", QStringLiteral("The model owns the sending engine."));
 }

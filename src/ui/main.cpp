@@ -15,8 +15,6 @@
 #include <SystemRandomSource.h>
 #include <VCardContactStore.h>
 
-void qml_register_types_Parlane();
-
 // The application's wiring: where the history, the data folder and the Messages program are is decided
 // here, once.
 int main(int argc, char *argv[])
@@ -46,7 +44,7 @@ int main(int argc, char *argv[])
 
     // The screens are linked in statically: their types are registered here, their files come from the
     // resources.
-    qml_register_types_Parlane();
+    ParlaneApp::registerTypes();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/Main.qml")));

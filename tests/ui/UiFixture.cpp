@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QTest>
+#include <QWindow>
 #include <RunLog.h>
 #include <Scenario.h>
 #include <SimulatedMessages.h>
@@ -271,6 +273,24 @@ void UiFixture::neverSettle(const QString &number)
 {
     if (m_sim)
         m_sim->when(number).outcome = Scenario::Rule::Outcome::Never;
+}
+
+void UiFixture::addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
+                           const QString &group)
+{
+    if (!m_world || !m_world->model)
+        return;
+    // The model owns the store once made; the fixture keeps the pointer it was handed.
+    MemoryContactStore &store = *m_world->store;
+    store.add(id, given, family, phone);
+    if (!group.isEmpty())
+        store.members[group].append(id);
+}
+
+void UiFixture::keyClick(QObject *window, int key, int modifiers)
+{
+    if (auto *w = qobject_cast<QWindow *>(window))
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 }
 
 QString UiFixture::shotPath(const QString &name) const

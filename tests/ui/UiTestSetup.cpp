@@ -8,12 +8,14 @@
 //     import ParlaneTest    // the singleton Fixture (tests/ui/UiFixture.h)
 //
 //     TestCase {
+//         visible: true   // a TestCase is invisible by default, and so is everything made inside it
+//         width: 1240; height: 740
 //         when: windowShown
 //         function init() { Fixture.setUp({ sender: "" }) }   // a fresh home, address book, history, model
 //         Component { id: view; ContentView { model: Fixture.model; runner: Fixture.runner } }
 //         function test_x() {
 //             const v = createTemporaryObject(view, this)        // gone before the next setUp()
-//             Fixture.advanceUntil(() => Fixture.runner.state === Runner.paused, 600000) // virtual time
+//             Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.paused, 600000) // virtual time
 //             grabImage(v).save(Fixture.shotPath("main-paused"))  // <build>/tests/ui/screenshots/…png
 //         }
 //     }
@@ -24,13 +26,13 @@
 // Fixture.openedUrls and Fixture.settingsRaised tell what the model asked of the desktop.
 #include "UiFixture.h"
 
+#include <ParlaneApp.h>
+
 #include <QGuiApplication>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQuickTest>
-
-void qml_register_types_Parlane();
 
 class UiTestSetup : public QObject
 {
@@ -40,7 +42,7 @@ public slots:
     void applicationAvailable()
     {
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
-        qml_register_types_Parlane();
+        ParlaneApp::registerTypes();
         // One fixture for the whole program (every test file gets a new engine); QML must not delete it.
         qmlRegisterSingletonType<UiFixture>(
             "ParlaneTest", 1, 0, "Fixture", [this](QQmlEngine *, QJSEngine *) -> QObject * {

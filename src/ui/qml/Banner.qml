@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // One warning strip: symbol, sentence, button, on a 10% wash of the strip's colour, with a divider below.
 Rectangle {
@@ -32,7 +33,9 @@ Rectangle {
             Layout.minimumWidth: 0
         }
         Item { Layout.minimumWidth: 12 - row.spacing }
-        SmallButton {
+        PushButton {
+            controlSize: "small"
+            objectName: "bannerButton"
             text: root.button
             onClicked: root.triggered()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The warning strip above the detail area: missing Full Disk Access, or no sending number chosen.
 ColumnLayout {
@@ -14,6 +15,7 @@ ColumnLayout {
     spacing: 0
 
     Banner {
+        objectName: "accessStrip"
         visible: root.showsAccessStrip
         tint: Theme.red
         iconColor: Theme.red
@@ -24,6 +26,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Banner {
+        objectName: "senderStrip"
         visible: root.showsSenderStrip
         tint: Theme.orange
         iconColor: Theme.orangeIcon

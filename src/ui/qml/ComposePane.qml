@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The right-hand column: the chosen list's message, the number texts go out from, the send controls that
 // follow the engine through a run, and the run's activity.
@@ -22,6 +23,7 @@ Rectangle {
     implicitWidth: 340
 
     EmptyState {
+        objectName: "messagePlaceholder"
         anchors.fill: parent
         visible: !root.hasList
         icon: "text.bubble"
@@ -39,6 +41,7 @@ Rectangle {
         ColumnLayout {
             spacing: 8
             Layout.fillWidth: true
+            Layout.fillHeight: false
 
             Label { text: "Message"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
@@ -130,6 +133,7 @@ Rectangle {
         ColumnLayout {
             spacing: 8
             Layout.fillWidth: true
+            Layout.fillHeight: false
 
             Label { text: "Send from"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
@@ -189,24 +193,19 @@ Rectangle {
         ColumnLayout {
             spacing: 10
             Layout.fillWidth: true
+            Layout.fillHeight: false
 
-            Button {
+            ProminentButton {
                 id: sendButton
-                visible: root.runner.state === Runner.idle || root.runner.state === Runner.done
+                visible: root.runner.state === Runner.State.idle || root.runner.state === Runner.State.done
                 text: ScreenTexts.sendTitle(root.model.selectionCount)
                 enabled: root.model.selectionCount > 0
-                highlighted: true
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                topPadding: 9
-                bottomPadding: 9
-                Accessible.name: text
                 onClicked: root.model.requestSend()
                 Layout.fillWidth: true
             }
 
             ColumnLayout {
-                visible: root.runner.state === Runner.running || root.runner.state === Runner.paused
+                visible: root.runner.state === Runner.State.running || root.runner.state === Runner.State.paused
                 spacing: 6
                 Layout.fillWidth: true
 
@@ -214,11 +213,26 @@ Rectangle {
                     spacing: 6
                     Layout.fillWidth: true
                     ProgressBar {
+                        id: progress
                         objectName: "progress"
                         from: 0
                         to: root.runner.total < 1 ? 1 : root.runner.total
                         value: root.runner.done
                         Layout.fillWidth: true
+                        background: Rectangle {
+                            implicitHeight: 6
+                            radius: 3
+                            color: Qt.rgba(0, 0, 0, 0.09)
+                        }
+                        contentItem: Item {
+                            implicitHeight: 6
+                            Rectangle {
+                                width: progress.visualPosition * parent.width
+                                height: parent.height
+                                radius: 3
+                                color: Theme.accent
+                            }
+                        }
                     }
                     Label {
                         objectName: "progressStatus"
@@ -230,42 +244,30 @@ Rectangle {
                     }
                 }
 
-                Button {
+                PushButton {
+                    controlSize: "large"
                     id: stopButton
-                    visible: root.runner.state === Runner.running
+                    visible: root.runner.state === Runner.State.running
                     text: "Stop"
-                    font.pixelSize: 14
-                    topPadding: 9
-                    bottomPadding: 9
-                    palette.buttonText: Theme.red
-                    Accessible.name: text
+                    destructive: true
                     onClicked: root.runner.stop()
                     Layout.fillWidth: true
                 }
                 RowLayout {
-                    visible: root.runner.state === Runner.paused
+                    visible: root.runner.state === Runner.State.paused
                     spacing: 8
                     Layout.fillWidth: true
-                    Button {
+                    PushButton {
+                    controlSize: "large"
                         id: pausedStopButton
                         text: "Stop"
-                        font.pixelSize: 14
-                        topPadding: 9
-                        bottomPadding: 9
-                        palette.buttonText: Theme.red
-                        Accessible.name: text
+                        destructive: true
                         onClicked: root.runner.stop()
                         Layout.fillWidth: true
                     }
-                    Button {
+                    ProminentButton {
                         id: resumeButton
                         text: "Resume"
-                        highlighted: true
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        topPadding: 9
-                        bottomPadding: 9
-                        Accessible.name: text
                         Accessible.description: "Ctrl+Return"
                         onClicked: root.runner.resume()
                         Layout.fillWidth: true
@@ -273,11 +275,11 @@ Rectangle {
                 }
             }
 
-            Button {
-                visible: root.runner.state === Runner.stopping
+            PushButton {
+                objectName: "stoppingButton"
+                visible: root.runner.state === Runner.State.stopping
                 text: "Stopping\u2026"
                 enabled: false
-                Accessible.name: text
             }
 
             Label {
@@ -293,10 +295,9 @@ Rectangle {
         }
 
         // The run's activity, once the run name has any.
-        SheetLoader {
+        ActivityView {
             visible: root.runner.log.length > 0
-            file: "ActivityView.qml"
-            properties: ({ model: root.model, runner: root.runner })
+            runner: root.runner
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The main window's content: the lists on the left; the people and the message on the right; the alert;
 // and the sheets that guide a first start (terms, Full Disk Access help, the sending number) and confirm

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The middle of the window: the banners, the chosen list's heading with the status line (this platform's
 // windows have no subtitle, so it stands here), the filter bar, and the people, or a placeholder.
@@ -27,6 +28,7 @@ Rectangle {
         BannersView {
             model: root.model
             Layout.fillWidth: true
+            Layout.fillHeight: false
         }
 
         Rectangle {
@@ -79,6 +81,7 @@ Rectangle {
         }
 
         EmptyState {
+            objectName: "noContactsState"
             visible: !root.model.contactsAllowed
             icon: "person.crop.circle.badge.exclamationmark"
             title: "Parlane can't read your Contacts"
@@ -89,6 +92,7 @@ Rectangle {
             Layout.fillHeight: true
         }
         EmptyState {
+            objectName: "chooseListState"
             visible: root.model.contactsAllowed && !root.model.config.hasSelectedGroupID
             icon: "sidebar.left"
             title: "Choose a list"

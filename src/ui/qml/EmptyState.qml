@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The placeholder where a pane has nothing to show: a symbol, a heading, a sentence and at most one
 // button (shown only when both its title and its action are given).
@@ -46,7 +47,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 340
         }
-        Button {
+        PushButton {
+            objectName: "emptyStateButton"
             visible: root.button !== "" && root.action !== null
             text: root.button
             Accessible.name: root.button

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // All/Selected, the search field, and the check/uncheck buttons, locked while a run goes on.
 Item {
@@ -9,6 +10,9 @@ Item {
     required property AppModel model
     required property Runner runner
     property alias searchField: search
+    property alias showControl: show
+    property alias selectButton: selectButton
+    property alias clearButton: clearButton
 
     enabled: !runner.isActive
     implicitHeight: bar.implicitHeight + 16

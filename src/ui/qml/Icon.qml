@@ -1,4 +1,5 @@
 import QtQuick
+import Parlane
 
 // A symbol of the screens by its name (the desktop symbol names the screens are written in), drawn with
 // the glyph of the same meaning from the built-in icon font.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // A button drawn as a link: its title (and symbol) in the accent colour, no bezel.
 AbstractButton {
@@ -26,7 +27,9 @@ AbstractButton {
         }
         Label {
             text: root.text
-            font: root.font
+            font.family: root.font.family
+            font.pixelSize: root.font.pixelSize
+            font.weight: root.font.weight
             color: root.pressed ? Qt.darker(root.tint, 1.3) : root.tint
             font.underline: root.hovered
         }

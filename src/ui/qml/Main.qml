@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Parlane
 
 // The application's main window with its menus, and the settings window. There is one main window: the
 // menus offer no way to open another.
@@ -65,7 +66,7 @@ ApplicationWindow {
                 // While a run is paused the same keys resume it (the compose pane's Resume button).
                 text: "Send\u2026"
                 shortcut: "Ctrl+Return"
-                onTriggered: window.runner.state === Runner.paused ? window.runner.resume() : window.model.requestSend()
+                onTriggered: window.runner.state === Runner.State.paused ? window.runner.resume() : window.model.requestSend()
             }
         }
         Menu {

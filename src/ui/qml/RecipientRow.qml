@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Parlane
 
 // One person: the checkbox, who they are and what they will get, their note, and on the right their
 // number and the line of the conversation with them. Unchecked people who could be texted are dimmed.
@@ -31,169 +31,216 @@ Item {
 
     property alias checkBox: box
 
-    implicitHeight: layout.implicitHeight + 10 + 1
+    // Laid out by hand with positioners: wrapped texts then always get the height of their final width.
+    implicitHeight: Math.max(box.implicitHeight + 1, left.height, right.height) + 10 + 1
     opacity: checked || !usable ? 1 : 0.72
     Accessible.role: Accessible.ListItem
     Accessible.name: displayName
 
-    RowLayout {
-        id: layout
-        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 5; leftMargin: 6; rightMargin: 6 }
-        spacing: 12
+    CheckBox {
+        id: box
+        x: 6
+        y: 5 + 1
+        checked: row.checked
+        enabled: row.usable && !row.alreadySent && !row.runner.isActive
+        padding: 0
+        Accessible.name: "Select " + row.name
+        indicator: Rectangle {
+            implicitWidth: 16
+            implicitHeight: 16
+            radius: 4
+            color: box.checked ? (box.enabled ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45))
+                               : (box.enabled ? Theme.controlBackground : Qt.rgba(0, 0, 0, 0.04))
+            border.width: box.checked ? 0 : 1
+            border.color: box.visualFocus ? Theme.accent : Qt.rgba(0, 0, 0, box.enabled ? 0.28 : 0.14)
+            Icon {
+                anchors.centerIn: parent
+                visible: box.checked
+                name: "checkmark"
+                size: 14
+                font.weight: Font.Bold
+                color: Theme.accentText
+            }
+        }
+        onToggled: row.appModel.setSelected(row.recipientId, checked)
+    }
 
-        CheckBox {
-            id: box
-            checked: row.checked
-            enabled: row.usable && !row.alreadySent && !row.runner.isActive
-            padding: 0
-            Accessible.name: "Select " + row.name
-            onToggled: row.appModel.setSelected(row.recipientId, checked)
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
+    Column {
+        id: left
+        x: box.x + box.width + 12
+        y: 5
+        width: right.x - 12 - x
+        spacing: 3
+
+        Row {
+            id: nameLine
+            spacing: 6
+            width: parent.width
+            Label {
+                id: nameLabel
+                objectName: "nameLabel"
+                width: Math.min(Math.ceil(implicitWidth), nameLine.width)
+                text: row.displayName
+                font: Theme.headline
+                color: Theme.label
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                objectName: "companyLabel"
+                visible: row.company !== ""
+                width: Math.max(0, Math.min(Math.ceil(implicitWidth),
+                                            nameLine.width - nameLabel.width - nameLine.spacing
+                                            - (sentBadge.visible ? sentBadge.width + nameLine.spacing : 0)))
+                text: row.company
+                font: Theme.body
+                color: Theme.secondary
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Row {
+                id: sentBadge
+                objectName: "sentBadge"
+                visible: row.alreadySent
+                spacing: 3
+                anchors.verticalCenter: parent.verticalCenter
+                Icon { name: "checkmark.seal.fill"; size: 13; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                Label { text: "Sent"; font: Theme.caption; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+            }
         }
 
-        ColumnLayout {
-            spacing: 3
-            Layout.alignment: Qt.AlignTop
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-
-            RowLayout {
-                spacing: 6
-                Layout.fillWidth: true
-                Label {
-                    text: row.displayName
-                    font: Theme.headline
-                    color: Theme.label
-                    elide: Text.ElideRight
-                    Layout.maximumWidth: implicitWidth
-                    Layout.fillWidth: true
-                }
-                Label {
-                    visible: row.company !== ""
-                    text: row.company
-                    font: Theme.body
-                    color: Theme.secondary
-                    elide: Text.ElideRight
-                    Layout.maximumWidth: implicitWidth
-                    Layout.fillWidth: true
-                }
-                RowLayout {
-                    visible: row.alreadySent
-                    spacing: 3
-                    Icon { name: "checkmark.seal.fill"; size: 13; color: Theme.green }
-                    Label { text: "Sent"; font: Theme.caption; color: Theme.green }
-                }
-                Item { Layout.fillWidth: true }
+        Item {
+            objectName: "issueLine"
+            visible: row.issue !== ""
+            width: parent.width
+            height: issueText.height
+            Icon {
+                id: issueIcon
+                objectName: "issueIcon"
+                y: 1
+                name: row.issueIsNotice ? "info.circle" : "exclamationmark.triangle.fill"
+                color: row.issueIsNotice ? Theme.secondary : Theme.orangeIcon
+                size: 14
             }
-
-            RowLayout {
-                visible: row.issue !== ""
-                spacing: 5
-                Layout.fillWidth: true
-                Icon {
-                    name: row.issueIsNotice ? "info.circle" : "exclamationmark.triangle.fill"
-                    color: row.issueIsNotice ? Theme.secondary : Theme.orangeIcon
-                    size: 14
-                    Layout.alignment: Qt.AlignTop
-                }
-                Label {
-                    text: row.issue
-                    font: Theme.callout
-                    color: row.issueIsNotice ? Theme.secondary : Theme.label
-                    wrapMode: Text.WordWrap
-                    Layout.fillWidth: true
-                }
+            Label {
+                id: issueText
+                objectName: "issueText"
+                x: issueIcon.width + 5
+                width: parent.width - x
+                text: row.issue
+                font: Theme.callout
+                color: row.issueIsNotice ? Theme.secondary : Theme.label
+                wrapMode: Text.WordWrap
             }
+        }
 
-            // The personalised text, selectable for copying, at most three lines.
-            Item {
-                visible: row.text !== ""
-                clip: true
-                implicitHeight: Math.min(preview.contentHeight, 3 * fontMetrics.lineSpacing + 1)
-                Layout.fillWidth: true
-                FontMetrics { id: fontMetrics; font: Theme.callout }
-                TextEdit {
-                    id: preview
-                    width: parent.width
-                    text: row.text
-                    font: Theme.callout
-                    color: Theme.secondary
-                    wrapMode: TextEdit.Wrap
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
-                    activeFocusOnPress: true
-                    Accessible.name: row.text
-                }
+        // The personalised text, selectable for copying, at most three lines.
+        Item {
+            objectName: "preview"
+            visible: row.text !== ""
+            width: parent.width
+            height: Math.min(preview.contentHeight, 3 * fontMetrics.lineSpacing + 1)
+            clip: true
+            FontMetrics { id: fontMetrics; font: Theme.callout }
+            TextEdit {
+                id: preview
+                width: parent.width
+                text: row.text
+                font: Theme.callout
+                color: Theme.secondary
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.PlainText
+                Accessible.name: row.text
             }
+        }
 
+        Item {
+            visible: row.usable && row.noteOpen
+            width: parent.width
+            height: noteField.height + 2
             TextField {
                 id: noteField
-                visible: row.usable && row.noteOpen
+                objectName: "noteField"
+                y: 2
+                width: Math.min(parent.width, 420)
                 text: row.note
                 placeholderText: "Personal note"
                 font: Theme.callout
                 enabled: !row.runner.isActive
                 selectByMouse: true
-                topPadding: 3
-                bottomPadding: 3
+                topPadding: 4
+                bottomPadding: 4
+                leftPadding: 7
                 Accessible.name: "Personal note"
+                background: Rectangle {
+                    radius: 5
+                    color: noteField.enabled ? Theme.textBackground : Qt.rgba(0, 0, 0, 0.03)
+                    border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
+                }
                 onTextEdited: row.appModel.setNote(text, row.recipientId)
                 // Emptying a note while typing keeps its field open.
                 onActiveFocusChanged: if (activeFocus) row.appModel.editingNoteID = row.recipientId
-                Layout.fillWidth: true
-                Layout.maximumWidth: 420
-                Layout.topMargin: 2
-            }
-            LinkButton {
-                visible: row.usable && !row.noteOpen && row.offersNote && !row.runner.isActive
-                text: "Add note"
-                symbol: "square.and.pencil"
-                font: Theme.caption
-                onClicked: row.appModel.editingNoteID = row.recipientId
             }
         }
+        LinkButton {
+            objectName: "addNote"
+            visible: row.usable && !row.noteOpen && row.offersNote && !row.runner.isActive
+            text: "Add note"
+            symbol: "square.and.pencil"
+            font: Theme.caption
+            onClicked: row.appModel.editingNoteID = row.recipientId
+        }
+    }
 
-        Item { Layout.minimumWidth: 12 - 2 * layout.spacing; Layout.preferredWidth: 0 }
+    Column {
+        id: right
+        x: parent.width - 6 - width
+        y: 5
+        width: Math.max(150, phoneText.implicitWidth, labelText.implicitWidth, threadLine.implicitWidth)
+        spacing: 3
 
-        ColumnLayout {
-            spacing: 3
-            Layout.alignment: Qt.AlignTop
-            Layout.minimumWidth: 150
-
-            Label {
-                visible: row.phone !== ""
-                text: row.phone
-                font: Theme.callout
-                color: Theme.label
-                Layout.alignment: Qt.AlignRight
+        Label {
+            id: phoneText
+            objectName: "phoneText"
+            visible: row.phone !== ""
+            anchors.right: parent.right
+            text: row.phone
+            font: Theme.callout
+            color: Theme.label
+        }
+        Label {
+            id: labelText
+            objectName: "phoneLabel"
+            visible: row.phoneLabel !== ""
+            anchors.right: parent.right
+            text: row.phoneLabel
+            font: Theme.caption
+            color: Theme.secondary
+        }
+        Row {
+            id: threadLine
+            objectName: "threadLine"
+            visible: row.hasThread
+            anchors.right: parent.right
+            spacing: 4
+            Icon {
+                objectName: "threadIcon"
+                name: row.threadMatches ? "checkmark.circle.fill" : "exclamationmark.circle.fill"
+                color: row.threadMatches ? Theme.green : Theme.red
+                size: 13
+                anchors.verticalCenter: parent.verticalCenter
             }
-            Label {
-                visible: row.phoneLabel !== ""
-                text: row.phoneLabel
-                font: Theme.caption
-                color: Theme.secondary
-                Layout.alignment: Qt.AlignRight
-            }
-            RowLayout {
-                visible: row.hasThread
-                spacing: 4
-                Layout.alignment: Qt.AlignRight
-                Icon {
-                    name: row.threadMatches ? "checkmark.circle.fill" : "exclamationmark.circle.fill"
-                    color: row.threadMatches ? Theme.green : Theme.red
-                    size: 13
-                }
-                Label { text: row.threadText; font: Theme.caption; color: Theme.secondary }
-            }
-            Label {
-                visible: !row.hasThread && row.usable
-                text: "No thread yet"
-                font: Theme.caption
-                color: Theme.tertiary
-                Layout.alignment: Qt.AlignRight
-            }
+            Label { objectName: "threadText"; text: row.threadText; font: Theme.caption; color: Theme.secondary; anchors.verticalCenter: parent.verticalCenter }
+        }
+        Label {
+            objectName: "noThread"
+            visible: !row.hasThread && row.usable
+            anchors.right: parent.right
+            text: "No thread yet"
+            font: Theme.caption
+            color: Theme.tertiary
         }
     }
 

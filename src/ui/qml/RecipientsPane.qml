@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The people of the chosen list: the ones who can be texted, then a section of those who can't, or the
 // placeholder that says why there is nobody to show.
@@ -20,6 +21,7 @@ Item {
 
     EmptyState {
         anchors.fill: parent
+        objectName: "nobodyInListState"
         visible: root.totalCount === 0
         icon: "person.crop.circle.badge.questionmark"
         title: "Nobody in this list"
@@ -27,6 +29,7 @@ Item {
     }
     EmptyState {
         anchors.fill: parent
+        objectName: "nobodySelectedState"
         visible: root.totalCount > 0 && people.count === 0 && root.model.selectedOnly && root.model.searchText === ""
         icon: "checkmark.circle"
         title: "Nobody selected yet"
@@ -34,6 +37,7 @@ Item {
     }
     EmptyState {
         anchors.fill: parent
+        objectName: "noMatchesState"
         visible: root.totalCount > 0 && people.count === 0 && !(root.model.selectedOnly && root.model.searchText === "")
         icon: "magnifyingglass"
         title: "No matches"

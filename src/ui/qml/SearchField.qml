@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The filter bar's search field: a symbol, a borderless field bound to the model's search text, and a
 // clear button while there is text.
@@ -37,6 +38,7 @@ Rectangle {
         }
         AbstractButton {
             id: clear
+            objectName: "clearSearch"
             visible: root.model.searchText !== ""
             implicitWidth: 16
             implicitHeight: 16

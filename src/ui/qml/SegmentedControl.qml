@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // A two-or-more-segment switch in the small control size; `currentIndex` names the chosen segment.
 Control {
@@ -37,6 +38,7 @@ Control {
                 checkable: false
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredWidth: 1
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData
                 Accessible.checked: chosen

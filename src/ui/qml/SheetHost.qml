@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Parlane
 
 // A sheet attached to the main window: a modal panel over the window, centred, shown while `shown` holds.
 // When the user dismisses it (Escape, where allowed), `dismissed` tells the host, which writes what the
@@ -18,6 +19,7 @@ Popup {
     anchors.centerIn: parent
     modal: true
     dim: true
+    focus: true
     padding: 0
     closePolicy: dismissible ? Popup.CloseOnEscape : Popup.NoAutoClose
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }

@@ -1,4 +1,5 @@
 import QtQuick
+import Parlane
 
 // Makes one of the sheets (or the activity view) with the objects it needs, by file name next to this one.
 Loader {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlane
 
 // The list of lists: All Contacts, then every Contacts group, with their counts. Choosing a row chooses
 // the list; the whole sidebar is locked while a run goes on.
@@ -9,6 +10,8 @@ Rectangle {
 
     required property AppModel model
     required property Runner runner
+
+    property alias list: listView
 
     color: Theme.sidebarBackground
     enabled: !runner.isActive
@@ -47,7 +50,7 @@ Rectangle {
             required property string groupId
             required property string name
             required property string listCount
-            required property string icon
+            required property string symbol
 
             readonly property bool selected: ListView.isCurrentItem
 
@@ -67,7 +70,7 @@ Rectangle {
             contentItem: RowLayout {
                 spacing: 7
                 Icon {
-                    name: row.icon
+                    name: row.symbol
                     size: 17
                     color: Theme.accent
                     Layout.preferredWidth: 20

@@ -1,0 +1,317 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Parlane
+import ParlaneTest
+import "Run.js" as Run
+
+// The main window's content against a real model: sidebar, filter bar, status line, placeholders,
+// banners, alert and the order of the sheets.
+TestCase {
+    id: testCase
+    name: "MainWindow"
+    width: 1240
+    height: 740
+    visible: true
+    when: windowShown
+
+    Component {
+        id: contentView
+        ContentView {
+            width: testCase.width
+            height: testCase.height
+            model: Fixture.model
+            runner: Fixture.runner
+        }
+    }
+
+    function show(options) {
+        Fixture.setUp(options || {});
+        const view = createTemporaryObject(contentView, testCase);
+        verify(view);
+        waitForRendering(view);
+        return view;
+    }
+
+    function shot(view, name) {
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath(name));
+    }
+
+    function sidebarRows(view) {
+        const list = view.sidebar.list;
+        const rows = [];
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i);
+            rows.push(item.name + "|" + item.listCount + "|" + item.symbol);
+        }
+        return rows;
+    }
+
+    function test_first_look() {
+        const view = show({ picks: ["c-ana", "c-ben"],
+                            template: "Hi {first_name}! Book club is at mine on Thursday.{custom_note}",
+                            notes: { "c-ana": "Bring the Murakami" } });
+        compare(view.windowTitle, "Book Club");
+        shot(view, "main-book-club");
+    }
+
+    function test_sidebar_rows_data() {
+        return [
+            { tag: "groups", options: {}, rows: ["All Contacts|9|person.2", "Book Club|8|person.3", "Choir|0|person.3",
+                                                 "Elm Street Neighbourhood Association Committee|2|person.3", "Family|3|person.3"],
+              selected: 1 },
+            { tag: "no groups", options: { groups: false, list: "" }, rows: ["All Contacts|9|person.2"], selected: 0 },
+        ];
+    }
+
+    function test_sidebar_rows(data) {
+        const view = show(data.options);
+        compare(sidebarRows(view), data.rows);
+        compare(view.sidebar.list.currentIndex, data.selected);
+        if (data.tag === "no groups")
+            shot(view, "main-no-groups");
+    }
+
+    function test_choosing_a_list() {
+        const view = show({});
+        const family = view.sidebar.list.itemAtIndex(4);
+        mouseClick(family);
+        compare(Fixture.model.config.selectedGroupID, "g-family");
+        compare(view.sidebar.list.currentIndex, 4);
+        compare(view.windowTitle, "Family");
+        compare(view.detail.recipientsPane.rows.count, 3);
+    }
+
+    function test_run_locks_sidebar_and_filter_bar() {
+        const view = show({ picks: ["c-ana", "c-ben"] });
+        Fixture.neverSettle("+15551230001");
+        verify(Run.start(Fixture));
+        verify(!view.sidebar.enabled);
+        verify(!view.detail.filterBar.enabled);
+        // Clicks go nowhere: the list, the filter and the checks stay as they were.
+        mouseClick(view.sidebar.list.itemAtIndex(4));
+        mouseClick(view.detail.filterBar.clearButton);
+        mouseClick(view.detail.filterBar.showControl, 110, 10);
+        compare(Fixture.model.config.selectedGroupID, "g-book");
+        compare(Fixture.model.selectionCount, 2);
+        compare(Fixture.model.selectedOnly, false);
+        shot(view, "main-run-locked");
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 120000));
+        verify(view.sidebar.enabled);
+        verify(view.detail.filterBar.enabled);
+    }
+
+    function test_filter_button_titles_data() {
+        return [
+            { tag: "nothing filtered", search: "", selected: false, select: "Select All", clear: "Clear All" },
+            { tag: "search typed", search: "an", selected: false, select: "Select Shown", clear: "Clear Shown" },
+            { tag: "selected only", search: "", selected: true, select: "Select Shown", clear: "Clear Shown" },
+            { tag: "both", search: "an", selected: true, select: "Select Shown", clear: "Clear Shown" },
+        ];
+    }
+
+    function test_filter_button_titles(data) {
+        const view = show({ picks: ["c-ana"] });
+        const bar = view.detail.filterBar;
+        if (data.selected)
+            mouseClick(bar.showControl, 110, 10);
+        compare(Fixture.model.selectedOnly, data.selected);
+        if (data.search !== "") {
+            mouseClick(bar.searchField.field);
+            for (const ch of data.search)
+                keyClick(ch);
+        }
+        compare(Fixture.model.searchText, data.search);
+        compare(bar.selectButton.text, data.select);
+        compare(bar.clearButton.text, data.clear);
+    }
+
+    function test_filter_buttons_act_on_the_shown_people() {
+        const view = show({ picks: ["c-farah"] });
+        const bar = view.detail.filterBar;
+        mouseClick(bar.searchField.field);
+        keyClick("a");
+        keyClick("n"); // Ana Souza, Dan Wu (no number), Chloe Martin
+        mouseClick(bar.selectButton);
+        // Only usable, not yet sent people among those shown; Farah stays checked though hidden.
+        compare(Fixture.model.isSelected("c-ana"), true);
+        compare(Fixture.model.isSelected("c-farah"), true);
+        compare(Fixture.model.isSelected("c-dan"), false);
+        mouseClick(bar.clearButton);
+        compare(Fixture.model.isSelected("c-ana"), false);
+        compare(Fixture.model.isSelected("c-farah"), true);
+    }
+
+    function test_search_clear_button() {
+        const view = show({});
+        const search = view.detail.filterBar.searchField;
+        const clear = findChild(search, "clearSearch");
+        verify(!clear.visible);
+        mouseClick(search.field);
+        keyClick("b");
+        verify(clear.visible);
+        keyClick("e");
+        compare(view.detail.recipientsPane.rows.count, 1);
+        shot(view, "main-search");
+        mouseClick(clear);
+        compare(Fixture.model.searchText, "");
+        compare(search.field.text, "");
+        verify(!clear.visible);
+        compare(view.detail.recipientsPane.rows.count, 8);
+    }
+
+    function test_placeholders_data() {
+        return [
+            { tag: "contacts denied", options: { contactsAllowed: false }, shown: "noContactsState" },
+            { tag: "no list", options: { noList: true }, shown: "chooseListState" },
+            { tag: "empty list", options: { list: "g-empty" }, shown: "nobodyInListState" },
+            { tag: "search finds nobody", options: {}, search: "zzz", shown: "noMatchesState" },
+            { tag: "selected, nobody checked", options: {}, selectedOnly: true, shown: "nobodySelectedState" },
+            { tag: "selected and searched", options: { picks: ["c-ana"] }, selectedOnly: true, search: "ben",
+              shown: "noMatchesState" },
+        ];
+    }
+
+    function test_placeholders(data) {
+        const view = show(data.options);
+        if (data.selectedOnly)
+            Fixture.model.selectedOnly = true;
+        if (data.search)
+            Fixture.model.searchText = data.search;
+        for (const name of ["noContactsState", "chooseListState", "nobodyInListState", "nobodySelectedState",
+                            "noMatchesState"]) {
+            const item = findChild(view, name);
+            verify(item, name);
+            compare(item.visible, name === data.shown, name);
+        }
+        // Without Contacts or without a list there is no filter bar; the list itself then shows nothing.
+        const listShown = data.options.contactsAllowed !== false && !data.options.noList;
+        compare(view.detail.filterBar.visible, listShown);
+        compare(view.detail.recipientsPane.list.visible, false);
+        if (data.tag === "contacts denied") {
+            // Both strips need Contacts.
+            verify(!findChild(view, "accessStrip").visible);
+            verify(!findChild(view, "senderStrip").visible);
+            mouseClick(findChild(findChild(view, "noContactsState"), "emptyStateButton"));
+            compare(Fixture.openedUrls, ["x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"]);
+        }
+        shot(view, "placeholder-" + data.tag.replace(/[ ,]+/g, "-"));
+    }
+
+    function test_banners_data() {
+        return [
+            { tag: "no history access", options: { history: false, skipHelp: true }, access: true, sender: false },
+            { tag: "no sending number", options: { sender: "", skipSetup: true }, access: false, sender: true },
+            { tag: "all well", options: {}, access: false, sender: false },
+        ];
+    }
+
+    function test_banners(data) {
+        const view = show(data.options);
+        if (data.options.skipHelp)
+            Fixture.model.skippedFDAHelp = true;
+        if (data.options.skipSetup)
+            Fixture.model.skippedSenderSetup = true;
+        const access = findChild(view, "accessStrip");
+        const sender = findChild(view, "senderStrip");
+        compare(access.visible, data.access);
+        compare(sender.visible, data.sender);
+        shot(view, "banner-" + data.tag.replace(/ /g, "-"));
+        if (data.access) {
+            verify(!view.accessHelpSheet.opened);
+            mouseClick(findChild(access, "bannerButton"));
+            compare(Fixture.model.showingFDAHelp, true);
+            tryVerify(() => view.accessHelpSheet.opened);
+        }
+        if (data.sender) {
+            mouseClick(findChild(sender, "bannerButton"));
+            compare(Fixture.settingsRaised, 1);
+        }
+    }
+
+    function test_status_line_data() {
+        return [
+            { tag: "no list", options: { noList: true }, line: "" },
+            { tag: "empty list", options: { list: "g-empty" }, line: "" },
+            { tag: "with attention", options: { picks: ["c-ana", "c-ben"] }, line: "2 of 8 selected \u00b7 4 need attention" },
+            { tag: "nobody needs attention", options: { list: "g-family" }, line: "0 of 3 selected" },
+        ];
+    }
+
+    function test_status_line(data) {
+        const view = show(data.options);
+        compare(view.statusLine, data.line);
+        compare(findChild(view, "statusLine").text, data.line);
+    }
+
+    function test_status_line_counts_hidden_checks() {
+        const view = show({ picks: ["c-ana", "c-ben"] });
+        Fixture.model.searchText = "ben";
+        compare(view.statusLine, "2 of 8 selected \u00b7 4 need attention");
+    }
+
+    function test_sheets_in_order_data() {
+        return [
+            // Terms first: neither the help nor the setup comes while they are not accepted.
+            { tag: "terms", options: { terms: false, history: false, sender: "" }, open: "termsSheet" },
+            { tag: "access help", options: { history: false, sender: "" }, open: "accessHelpSheet" },
+            { tag: "sender setup", options: { sender: "" }, open: "senderSetupSheet" },
+            { tag: "nothing", options: {}, open: "" },
+        ];
+    }
+
+    function test_sheets_in_order(data) {
+        const view = show(data.options);
+        for (const name of ["confirmSheet", "termsSheet", "accessHelpSheet", "senderSetupSheet"])
+            tryCompare(view[name], "opened", name === data.open, 1000, name);
+        shot(view, "sheet-order-" + data.tag.replace(/ /g, "-"));
+    }
+
+    function test_access_help_dismissal() {
+        const view = show({ history: false });
+        tryVerify(() => view.accessHelpSheet.opened);
+        // "Not Now": the help goes, the red strip stays, and its button brings the help back.
+        Fixture.model.skippedFDAHelp = true;
+        tryVerify(() => !view.accessHelpSheet.visible);
+        verify(findChild(view, "accessStrip").visible);
+        mouseClick(findChild(findChild(view, "accessStrip"), "bannerButton"));
+        tryVerify(() => view.accessHelpSheet.opened);
+        // Escape dismisses it: only showingFDAHelp goes back to false.
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => !view.accessHelpSheet.visible);
+        compare(Fixture.model.showingFDAHelp, false);
+        compare(Fixture.model.skippedFDAHelp, true);
+    }
+
+    function test_setup_sheet_waits_for_history() {
+        const view = show({ history: false, sender: "" });
+        Fixture.model.skippedFDAHelp = true;
+        tryVerify(() => !view.accessHelpSheet.visible);
+        verify(!view.senderSetupSheet.visible);
+        verify(!findChild(view, "senderStrip").visible);
+    }
+
+    function test_confirm_sheet_follows_confirming_run() {
+        const view = show({ picks: ["c-ana"] });
+        Fixture.model.confirmingRun = true;
+        tryVerify(() => view.confirmSheet.opened);
+        shot(view, "sheet-confirm-attached");
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => !view.confirmSheet.visible);
+        compare(Fixture.model.confirmingRun, false);
+    }
+
+    function test_alert() {
+        const view = show({});
+        Fixture.model.alert = "Choose the number you send from.";
+        tryVerify(() => view.alert.opened);
+        compare(view.alert.title, "Parlane");
+        compare(findChild(view.alert.contentItem, "alertText").text, "Choose the number you send from.");
+        shot(view, "alert");
+        view.alert.accept();
+        tryVerify(() => !view.alert.visible);
+        compare(Fixture.model.hasAlert, false);
+    }
+}
