@@ -77,9 +77,17 @@ MessagesDB::MessagesDB(const QString &path)
         db = nullptr;
         throw DBError(DBError::Open, message);
     }
+    // Read through a memory map rather than copying every page: a thread lookup touches one row per message
+    // of the conversation, all over a history of hundreds of megabytes. A setting SQLite refuses leaves the
+    // ordinary reads in place.
+    sqlite3_stmt *mmap = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA mmap_size=1073741824", -1, &mmap, nullptr) == SQLITE_OK)
+        sqlite3_step(mmap);
+    sqlite3_finalize(mmap);
     try {
         query(QStringLiteral("SELECT 1 FROM message LIMIT 1"));
     } catch (...) {
+        finalizeStatements();
         sqlite3_close(db);
         db = nullptr;
         throw;
@@ -88,18 +96,29 @@ MessagesDB::MessagesDB(const QString &path)
 
 MessagesDB::~MessagesDB()
 {
+    finalizeStatements();
     if (db)
         sqlite3_close(db);
 }
 
+void MessagesDB::finalizeStatements()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
 QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &binds)
 {
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message);
+    sqlite3_stmt *stmt = m_statements.value(sql);
+    if (!stmt) {
+        const QByteArray sqlUtf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            throw DBError(DBError::Query, message);
+        }
+        m_statements.insert(sql, stmt);
     }
     int index = 1;
     for (const Bind &b : binds) {
@@ -137,11 +156,15 @@ QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &
         rows.append(row);
     }
     if (rc != SQLITE_DONE) {
+        // A statement that failed is not reused.
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        m_statements.remove(sql);
         sqlite3_finalize(stmt);
         throw DBError(DBError::Query, message);
     }
-    sqlite3_finalize(stmt);
+    // Ends the statement's read transaction now, as finalizing did, and forgets this call's values.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "NumberInfo.h"
 #include "SentRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <variant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class Clock;
 
 // Read-only reader of the Messages history. Short-lived: open one for a group of questions and let it go.
@@ -48,5 +50,10 @@ public:
     static void setLocation(const QString &path);
 
 private:
+    void finalizeStatements();
+
     sqlite3 *db = nullptr;
+    // Statements stay prepared for the reader's lifetime: a list load asks the same question, with other
+    // numbers, once per person.
+    QHash<QString, sqlite3_stmt *> m_statements;
 };
