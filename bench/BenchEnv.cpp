@@ -2,6 +2,7 @@
 
 #include "PeakMemory.h"
 
+#include <QDir>
 #include <memory>
 
 namespace {
@@ -12,7 +13,7 @@ std::unique_ptr<BenchData> &dataStore()
     return d;
 }
 
-QString &windowStore()
+QString &buildStore()
 {
     static QString path;
     return path;
@@ -32,14 +33,24 @@ const BenchData &BenchEnv::data()
     return *dataStore();
 }
 
-void BenchEnv::setWindowProgram(const QString &path)
+void BenchEnv::setBuildFolder(const QString &folder)
 {
-    windowStore() = path;
+    buildStore() = QDir(folder).absolutePath();
+}
+
+QString BenchEnv::appProgram()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("parlane"));
+}
+
+QString BenchEnv::probeLibrary()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("bench/libparlane-startup-probe.so"));
 }
 
 QString BenchEnv::windowProgram()
 {
-    return windowStore();
+    return QDir(buildStore()).filePath(QStringLiteral("bench/parlane-bench-window"));
 }
 
 void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)

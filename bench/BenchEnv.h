@@ -13,7 +13,10 @@ class BenchEnv
 public:
     static void setDataRoot(const QString &root);
     static const BenchData &data();
-    static void setWindowProgram(const QString &path);
+    // The build folder: the application, the start-up probe and the empty-window program are found in it.
+    static void setBuildFolder(const QString &folder);
+    static QString appProgram();
+    static QString probeLibrary();
     static QString windowProgram();
 
     // The memory columns of the report, in MiB: the peak growth during the measured work, and the

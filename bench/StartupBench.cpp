@@ -1,7 +1,7 @@
-// Start-up to the first full frame of the main window: the harness process with the application's wiring
-// on a prepared home (5,000 or 2,000 contacts, the 1M-message history), timed from the start of the
-// process to the frame that shows the loaded list; next to the floor, an empty Qt Quick window's first frame
-// in the same harness program.
+// Start-up to the first full frame of the main window: the application itself on a prepared home (5,000 or
+// 2,000 contacts, the 1M-message history), with the frame probe preloaded, timed from the start of the
+// process to the first frame built after the model finished starting up; next to the floor, an empty
+// Qt Quick window's first frame.
 
 #include "BenchEnv.h"
 
@@ -27,11 +27,14 @@ struct Launch
 
 Launch launch(const QString &home, bool empty)
 {
+    const QByteArray prefix = "parlane-probe: ";
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!home.isEmpty())
+    if (!empty) {
         env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("LD_PRELOAD"), BenchEnv::probeLibrary());
+    }
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -47,14 +50,19 @@ Launch launch(const QString &home, bool empty)
         if (!p.canReadLine() && !p.waitForReadyRead(60000) && !p.canReadLine())
             break;
         while (p.canReadLine()) {
-            const QByteArray line = p.readLine().trimmed();
+            QByteArray line = p.readLine().trimmed();
+            if (!line.startsWith(prefix))
+                continue;
+            line = line.mid(prefix.size());
             if (line == "first")
                 out.firstSeconds = double(t.nsecsElapsed()) / 1e9;
             else if (line == "full") {
                 out.seconds = double(t.nsecsElapsed()) / 1e9;
                 out.ok = true;
-            } else if (line.startsWith("hwm "))
+            } else if (line.startsWith("hwm ")) {
                 out.hwmKiB = line.mid(4).toDouble();
+                p.kill(); // what the application does after its frame is not measured
+            }
         }
     }
     p.waitForFinished(10000);
@@ -84,7 +92,7 @@ void report(benchmark::State &state, const QList<Launch> &runs)
     }
     state.counters["first_frame_ms"] = benchmark::Counter(runs.isEmpty() ? 0 : first * 1000 / double(runs.size()));
     state.counters["rss_peak_MiB"] = benchmark::Counter(hwm / 1024.0);
-    state.counters["op_peak_MiB"] = benchmark::Counter(hwm / 1024.0);
+    state.counters["op_peak_MiB"] = benchmark::Counter(hwm / 1024.0); // the whole process is the operation
 }
 
 void run(benchmark::State &state, const QString &home, bool empty)

@@ -1,5 +1,6 @@
 // The benchmarks. Besides Google Benchmark's own flags: --data=DIR (the generated data, default
-// bench-data) and --window=PATH (the start-up harness, default beside this program).
+// bench-data) and --build=DIR (the build folder holding the application, default the one above this
+// program).
 
 #include "BenchEnv.h"
 
@@ -12,14 +13,14 @@
 int main(int argc, char *argv[])
 {
     QString data = QStringLiteral("bench-data");
-    QString window;
+    QString build;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a.startsWith("--data="))
             data = QString::fromLocal8Bit(a.mid(7));
-        else if (a.startsWith("--window="))
-            window = QString::fromLocal8Bit(a.mid(9));
+        else if (a.startsWith("--build="))
+            build = QString::fromLocal8Bit(a.mid(8));
         else
             rest.push_back(argv[i]);
     }
@@ -28,9 +29,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(restc, rest.data());
     BenchEnv::setDataRoot(data);
-    BenchEnv::setWindowProgram(window.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-bench-window"))
-            : window);
+    BenchEnv::setBuildFolder(
+        build.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("..")) : build);
     if (!BenchEnv::data().isComplete(BenchEnv::data().readOptions())) {
         std::fprintf(
             stderr, "parlane-bench: no generated data in %s (run parlane-bench-data first)\n", qPrintable(data));

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Turns the JSON files of bench/run into the table of bench/README.md."""
+import glob
+import json
+import math
+import os
+import platform
+import re
+import sys
+
+
+def load(folder):
+    runs = {}
+    context = None
+    for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+        with open(path) as f:
+            doc = json.load(f)
+        context = context or doc.get("context")
+        for b in doc.get("benchmarks", []):
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            if b.get("error_occurred"):
+                runs[key(b)] = {"error": b.get("error_message", "error")}
+                continue
+            runs[key(b)] = b
+    return runs, context
+
+
+def key(b):
+    name = b.get("run_name", b["name"])
+    name = re.sub(r"/(min_time|iterations|repeats):[^/]*", "", name)
+    return name.replace("/manual_time", "")
+
+
+def ms(b):
+    t = b["real_time"]
+    unit = b.get("time_unit", "ns")
+    return t * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]
+
+
+def fmt_ms(v):
+    return "%.0f ms" % v if v >= 100 else "%.1f ms" % v if v >= 1 else "%.3f ms" % v
+
+
+def memory(b):
+    return "%.1f / %.0f MiB" % (b.get("op_peak_MiB", 0), b.get("rss_peak_MiB", 0))
+
+
+def growth(runs, subject, small, large):
+    a, b = runs.get("%s/%d" % (subject, small)), runs.get("%s/%d" % (subject, large))
+    if not a or not b or "error" in a or "error" in b:
+        return ""
+    ratio = ms(b) / ms(a)
+    exponent = math.log(ratio) / math.log(large / small)
+    shape = "linear" if exponent < 1.25 else "worse than linear"
+    return "×%.1f for ×%.1f size (n^%.2f, %s)" % (ratio, large / small, exponent, shape)
+
+
+# (label, subject, floor, size, small size, target description, target check)
+ROWS = [
+    ("loadRecipients(), first load", "BM_LoadRecipients_Cold", "BM_LoadRecipients_Floor", [2000, 5000], "≤ 2× floor at 5,000", ("ratio", 2.0, 5000)),
+    ("loadRecipients(), reload", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Floor", [2000, 5000], "≤ 2× floor at 5,000", ("ratio", 2.0, 5000)),
+    ("groups(), first call", "BM_Groups_Cold", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
+    ("groups(), files unchanged", "BM_Groups_Warm", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
+    ("keystroke: setTemplate + list", "BM_Keystroke", "BM_Keystroke_Floor", [2000, 5000], "< 8 ms at 2,000", ("abs", 8.0, 2000)),
+    ("loadLog", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "≤ 3× bytes at 10,000", ("ratio", 3.0, 10000)),
+    ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "(≤ 3× bytes)", ("ratio", 3.0, 10000)),
+    ("start-up to full frame", "BM_Startup", "BM_Startup_Floor", [2000, 5000], "≤ 3× empty window at 5,000", ("ratio", 3.0, 5000)),
+]
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench-results"
+    runs, context = load(folder)
+    out = []
+    out.append("| Benchmark | Size | Time | Floor | Ratio | Target | Met | Peak memory (op / process) | Growth |")
+    out.append("|---|---|---|---|---|---|---|---|---|")
+    for label, subject, floor, sizes, target, check in ROWS:
+        for size in sizes:
+            b = runs.get("%s/%d" % (subject, size))
+            f = runs.get(floor if subject == "BM_Startup" else "%s/%d" % (floor, size))
+            if b is None:
+                continue
+            if "error" in b:
+                out.append("| %s | %d | %s | | | %s | | | |" % (label, size, b["error"], target))
+                continue
+            t = ms(b)
+            ft = ms(f) if f and "error" not in f else None
+            ratio = t / ft if ft else None
+            met = ""
+            if size == check[2]:
+                if check[0] == "ratio" and ratio is not None:
+                    met = "yes" if ratio <= check[1] else "no (%.1f× over)" % (ratio / check[1])
+                elif check[0] == "abs":
+                    met = "yes" if t < check[1] else "no (%.1f× over)" % (t / check[1])
+            out.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, size, fmt_ms(t), fmt_ms(ft) if ft else "", "%.2f×" % ratio if ratio else "",
+                target if size == check[2] else "", met, memory(b),
+                growth(runs, subject, sizes[0], sizes[-1]) if size == sizes[-1] else ""))
+    extra = [(k, v) for k, v in runs.items() if k.startswith("BM_ThreadQueries_Settings") and "error" not in v]
+    if extra:
+        out.append("")
+        out.append("The floor's thread queries under read settings of the connection (5,000 people):")
+        out.append("")
+        names = {"1": "memory-mapped reads", "2": "64 MiB page cache", "3": "both"}
+        for k, v in sorted(extra):
+            out.append("- %s: %s (%s)" % (names.get(k.split("/")[-1], k), fmt_ms(ms(v)), memory(v)))
+    if context:
+        out.append("")
+        out.append("Machine: %s, %d CPUs at %.0f MHz, load average %s; %s." % (
+            platform.node() or "unknown", context.get("num_cpus", 0), context.get("mhz_per_cpu", 0),
+            ", ".join("%.1f" % x for x in context.get("load_avg", [])), context.get("date", "")))
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
