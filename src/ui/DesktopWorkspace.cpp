@@ -8,7 +8,7 @@ bool DesktopWorkspace::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-void DesktopWorkspace::openMessages() {}
+void DesktopWorkspace::openMessages() { }
 
 void DesktopWorkspace::raiseSettingsWindow()
 {

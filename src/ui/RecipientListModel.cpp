@@ -29,9 +29,9 @@ void RecipientListModel::setModel(AppModel *model)
     m_model = model;
     if (m_model) {
         for (auto sig : { &AppModel::recipientsChanged, &AppModel::recipientTextsChanged, &AppModel::selectionChanged,
-                 &AppModel::searchTextChanged, &AppModel::selectedOnlyChanged, &AppModel::configChanged,
-                 &AppModel::editingNoteIDChanged })
+                 &AppModel::searchTextChanged, &AppModel::selectedOnlyChanged, &AppModel::editingNoteIDChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
+        connect(m_model, &AppModel::configChanged, this, &RecipientListModel::configChanged);
         connect(m_model, &QObject::destroyed, this, [this] { setModel(nullptr); });
     }
     emit modelChanged();
@@ -84,8 +84,31 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
     return usable;
 }
 
+void RecipientListModel::configChanged()
+{
+    if (m_model && (m_model->templateText() != m_template || m_model->config().notes != m_notes)) {
+        // The re-rendered texts follow at once (recipientTextsChanged); should none of them change, the
+        // queued call still brings the rows up to date.
+        if (!m_syncPending) {
+            m_syncPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_syncPending)
+                        sync();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    sync();
+}
+
 void RecipientListModel::sync()
 {
+    m_syncPending = false;
+    m_template = m_model ? m_model->templateText() : QString();
+    m_notes = m_model ? m_model->config().notes : QMap<QString, QString>();
     QList<Row> rows = buildRows();
     int cantText = 0;
     for (const Row &r : rows)

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -62,8 +63,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // How many rows the last change updated in place, and whether it reset the list (for tests).
-    int lastUpdatedRows() const { return m_lastUpdated; }
-    int resets() const { return m_resets; }
+    Q_INVOKABLE int lastUpdatedRows() const { return m_lastUpdated; }
+    Q_INVOKABLE int resets() const { return m_resets; }
 
 signals:
     void modelChanged();
@@ -96,11 +97,17 @@ private:
 
     QList<Row> buildRows() const;
     void sync();
+    void configChanged();
 
     QPointer<AppModel> m_model;
     QList<Row> m_rows;
     int m_cantText = 0;
     int m_people = 0;
+    // What the shown texts were rendered from. A change of either arrives as a settings change just before
+    // the model re-renders the texts; the rows are then brought up to date once, with the new texts.
+    QString m_template;
+    QMap<QString, QString> m_notes;
+    bool m_syncPending = false;
     int m_lastUpdated = 0;
     int m_resets = 0;
 };

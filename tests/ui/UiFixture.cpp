@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWindow>
 #include <RunLog.h>
@@ -275,8 +276,8 @@ void UiFixture::neverSettle(const QString &number)
         m_sim->when(number).outcome = Scenario::Rule::Outcome::Never;
 }
 
-void UiFixture::addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
-                           const QString &group)
+void UiFixture::addContact(
+    const QString &id, const QString &given, const QString &family, const QString &phone, const QString &group)
 {
     if (!m_world || !m_world->model)
         return;
@@ -291,6 +292,12 @@ void UiFixture::keyClick(QObject *window, int key, int modifiers)
 {
     if (auto *w = qobject_cast<QWindow *>(window))
         QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+}
+
+bool UiFixture::saveWindow(QObject *window, const QString &name) const
+{
+    auto *w = qobject_cast<QQuickWindow *>(window);
+    return w && w->grabWindow().save(shotPath(name));
 }
 
 QString UiFixture::shotPath(const QString &name) const

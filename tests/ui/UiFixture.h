@@ -62,10 +62,12 @@ public:
     Q_INVOKABLE void neverSettle(const QString &number);
     // Adds a person to the address book (and to a group, when given), as if added in Contacts.
     Q_INVOKABLE void addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
-                                const QString &group = QString());
+        const QString &group = QString());
     // A key press and release delivered to a window (a QWindow, such as an ApplicationWindow), through the
     // application's shortcut handling as typed keys go.
     Q_INVOKABLE void keyClick(QObject *window, int key, int modifiers = 0);
+    // Saves what a whole window shows (an ApplicationWindow with its menu bar, say) as shotPath(name).
+    Q_INVOKABLE bool saveWindow(QObject *window, const QString &name) const;
     // Where a screenshot named `name` goes: <build>/tests/ui/screenshots/<name>.png (the folder is made).
     Q_INVOKABLE QString shotPath(const QString &name) const;
     // Monotonic wall time in microseconds, for measuring how long the screens take.

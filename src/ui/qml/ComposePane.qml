@@ -18,6 +18,11 @@ Rectangle {
     property alias insertMenu: insertMenu
     property alias senderMenu: senderMenu
     property alias sendButton: sendButton
+    property alias insertButton: insertButton
+    property alias senderButton: senderButton
+    property alias stopButton: stopButton
+    property alias pausedStopButton: pausedStopButton
+    property alias resumeButton: resumeButton
 
     color: Theme.windowBackground
     implicitWidth: 340

@@ -33,7 +33,7 @@ ApplicationWindow {
             title: "&File"
             Action {
                 text: "Settings\u2026"
-                shortcut: StandardKey.Preferences
+                shortcut: "Ctrl+,"
                 onTriggered: window.showSettings()
             }
             MenuSeparator { }
