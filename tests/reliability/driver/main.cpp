@@ -252,9 +252,13 @@ void execOrDie(sqlite3 *db, const QString &sql)
 //   quit
 int busyWriter(const QString &path)
 {
-    HistoryWriter writer(path);
     // Everyday traffic at a high rate; a crash of this process is not what is tested here.
-    writer.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    auto openWriter = [&] {
+        auto w = std::make_unique<HistoryWriter>(path);
+        w->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        return w;
+    };
+    std::unique_ptr<HistoryWriter> writerPtr = openWriter();
     // A second connection of our own for the lock: the writer's statements need their own transactions.
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -297,12 +301,14 @@ int busyWriter(const QString &path)
                         .arg(d.outcome.error)
                         .arg(d.rowid));
             } else {
-                writer.settle(d.rowid, d.outcome.sent, d.outcome.delivered, d.outcome.error);
+                writerPtr->settle(d.rowid, d.outcome.sent, d.outcome.delivered, d.outcome.error);
             }
         }
     };
     auto holdLock = [&](qint64 ms) {
         // In WAL mode only an exclusive locking mode keeps readers out; Messages' long transactions do this.
+        // The writer's own connection would keep the lock from being taken, so it steps aside meanwhile.
+        writerPtr.reset();
         execOrDie(db, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         execOrDie(db, QStringLiteral("BEGIN EXCLUSIVE"));
         execOrDie(db, QStringLiteral("UPDATE message SET is_read = 1 WHERE ROWID = (SELECT MAX(ROWID) FROM message)"));
@@ -315,6 +321,7 @@ int busyWriter(const QString &path)
         execOrDie(db, QStringLiteral("COMMIT"));
         execOrDie(db, QStringLiteral("PRAGMA locking_mode=NORMAL"));
         execOrDie(db, QStringLiteral("SELECT 1 FROM message LIMIT 1")); // lets go of the lock
+        writerPtr = openWriter();
         ack(QStringLiteral("unlocked"));
     };
 
@@ -372,7 +379,7 @@ int busyWriter(const QString &path)
                 m.line = words.at(3);
                 m.text = QStringLiteral("text to %1").arg(m.handle);
                 m.date = historyNow();
-                const qint64 rowid = writer.insertMessage(m);
+                const qint64 rowid = writerPtr->insertMessage(m);
                 const QString outcome = words.at(5);
                 if (outcome != QLatin1String("never")) {
                     Scenario::Settlement s;
@@ -402,18 +409,21 @@ int busyWriter(const QString &path)
         }
         if (rate > 0) {
             // Messages' everyday traffic: incoming and outgoing texts, and flags flipping on older rows.
-            while (nextWrite <= now) {
+            // When the disk is slower than the rate, the backlog is dropped rather than starving the commands.
+            if (now - nextWrite > 100)
+                nextWrite = now;
+            for (int burst = 0; burst < 5 && nextWrite <= now; ++burst) {
                 HistoryWriter::Message m;
                 m.handle = handle(int(rng.bounded(400)));
                 m.line = lines.at(rng.bounded(2));
                 m.fromMe = rng.bounded(2);
                 m.text = QStringLiteral("busy %1").arg(written);
                 m.date = historyNow();
-                const qint64 rowid = writer.insertMessage(m);
+                const qint64 rowid = writerPtr->insertMessage(m);
                 if (rowid > 10)
-                    writer.settle(rowid - qint64(rng.bounded(10)), true, rng.bounded(2), 0);
+                    writerPtr->settle(rowid - qint64(rng.bounded(10)), true, rng.bounded(2), 0);
                 ++written;
-                nextWrite += qint64(1000.0 / rate);
+                nextWrite += std::max<qint64>(1, qint64(1000.0 / rate));
             }
         } else {
             nextWrite = now;
