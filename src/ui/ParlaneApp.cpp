@@ -26,7 +26,7 @@ ParlaneApp::~ParlaneApp()
 ParlaneApp *ParlaneApp::create(QQmlEngine *, QJSEngine *)
 {
     // Without an application object (a screen test), QML gets an empty one of its own.
-    ParlaneApp *app = s_instance ? s_instance : new ParlaneApp;
+    ParlaneApp *app = s_instance ? s_instance : new ParlaneApp(nullptr);
     if (app == s_instance)
         QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
     return app;

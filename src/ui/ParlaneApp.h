@@ -23,7 +23,8 @@ class ParlaneApp : public QObject
     Q_PROPERTY(QUrl safeguardsURL READ safeguardsURL CONSTANT)
 
 public:
-    explicit ParlaneApp(AppModel *model = nullptr, QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML then makes the singleton through create().
+    explicit ParlaneApp(AppModel *model, QObject *parent = nullptr);
     ~ParlaneApp() override;
 
     static ParlaneApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

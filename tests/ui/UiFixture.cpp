@@ -262,6 +262,24 @@ bool UiFixture::advanceUntil(const QJSValue &predicate, int limitMs, int stepMs)
         [&fn] { return fn.call().toBool(); }, std::chrono::milliseconds(limitMs), std::chrono::milliseconds(stepMs));
 }
 
+void UiFixture::grantHistoryAccess()
+{
+    if (!m_world || m_sim)
+        return;
+    m_sim = std::make_unique<SimulatedMessages>(m_world->clock, m_world->scripts);
+    m_sim->setLine(kMainLine);
+    // Conversations on both of the user's lines, so there is a number to choose.
+    for (const QString &line : {kMainLine, kOtherLine}) {
+        HistoryWriter::Message msg;
+        msg.handle = QStringLiteral("+15557770100");
+        msg.line = line;
+        msg.text = QStringLiteral("See you soon!");
+        msg.sent = msg.delivered = true;
+        msg.date = HistoryTime::fromDateTime(m_world->clock.now().addDays(-3));
+        m_sim->writer().insertMessage(msg);
+    }
+}
+
 void UiFixture::refuseNextSends(int n, const QString &message)
 {
     if (!m_world)

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void advance(int ms);
     // Advances in steps until predicate() is true or limitMs of virtual time have passed; returns the result.
     Q_INVOKABLE bool advanceUntil(const QJSValue &predicate, int limitMs, int stepMs = 100);
+    // Makes the Messages history readable, as granting Full Disk Access does (for a world set up without).
+    Q_INVOKABLE void grantHistoryAccess();
     // Messages refuses the next n scripts with the given error message.
     Q_INVOKABLE void refuseNextSends(int n, const QString &message);
     // Texts to this number never settle, so the engine keeps waiting for the history's verdict.

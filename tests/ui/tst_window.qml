@@ -293,6 +293,22 @@ TestCase {
         verify(!findChild(view, "senderStrip").visible);
     }
 
+    function test_coming_back_with_access_granted() {
+        const view = show({ history: false, sender: "" });
+        tryVerify(() => view.accessHelpSheet.opened);
+        // Coming back without access changes nothing.
+        view.applicationBecameActive();
+        verify(!Fixture.model.dbOK);
+        // With access granted meanwhile: the help goes and the setup comes.
+        Fixture.grantHistoryAccess();
+        view.applicationBecameActive();
+        verify(Fixture.model.dbOK);
+        tryVerify(() => !view.accessHelpSheet.visible);
+        tryVerify(() => view.senderSetupSheet.opened);
+        verify(!findChild(view, "accessStrip").visible);
+        shot(view, "sheet-sender-setup-after-access");
+    }
+
     function test_confirm_sheet_follows_confirming_run() {
         const view = show({ picks: ["c-ana"] });
         Fixture.model.confirmingRun = true;

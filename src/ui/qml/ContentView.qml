@@ -143,11 +143,16 @@ Item {
         properties: ({ model: root.model })
     }
 
+    // Access granted in System Settings takes effect when the user comes back, without a restart.
+    function applicationBecameActive() {
+        if (!root.model.dbOK)
+            root.model.refreshDB()
+    }
     Connections {
         target: Qt.application
         function onStateChanged() {
-            if (Qt.application.state === Qt.ApplicationActive && !root.model.dbOK)
-                root.model.refreshDB()
+            if (Qt.application.state === Qt.ApplicationActive)
+                root.applicationBecameActive()
         }
     }
 
