@@ -326,7 +326,13 @@ TestCase {
         compare(view.alert.title, "Parlane");
         compare(findChild(view.alert.contentItem, "alertText").text, "Choose the number you send from.");
         shot(view, "alert");
-        view.alert.accept();
+        mouseClick(findChild(view.alert.contentItem, "alertOK"));
+        tryVerify(() => !view.alert.visible);
+        compare(Fixture.model.hasAlert, false);
+        // Escape dismisses it too.
+        Fixture.model.alert = "Couldn't read that list: The group could not be read.";
+        tryVerify(() => view.alert.opened);
+        keyClick(Qt.Key_Escape);
         tryVerify(() => !view.alert.visible);
         compare(Fixture.model.hasAlert, false);
     }

@@ -155,6 +155,17 @@ Rectangle {
                 Accessible.description: text
                 Layout.fillWidth: true
                 onClicked: senderMenu.open()
+                topPadding: 5
+                bottomPadding: 5
+                leftPadding: 8
+                rightPadding: 6
+                background: Rectangle {
+                    implicitHeight: 26
+                    radius: 6
+                    color: senderButton.down ? "#e4e4e8" : Theme.controlBackground
+                    border.color: senderButton.visualFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.18)
+                    opacity: senderButton.enabled ? 1 : 0.6
+                }
                 contentItem: RowLayout {
                     spacing: 6
                     Icon { name: "iphone"; size: 16; color: Theme.secondary }

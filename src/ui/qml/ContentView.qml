@@ -83,23 +83,60 @@ Item {
         }
     }
 
-    Dialog {
+    // The alert: the model's message, one "OK", and any way of dismissing it clears the message.
+    Popup {
         id: alert
         objectName: "alert"
+        readonly property string title: "Parlane"
         parent: Overlay.overlay
         anchors.centerIn: parent
+        width: 340
         modal: true
-        title: "Parlane"
-        width: 360
-        standardButtons: Dialog.Ok
+        focus: true
+        padding: 20
         closePolicy: Popup.CloseOnEscape
-        visible: false
-        Label {
-            objectName: "alertText"
-            text: root.model.alert
-            width: parent.width
-            wrapMode: Text.WordWrap
-            font: Theme.body
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
+        background: Rectangle {
+            radius: 10
+            color: Theme.windowBackground
+            border.color: Qt.rgba(0, 0, 0, 0.16)
+        }
+        function accept() { close() }
+
+        contentItem: Column {
+            spacing: 10
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "exclamationmark.triangle.fill"
+                size: 36
+                color: Theme.orangeIcon
+            }
+            Label {
+                width: parent.width
+                text: alert.title
+                font: Theme.headline
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.Heading
+            }
+            Label {
+                objectName: "alertText"
+                width: parent.width
+                text: root.model.alert
+                font: Theme.callout
+                color: Theme.label
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item { width: 1; height: 4 }
+            ProminentButton {
+                objectName: "alertOK"
+                width: parent.width
+                text: "OK"
+                focus: true
+                onClicked: alert.close()
+                Keys.onReturnPressed: alert.close()
+                Keys.onEnterPressed: alert.close()
+            }
         }
         onClosed: root.model.alert = ""
     }
