@@ -118,6 +118,17 @@ TestCase {
         compare(Fixture.model.alert, data.alert);
     }
 
+    function test_send_shortcut_from_the_editor() {
+        const window = open({ picks: ["c-ana"], template: "Hi {first_name}" });
+        const editor = window.content.compose.editor;
+        editor.forceActiveFocus();
+        editor.cursorPosition = editor.length;
+        press(window, Qt.Key_Return, Qt.ControlModifier);
+        Fixture.advance(100);
+        verify(Fixture.model.confirmingRun);
+        compare(Fixture.model.template, "Hi {first_name}");
+    }
+
     function test_shortcuts_during_a_run() {
         const window = open({ picks: ["c-ana", "c-ben"] });
         Fixture.neverSettle("+15551230001");

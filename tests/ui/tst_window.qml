@@ -53,6 +53,9 @@ TestCase {
                             template: "Hi {first_name}! Book club is at mine on Thursday.{custom_note}",
                             notes: { "c-ana": "Bring the Murakami" } });
         compare(view.windowTitle, "Book Club");
+        compare(view.sidebar.width, 230);
+        compare(view.compose.width, 340);
+        compare(view.detail.width, testCase.width - 230 - 1 - 1 - 340);
         shot(view, "main-book-club");
     }
 
