@@ -10,12 +10,14 @@
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
-bool shown(QQuickItem *item)
+bool shown(QQuickItem *item, QQuickWindow *window)
 {
-    return item->isVisible() && item->window() && item->width() > 0 && item->height() > 0 && item->opacity() > 0.01;
+    return item->isVisible() && item->window() == window && item->width() > 0 && item->height() > 0
+        && item->opacity() > 0.01;
 }
 
 // A click lands on whatever the point hits; an item scrolled out of its view or covered would swallow it, so
@@ -78,7 +80,7 @@ QList<QQuickItem *> UiProbe::shownItems() const
         if (auto *item = qobject_cast<QQuickItem *>(o)) {
             if (!item->isVisible())
                 continue;
-            if (shown(item))
+            if (shown(item, m_window))
                 out.append(item);
             const QList<QQuickItem *> children = item->childItems();
             for (QQuickItem *c : children)
@@ -189,6 +191,8 @@ void UiProbe::settle(int ms)
 void UiProbe::click(QQuickItem *item)
 {
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    std::fprintf(stderr, "e2e:   click %s%s at %d,%d\n", item->metaObject()->className(),
+        item->objectName().isEmpty() ? "" : qPrintable(QLatin1Char('#') + item->objectName()), at.x(), at.y());
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
     settle();
 }
