@@ -72,6 +72,8 @@ struct FloorWork
     QByteArray history;
     QList<QList<QByteArray>> handles; // per usable person, the texts the thread query binds
     QByteArray pragmas; // connection settings tried on top (empty for the floor itself)
+    bool perChat = false; // the per-conversation form of the query (see BM_ThreadQueries_PerChat)
+    QList<QByteArray> *answers = nullptr; // when given, collects each person's service and line
 
     qint64 run() const
     {
@@ -94,21 +96,38 @@ struct FloorWork
         for (const QList<QByteArray> &binds : handles) {
             sqlite3_stmt *&stmt = statements[binds.size()];
             if (!stmt) {
-                QByteArray sql = "SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
-                                 "JOIN handle h ON h.ROWID = ch.handle_id\n"
-                                 "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
-                                 "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-                                 "JOIN message m ON m.ROWID = j.message_id\n"
-                                 "WHERE h.id IN (";
+                QByteArray in;
                 for (qsizetype i = 0; i < binds.size(); ++i)
-                    sql += i ? ",?" : "?";
-                sql += ") AND m.error = 0\nORDER BY m.date DESC LIMIT 1";
+                    in += i ? ",?" : "?";
+                const QByteArray sql = perChat
+                    ? "SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
+                      "JOIN handle h ON h.ROWID = ch.handle_id\n"
+                      "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                      "JOIN message m ON m.ROWID = (SELECT j.message_id FROM chat_message_join j\n"
+                      "  JOIN message e ON e.ROWID = j.message_id\n"
+                      "  WHERE j.chat_id = c.ROWID AND e.error = 0 ORDER BY j.message_date DESC LIMIT 1)\n"
+                      "WHERE h.id IN ("
+                        + in + ")\nORDER BY m.date DESC LIMIT 1"
+                    : "SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
+                      "JOIN handle h ON h.ROWID = ch.handle_id\n"
+                      "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                      "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+                      "JOIN message m ON m.ROWID = j.message_id\n"
+                      "WHERE h.id IN ("
+                        + in + ") AND m.error = 0\nORDER BY m.date DESC LIMIT 1";
                 sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
             }
             for (qsizetype i = 0; i < binds.size(); ++i)
                 sqlite3_bind_text(stmt, int(i + 1), binds[i].constData(), int(binds[i].size()), SQLITE_STATIC);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
+            QByteArray answer;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
                 seen += sqlite3_column_bytes(stmt, 0) + sqlite3_column_bytes(stmt, 1);
+                if (answers)
+                    answer = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) + '|'
+                        + reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+            }
+            if (answers)
+                answers->append(answer);
             sqlite3_reset(stmt);
         }
         for (auto &[n, stmt] : statements)
@@ -118,7 +137,7 @@ struct FloorWork
     }
 };
 
-FloorWork floorWork(int people, QByteArray pragmas = {})
+FloorWork floorWork(int people, QByteArray pragmas = {}, bool perChat = false)
 {
     BenchModel bench(BenchEnv::data(), people);
     AppModel &m = bench.model();
@@ -126,7 +145,8 @@ FloorWork floorWork(int people, QByteArray pragmas = {})
     QHash<QString, QStringList> emails;
     for (const StoreContact &c : m.contacts().allContacts())
         emails.insert(c.identifier, c.emailAddresses);
-    FloorWork work { AppFolder::contactsFolder(), QFile::encodeName(BenchEnv::data().historyFile()), {}, pragmas };
+    FloorWork work { AppFolder::contactsFolder(), QFile::encodeName(BenchEnv::data().historyFile()), {}, pragmas,
+        perChat };
     for (const Recipient &r : m.recipients()) {
         if (!r.usable)
             continue;
@@ -170,6 +190,28 @@ void BM_ThreadQueries_Settings(benchmark::State &state)
     runFloor(state, floorWork(int(state.range(0)), settings[state.range(1)]));
 }
 
+// Not what the reader runs: the same question asked per conversation, so that SQLite walks each chat's
+// (chat_id, message_date) index backwards to its newest message without an error instead of reading every
+// message of the chat and sorting them. It gives the same answer when chat_message_join.message_date equals
+// message.date, as Messages writes them; "mismatches" counts the people for whom it does not on this data.
+void BM_ThreadQueries_PerChat(benchmark::State &state)
+{
+    FloorWork work = floorWork(int(state.range(0)), "PRAGMA mmap_size=1073741824", true);
+    QList<QByteArray> proposed, spec;
+    work.answers = &proposed;
+    work.run();
+    FloorWork plain = work;
+    plain.perChat = false;
+    plain.answers = &spec;
+    plain.run();
+    qint64 mismatches = 0;
+    for (qsizetype i = 0; i < proposed.size(); ++i)
+        mismatches += proposed[i] != spec.value(i);
+    work.answers = nullptr;
+    runFloor(state, work);
+    state.counters["mismatches"] = benchmark::Counter(double(mismatches));
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadRecipients_Cold)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -180,3 +222,4 @@ BENCHMARK(BM_ThreadQueries_Settings)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+BENCHMARK(BM_ThreadQueries_PerChat)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

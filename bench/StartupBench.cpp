@@ -42,10 +42,9 @@ Launch launch(const QString &home, bool empty)
     Launch out;
     QElapsedTimer t;
     t.start();
-    p.start(BenchEnv::windowProgram(), empty ? QStringList { QStringLiteral("--empty") } : QStringList {});
+    p.start(empty ? BenchEnv::windowProgram() : BenchEnv::appProgram(), QStringList());
     if (!p.waitForStarted(10000))
         return out;
-    QByteArray pending;
     while (p.state() != QProcess::NotRunning || p.bytesAvailable()) {
         if (!p.canReadLine() && !p.waitForReadyRead(60000) && !p.canReadLine())
             break;

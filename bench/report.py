@@ -65,6 +65,7 @@ ROWS = [
     ("keystroke: setTemplate + list", "BM_Keystroke", "BM_Keystroke_Floor", [2000, 5000], "< 8 ms at 2,000", ("abs", 8.0, 2000)),
     ("loadLog", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "≤ 3× bytes at 10,000", ("ratio", 3.0, 10000)),
     ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "(≤ 3× bytes)", ("ratio", 3.0, 10000)),
+    ("numbers() (sending numbers, start-up)", "BM_Numbers", "BM_Numbers_Floor", [None], "", ("none", 0, None)),
     ("start-up to full frame", "BM_Startup", "BM_Startup_Floor", [2000, 5000], "≤ 3× empty window at 5,000", ("ratio", 3.0, 5000)),
 ]
 
@@ -77,12 +78,13 @@ def main():
     out.append("|---|---|---|---|---|---|---|---|---|")
     for label, subject, floor, sizes, target, check in ROWS:
         for size in sizes:
-            b = runs.get("%s/%d" % (subject, size))
-            f = runs.get(floor if subject == "BM_Startup" else "%s/%d" % (floor, size))
+            sized = (lambda n: n if size is None else "%s/%d" % (n, size))
+            b = runs.get(sized(subject))
+            f = runs.get(floor if subject == "BM_Startup" else sized(floor))
             if b is None:
                 continue
             if "error" in b:
-                out.append("| %s | %d | %s | | | %s | | | |" % (label, size, b["error"], target))
+                out.append("| %s | %s | %s | | | %s | | | |" % (label, size or "", b["error"], target))
                 continue
             t = ms(b)
             ft = ms(f) if f and "error" not in f else None
@@ -93,10 +95,10 @@ def main():
                     met = "yes" if ratio <= check[1] else "no (%.1f× over)" % (ratio / check[1])
                 elif check[0] == "abs":
                     met = "yes" if t < check[1] else "no (%.1f× over)" % (t / check[1])
-            out.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
-                label, size, fmt_ms(t), fmt_ms(ft) if ft else "", "%.2f×" % ratio if ratio else "",
+            out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, "{:,}".format(size) if size else "1M messages", fmt_ms(t), fmt_ms(ft) if ft else "", "%.2f×" % ratio if ratio else "",
                 target if size == check[2] else "", met, memory(b),
-                growth(runs, subject, sizes[0], sizes[-1]) if size == sizes[-1] else ""))
+                growth(runs, subject, sizes[0], sizes[-1]) if size == sizes[-1] and size else ""))
     extra = [(k, v) for k, v in runs.items() if k.startswith("BM_ThreadQueries_Settings") and "error" not in v]
     if extra:
         out.append("")
@@ -105,6 +107,11 @@ def main():
         names = {"1": "memory-mapped reads", "2": "64 MiB page cache", "3": "both"}
         for k, v in sorted(extra):
             out.append("- %s: %s (%s)" % (names.get(k.split("/")[-1], k), fmt_ms(ms(v)), memory(v)))
+    per_chat = runs.get("BM_ThreadQueries_PerChat/5000")
+    if per_chat and "error" not in per_chat:
+        out.append("- the same lookups asked per conversation (newest message by the chat's date index), with"
+                   " memory-mapped reads: %s, answers differing from the reader's query: %d" % (
+                       fmt_ms(ms(per_chat)), per_chat.get("mismatches", 0)))
     if context:
         out.append("")
         out.append("Machine: %s, %d CPUs at %.0f MHz, load average %s; %s." % (
