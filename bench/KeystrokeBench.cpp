@@ -47,6 +47,24 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["resets"] = benchmark::Counter(double(list.resets() - resetsBefore));
 }
 
+// The model's half of the keystroke alone (store, write the settings file, render), without the list.
+void BM_SetTemplate(benchmark::State &state)
+{
+    BenchModel bench(BenchEnv::data(), int(state.range(0)));
+    bench.pickPeople();
+    AppModel &m = bench.model();
+    qint64 k = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        const QString text = typed(k++);
+        QElapsedTimer t;
+        t.start();
+        m.setTemplate(text);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    BenchEnv::reportMemory(state, memory);
+}
+
 void BM_Keystroke_Floor(benchmark::State &state)
 {
     BenchModel bench(BenchEnv::data(), int(state.range(0)));
@@ -74,4 +92,5 @@ void BM_Keystroke_Floor(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Keystroke)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_SetTemplate)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Keystroke_Floor)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -22,8 +22,17 @@ std::optional<QString> normalizedPhone(const QString &text)
 QString displayPhone(const QString &number)
 {
     if (number.startsWith(QLatin1String("+1")) && number.size() == 12) {
-        return QLatin1Char('(') + number.mid(2, 3) + QLatin1String(") ") + number.mid(5, 3) + QLatin1Char('-')
-            + number.mid(8, 4);
+        // Built in one allocation: the people list formats every number of the list on each change.
+        const QStringView n(number);
+        QString out;
+        out.reserve(14);
+        out.append(QLatin1Char('('))
+            .append(n.mid(2, 3))
+            .append(QLatin1String(") "))
+            .append(n.mid(5, 3))
+            .append(QLatin1Char('-'))
+            .append(n.mid(8, 4));
+        return out;
     }
     return number;
 }
