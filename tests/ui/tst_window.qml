@@ -231,6 +231,12 @@ TestCase {
         if (data.sender) {
             mouseClick(findChild(sender, "bannerButton"));
             compare(Fixture.settingsRaised, 1);
+            // Once a number is chosen the strip goes and gives its space back to the heading.
+            const line = findChild(view, "statusLine");
+            const before = line.mapToItem(view.detail, 0, 0).y;
+            Fixture.model.chooseSenderNumber("+15559876543");
+            tryVerify(() => !sender.visible);
+            tryVerify(() => line.mapToItem(view.detail, 0, 0).y < before - 20);
         }
     }
 

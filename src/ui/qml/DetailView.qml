@@ -26,7 +26,11 @@ Rectangle {
         spacing: 0
 
         BannersView {
+            id: banners
             model: root.model
+            // A nested layout keeps its last height when all its children hide; hiding it as a whole
+            // gives the space back once a banner's cause is fixed.
+            visible: showsAccessStrip || showsSenderStrip
             Layout.fillWidth: true
             Layout.fillHeight: false
         }
