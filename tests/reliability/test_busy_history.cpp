@@ -244,7 +244,7 @@ void BusyHistoryTest::runVerifiesEverySendWhileLocksComeAndGo()
     config.quietStart = QStringLiteral("any time");
 
     Timings lockedLoads;
-    int loadsDuringRun = 0;
+    int loadsDuringRun = 0, loadsThatMetALock = 0;
     QTimer reload;
     QObject::connect(&reload, &QTimer::timeout, [&] {
         QElapsedTimer t;
@@ -252,6 +252,8 @@ void BusyHistoryTest::runVerifiesEverySendWhileLocksComeAndGo()
         f.model->loadRecipients();
         lockedLoads.add(t);
         ++loadsDuringRun;
+        if (threadsFound() == 0)
+            ++loadsThatMetALock;
         QVERIFY(!f.model->alert());
     });
     reload.start(500);
@@ -271,8 +273,8 @@ void BusyHistoryTest::runVerifiesEverySendWhileLocksComeAndGo()
     }
     QCOMPARE(runner.failedCount(), 0);
     qInfo("a run of %lld texts under writes and recurring locks: every send verified as sent, none missed; "
-          "%d list loads meanwhile (%s)",
-        qlonglong(items.size()), loadsDuringRun, qPrintable(lockedLoads.summary()));
+          "%d list loads meanwhile, %d of them during a lock, none with a message (%s)",
+        qlonglong(items.size()), loadsDuringRun, loadsThatMetALock, qPrintable(lockedLoads.summary()));
 }
 
 QTEST_GUILESS_MAIN(BusyHistoryTest)

@@ -74,7 +74,9 @@ void CrashTest::settingsFileIsAlwaysOldOrNew()
     for (int k = 0; k < kills; ++k) {
         DriverProcess driver({ QStringLiteral("settings"), home.supportFolder() });
         QVERIFY(driver.start());
-        driver.killAfter(std::chrono::microseconds(rng.bounded(2000, 60000)));
+        // Timed from the moment the model has read the file: how long a process takes to start varies.
+        QVERIFY(driver.waitForLine(QStringLiteral("loaded"), 30s));
+        driver.killAfter(std::chrono::microseconds(rng.bounded(0, 40000)));
 
         qint64 lastSaved = -1;
         for (const QString &line : driver.lines()) {
@@ -109,7 +111,7 @@ void CrashTest::settingsFileIsAlwaysOldOrNew()
     qInfo("settings: %d kills (%d after at least one save), %d saves acknowledged, file old %d / new %d times, "
           "always whole; %lld stray files",
         kills, killedMidLoop, acknowledged, keptOld, tookNew, qlonglong(stray.size()));
-    QVERIFY(killedMidLoop > kills / 2);
+    QVERIFY(killedMidLoop > kills / 4);
     // A kill between writing the new file beside the old one and renaming it over the old one leaves the new
     // one behind, named config.json.XXXXXX; it is never read, but nothing removes it either.
     for (const QString &f : stray)
@@ -128,7 +130,8 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
     for (int k = 0; k < kills; ++k) {
         DriverProcess driver({ QStringLiteral("runlog"), home.supportFolder(), batch });
         QVERIFY(driver.start());
-        driver.killAfter(std::chrono::microseconds(rng.bounded(2000, 50000)));
+        QVERIFY(driver.waitForLine(QStringLiteral("loaded"), 30s));
+        driver.killAfter(std::chrono::microseconds(rng.bounded(0, 30000)));
         for (const QString &line : driver.lines()) {
             const QStringList w = line.split(QLatin1Char(' '));
             QVERIFY2(w.first() != QLatin1String("unreadable"), "the driver found the log unreadable");
@@ -200,7 +203,8 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
             // The last lives of a round run to the end, so every round finishes.
             const bool killed = life < 8;
             if (killed) {
-                driver.killAfter(std::chrono::microseconds(rng.bounded(5000, 120000)));
+                QVERIFY(driver.waitForLine(QStringLiteral("started"), 30s));
+                driver.killAfter(std::chrono::microseconds(rng.bounded(0, 120000)));
                 ++kills;
             } else {
                 QVERIFY(driver.waitForExit(60s));

@@ -287,6 +287,7 @@ int busyWriter(const QString &path)
     qint64 lockEvery = 0, lockFor = 0, nextLock = 0;
     qint64 nextWrite = QDateTime::currentMSecsSinceEpoch();
     qint64 written = 0;
+    QList<qint64> traffic; // the latest rows of the background traffic
 
     auto settleDue = [&](bool insideLock) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -419,9 +420,11 @@ int busyWriter(const QString &path)
                 m.fromMe = rng.bounded(2);
                 m.text = QStringLiteral("busy %1").arg(written);
                 m.date = historyNow();
-                const qint64 rowid = writerPtr->insertMessage(m);
-                if (rowid > 10)
-                    writerPtr->settle(rowid - qint64(rng.bounded(10)), true, rng.bounded(2), 0);
+                // Only its own rows change: a test's recorded sends keep the outcome the test asked for.
+                traffic.append(writerPtr->insertMessage(m));
+                if (traffic.size() > 10)
+                    traffic.removeFirst();
+                writerPtr->settle(traffic.at(rng.bounded(traffic.size())), true, rng.bounded(2), 0);
                 ++written;
                 nextWrite += std::max<qint64>(1, qint64(1000.0 / rate));
             }
