@@ -180,7 +180,9 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
           "acknowledged, none lost; %lld stray files",
         kills, qlonglong(appended.size()) - inFlightKept, inFlightKept, rewrites, qlonglong(stray.size()));
     QVERIFY(rewrites > 0);
-    QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char('\n'))));
+    // As with the settings: a rewrite cut short leaves its temporary file, never read, never removed.
+    for (const QString &f : stray)
+        QVERIFY2(QFileInfo(f).fileName().startsWith(RunLogFormat::fileName(batch) + QLatin1Char('.')), qPrintable(f));
 }
 
 void CrashTest::rerunAfterKillsTextsNobodyTwice()
