@@ -28,9 +28,10 @@ void RecipientListModel::setModel(AppModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &AppModel::recipientsChanged, &AppModel::recipientTextsChanged, &AppModel::selectionChanged,
-                 &AppModel::searchTextChanged, &AppModel::selectedOnlyChanged, &AppModel::editingNoteIDChanged })
+        for (auto sig : { &AppModel::recipientsChanged, &AppModel::selectionChanged, &AppModel::searchTextChanged,
+                 &AppModel::selectedOnlyChanged, &AppModel::editingNoteIDChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
+        connect(m_model, &AppModel::recipientTextsChanged, this, &RecipientListModel::textsChanged);
         connect(m_model, &AppModel::configChanged, this, &RecipientListModel::configChanged);
         connect(m_model, &QObject::destroyed, this, [this] { setModel(nullptr); });
     }
@@ -104,11 +105,65 @@ void RecipientListModel::configChanged()
     sync();
 }
 
+void RecipientListModel::textsChanged()
+{
+    const QString tmpl = m_model ? m_model->templateText() : QString();
+    if (!m_model || m_model->isPersonalised() != m_personalised
+        || tmpl.contains(kCustomNotePlaceholder) != m_takesNote || m_model->config().notes != m_notes
+        || m_model->config().senderNumber != m_sender) {
+        sync();
+        return;
+    }
+    const QList<Recipient> &people = m_model->recipients();
+    if (!m_sourcesKnown) {
+        QHash<QString, qsizetype> at;
+        at.reserve(people.size());
+        for (qsizetype i = 0; i < people.size(); ++i)
+            at.insert(people[i].id, i);
+        m_sources.resize(m_rows.size());
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            m_sources[i] = at.value(m_rows[i].id, -1);
+        m_sourcesKnown = true;
+    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const qsizetype from = m_sources[i];
+        if (from < 0 || from >= people.size() || people[from].id != m_rows[i].id) {
+            sync();
+            return;
+        }
+    }
+    m_syncPending = false;
+    m_template = tmpl;
+    m_lastUpdated = 0;
+    // Neighbouring changed rows go out as one range, as sync() sends them.
+    qsizetype i = 0;
+    while (i < m_rows.size()) {
+        qsizetype j = i;
+        for (; j < m_rows.size(); ++j) {
+            const QString text = m_personalised ? people[m_sources[j]].text : QString();
+            if (text == m_rows[j].text)
+                break;
+            m_rows[j].text = text;
+        }
+        if (j > i) {
+            m_lastUpdated += int(j - i);
+            emit dataChanged(index(int(i)), index(int(j - 1)));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
 void RecipientListModel::sync()
 {
     m_syncPending = false;
     m_template = m_model ? m_model->templateText() : QString();
     m_notes = m_model ? m_model->config().notes : QMap<QString, QString>();
+    m_sender = m_model ? m_model->config().senderNumber : QString();
+    m_personalised = m_model && m_model->isPersonalised();
+    m_takesNote = m_template.contains(kCustomNotePlaceholder);
+    m_sourcesKnown = false;
     QList<Row> rows = buildRows();
     int cantText = 0;
     for (const Row &r : rows)

@@ -98,6 +98,7 @@ private:
     QList<Row> buildRows() const;
     void sync();
     void configChanged();
+    void textsChanged();
 
     QPointer<AppModel> m_model;
     QList<Row> m_rows;
@@ -108,6 +109,13 @@ private:
     QString m_template;
     QMap<QString, QString> m_notes;
     bool m_syncPending = false;
+    // What else the rows were built from, and where each row's person sits in the model's recipients: while
+    // these hold, a change of the texts alone (a keystroke in the editor) is applied to the texts in place.
+    QString m_sender;
+    bool m_personalised = false;
+    bool m_takesNote = false;
+    QList<qsizetype> m_sources;
+    bool m_sourcesKnown = false;
     int m_lastUpdated = 0;
     int m_resets = 0;
 };
