@@ -104,6 +104,8 @@ void BusyHistoryTest::cleanupTestCase()
         qPrintable(busyLoads.summary()));
     if (writer) {
         writer->write(QStringLiteral("quit"));
+        if (writer->waitForLine(QStringLiteral("wrote"), 10s))
+            qInfo("the other process %s", qPrintable(writer->lines().last()));
         writer->waitForExit(10s);
     }
 }

@@ -288,6 +288,8 @@ int busyWriter(const QString &path)
     qint64 nextWrite = QDateTime::currentMSecsSinceEpoch();
     qint64 written = 0;
     QList<qint64> traffic; // the latest rows of the background traffic
+    const qint64 began = QDateTime::currentMSecsSinceEpoch();
+    int locks = 0;
 
     auto settleDue = [&](bool insideLock) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -314,6 +316,7 @@ int busyWriter(const QString &path)
         execOrDie(db, QStringLiteral("BEGIN EXCLUSIVE"));
         execOrDie(db, QStringLiteral("UPDATE message SET is_read = 1 WHERE ROWID = (SELECT MAX(ROWID) FROM message)"));
         ack(QStringLiteral("locked"));
+        ++locks;
         const qint64 end = QDateTime::currentMSecsSinceEpoch() + ms;
         while (QDateTime::currentMSecsSinceEpoch() < end) {
             settleDue(true);
@@ -334,6 +337,10 @@ int busyWriter(const QString &path)
                 continue;
             const QString &cmd = words.first();
             if (cmd == QLatin1String("quit")) {
+                ack(QStringLiteral("wrote %1 messages (and as many updates) in %2 s, held %3 locks")
+                        .arg(written)
+                        .arg(double(QDateTime::currentMSecsSinceEpoch() - began) / 1000.0, 0, 'f', 1)
+                        .arg(locks));
                 sqlite3_close(db);
                 return 0;
             } else if (cmd == QLatin1String("seed") && words.size() == 2) {
