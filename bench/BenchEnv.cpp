@@ -3,6 +3,7 @@
 #include "PeakMemory.h"
 
 #include <QDir>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,4 +59,9 @@ void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)
     constexpr double MiB = 1024.0 * 1024.0;
     state.counters["op_peak_MiB"] = benchmark::Counter(double(memory.growth()) / MiB);
     state.counters["rss_peak_MiB"] = benchmark::Counter(double(memory.processPeak()) / MiB);
+}
+
+double BenchEnv::fastest(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }

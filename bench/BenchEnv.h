@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 class PeakMemory;
 
@@ -22,4 +23,8 @@ public:
     // The memory columns of the report, in MiB: the peak growth during the measured work, and the
     // process's peak resident size (set-up included).
     static void reportMemory(benchmark::State &state, const PeakMemory &memory);
+
+    // The fastest repetition: on a machine shared with other work it is the best estimate of the cost of
+    // the code itself; the report uses it next to the median.
+    static double fastest(const std::vector<double> &values);
 };

@@ -75,6 +75,24 @@ void BM_Groups_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Groups_Cold)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_Groups_Warm)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_Groups_Floor)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_Groups_Cold)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_Groups_Warm)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_Groups_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);

@@ -63,5 +63,13 @@ void BM_Numbers_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Numbers)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Numbers_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Numbers)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_Numbers_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);

@@ -91,6 +91,24 @@ void BM_Keystroke_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_SetTemplate)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_Keystroke_Floor)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_Keystroke)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_SetTemplate)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_Keystroke_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);

@@ -214,12 +214,36 @@ void BM_ThreadQueries_PerChat(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LoadRecipients_Cold)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LoadRecipients_Warm)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LoadRecipients_Floor)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadRecipients_Cold)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_LoadRecipients_Warm)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_LoadRecipients_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(BM_ThreadQueries_Settings)
+    ->ComputeStatistics("min", BenchEnv::fastest)
     ->ArgsProduct({ { 5000 }, { 1, 2, 3 } })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
-BENCHMARK(BM_ThreadQueries_PerChat)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ThreadQueries_PerChat)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);

@@ -74,6 +74,21 @@ void BM_LoadLog_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LoadLog)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SentPhones)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLog_Floor)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLog)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentPhones)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLog_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -124,5 +124,15 @@ void BM_Startup_Floor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Startup)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Startup_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Startup)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Startup_Floor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

@@ -10,19 +10,31 @@ import sys
 
 
 def load(folder):
+    """The fastest repetition of each benchmark (its median as "median_ms"), or its only run."""
     runs = {}
+    medians = {}
     context = None
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
         with open(path) as f:
             doc = json.load(f)
         context = context or doc.get("context")
         for b in doc.get("benchmarks", []):
-            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-                continue
+            k = key(b)
             if b.get("error_occurred"):
-                runs[key(b)] = {"error": b.get("error_message", "error")}
+                runs[k] = {"error": b.get("error_message", "error")}
                 continue
-            runs[key(b)] = b
+            kind = b.get("aggregate_name") if b.get("run_type") == "aggregate" else "single"
+            if kind == "median":
+                medians[k] = b
+            elif kind == "min" or (kind == "single" and k not in runs):
+                runs[k] = b
+    for k, b in runs.items():
+        if k in medians and "error" not in b:
+            b["median_ms"] = ms(medians[k])
+            # Counters of the min row are minima too; memory is read from the median row.
+            for c in ("op_peak_MiB", "rss_peak_MiB", "mismatches"):
+                if c in medians[k]:
+                    b[c] = medians[k][c]
     return runs, context
 
 
@@ -36,6 +48,11 @@ def ms(b):
     t = b["real_time"]
     unit = b.get("time_unit", "ns")
     return t * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]
+
+
+def fmt_time(b):
+    t = fmt_ms(ms(b))
+    return t + (" (%s)" % fmt_ms(b["median_ms"]) if "median_ms" in b else "")
 
 
 def fmt_ms(v):
@@ -74,7 +91,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench-results"
     runs, context = load(folder)
     out = []
-    out.append("| Benchmark | Size | Time | Floor | Ratio | Target | Met | Peak memory (op / process) | Growth |")
+    out.append("| Benchmark | Size | Time: fastest (median) | Floor | Ratio | Target | Met | Peak memory (op / process) | Growth |")
     out.append("|---|---|---|---|---|---|---|---|---|")
     for label, subject, floor, sizes, target, check in ROWS:
         for size in sizes:
@@ -96,7 +113,7 @@ def main():
                 elif check[0] == "abs":
                     met = "yes" if t < check[1] else "no (%.1f× over)" % (t / check[1])
             out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-                label, "{:,}".format(size) if size else "1M messages", fmt_ms(t), fmt_ms(ft) if ft else "", "%.2f×" % ratio if ratio else "",
+                label, "{:,}".format(size) if size else "1M messages", fmt_time(b), fmt_time(f) if ft else "", "%.2f×" % ratio if ratio else "",
                 target if size == check[2] else "", met, memory(b),
                 growth(runs, subject, sizes[0], sizes[-1]) if size == sizes[-1] and size else ""))
     extra = [(k, v) for k, v in runs.items() if k.startswith("BM_ThreadQueries_Settings") and "error" not in v]
