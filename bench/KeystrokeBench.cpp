@@ -65,6 +65,28 @@ void BM_SetTemplate(benchmark::State &state)
     BenchEnv::reportMemory(state, memory);
 }
 
+// The settings write of a keystroke on its own: 0 = encoding the record, 1 = encoding and the atomic
+// replacement of the file.
+void BM_SettingsWrite(benchmark::State &state)
+{
+    BenchModel bench(BenchEnv::data(), int(state.range(0)));
+    bench.pickPeople();
+    const AppConfig config = bench.model().config();
+    const bool write = state.range(1) != 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (write)
+            config.save();
+        else
+            benchmark::DoNotOptimize(config.toJson().size());
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    BenchEnv::reportMemory(state, memory);
+    state.counters["bytes"] = benchmark::Counter(double(config.toJson().size()));
+}
+
 void BM_Keystroke_Floor(benchmark::State &state)
 {
     BenchModel bench(BenchEnv::data(), int(state.range(0)));
@@ -102,6 +124,12 @@ BENCHMARK(BM_SetTemplate)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(2000)
     ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK(BM_SettingsWrite)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->ArgsProduct({ { 2000 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);

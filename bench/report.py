@@ -109,9 +109,9 @@ def main():
             met = ""
             if size == check[2]:
                 if check[0] == "ratio" and ratio is not None:
-                    met = "yes" if ratio <= check[1] else "no (%.1f× over)" % (ratio / check[1])
+                    met = "yes" if ratio <= check[1] else "no (%.2f× over)" % (ratio / check[1])
                 elif check[0] == "abs":
-                    met = "yes" if t < check[1] else "no (%.1f× over)" % (t / check[1])
+                    met = "yes" if t < check[1] else "no (%.2f× over)" % (t / check[1])
             out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 label, "{:,}".format(size) if size else "1M messages", fmt_time(b), fmt_time(f) if ft else "", "%.2f×" % ratio if ratio else "",
                 target if size == check[2] else "", met, memory(b),
@@ -124,6 +124,16 @@ def main():
         names = {"1": "memory-mapped reads", "2": "64 MiB page cache", "3": "both"}
         for k, v in sorted(extra):
             out.append("- %s: %s (%s)" % (names.get(k.split("/")[-1], k), fmt_ms(ms(v)), memory(v)))
+    parts = [("the model's half (setTemplate alone)", "BM_SetTemplate/2000"),
+             ("encoding the settings record", "BM_SettingsWrite/2000/0"),
+             ("encoding it and replacing the file", "BM_SettingsWrite/2000/1")]
+    parts = [(label, runs[k]) for label, k in parts if k in runs and "error" not in runs[k]]
+    if parts:
+        out.append("")
+        out.append("Parts of a keystroke at 2,000 people:")
+        out.append("")
+        for label, b in parts:
+            out.append("- %s: %s" % (label, fmt_time(b)))
     per_chat = runs.get("BM_ThreadQueries_PerChat/5000")
     if per_chat and "error" not in per_chat:
         out.append("- the same lookups asked per conversation (newest message by the chat's date index), with"
