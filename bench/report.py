@@ -124,6 +124,11 @@ def main():
         names = {"1": "memory-mapped reads", "2": "64 MiB page cache", "3": "both"}
         for k, v in sorted(extra):
             out.append("- %s: %s (%s)" % (names.get(k.split("/")[-1], k), fmt_ms(ms(v)), memory(v)))
+    per_chat = runs.get("BM_ThreadQueries_PerChat/5000")
+    if per_chat and "error" not in per_chat:
+        out.append("- the same lookups asked per conversation (newest message by the chat's date index), with"
+                   " memory-mapped reads: %s, answers differing from the reader's query: %d" % (
+                       fmt_ms(ms(per_chat)), per_chat.get("mismatches", 0)))
     parts = [("the model's half (setTemplate alone)", "BM_SetTemplate/2000"),
              ("encoding the settings record", "BM_SettingsWrite/2000/0"),
              ("encoding it and replacing the file", "BM_SettingsWrite/2000/1")]
@@ -134,11 +139,6 @@ def main():
         out.append("")
         for label, b in parts:
             out.append("- %s: %s" % (label, fmt_time(b)))
-    per_chat = runs.get("BM_ThreadQueries_PerChat/5000")
-    if per_chat and "error" not in per_chat:
-        out.append("- the same lookups asked per conversation (newest message by the chat's date index), with"
-                   " memory-mapped reads: %s, answers differing from the reader's query: %d" % (
-                       fmt_ms(ms(per_chat)), per_chat.get("mismatches", 0)))
     if context:
         out.append("")
         out.append("Machine: %s, %d CPUs at %.0f MHz, load average %s; %s." % (
