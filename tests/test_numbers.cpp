@@ -7,7 +7,9 @@
 #include <PreferencesAliasSource.h>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,6 +50,7 @@ private slots:
     void singleCandidateIsChosen_data();
     void singleCandidateIsChosen();
     void laterFailureKeepsChoiceAndTime();
+    void lockedHistoryIsNotMissingAccess();
 };
 
 void NumbersTest::aliasShapes_data()
@@ -216,6 +219,44 @@ void NumbersTest::laterFailureKeepsChoiceAndTime()
     QVERIFY(m.numbers().isEmpty());
     QCOMPARE(m.numbersCheckedAt(), checkedAt);
     QCOMPARE(m.config().senderNumber, QStringLiteral("+15550000001"));
+}
+
+void NumbersTest::lockedHistoryIsNotMissingAccess()
+{
+    ModelFixture f;
+    seedLine(QStringLiteral("+15550000001"), 1, f.clock.now());
+    AppModel &m = f.makeModel();
+    m.refreshDB();
+    QVERIFY(m.dbOK());
+    const QList<NumberInfo> before = m.numbers();
+
+    // Messages holding the database: a rollback-journal write lock shuts readers out entirely.
+    sqlite3 *holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &holder), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE; UPDATE message SET text = 'x';", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QElapsedTimer waited;
+    waited.start();
+    m.refreshDB();
+    QVERIFY(waited.elapsed() < 1000);
+    QVERIFY(m.dbOK());
+    QVERIFY(m.dbError().isEmpty());
+    QVERIFY(!m.fdaHelpVisible());
+    QCOMPARE(m.numbers(), before);
+    try {
+        MessagesDB reader;
+        QFAIL("the locked history opened");
+    } catch (const DBError &e) {
+        QVERIFY(e.busy());
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    // A history that really cannot be read still says so.
+    QFile::remove(f.home.historyFile());
+    m.refreshDB();
+    QVERIFY(!m.dbOK());
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)

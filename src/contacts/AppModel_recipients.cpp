@@ -44,6 +44,7 @@ void AppModel::loadRecipients()
     const QSet<QString> sent = sentPhones(m_batchName);
 
     QSet<QString> seen;
+    bool historyLocked = false;
     QList<Recipient> result;
     result.reserve(people.size());
     for (const StoreContact &c : std::as_const(people)) {
@@ -78,10 +79,15 @@ void AppModel::loadRecipients()
             r.alreadySent = sent.contains(r.phone);
             if (db) {
                 std::optional<ThreadInfo> thread;
-                try {
-                    thread = db->thread(r.phone, c.emailAddresses);
-                } catch (const DBError &) {
-                    // One failed lookup reads as no conversation; the others are unaffected.
+                if (!historyLocked) {
+                    try {
+                        thread = db->thread(r.phone, c.emailAddresses);
+                    } catch (const DBError &e) {
+                        // One failed lookup reads as no conversation; the others are unaffected. A lock held
+                        // by Messages would make every later lookup wait it out in turn, freezing the window
+                        // for the whole list, so the rest of this load reads as no conversation at once.
+                        historyLocked = e.busy();
+                    }
                 }
                 if (!thread) {
                     r.issue = kNewThread;

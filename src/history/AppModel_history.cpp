@@ -11,6 +11,11 @@ void AppModel::refreshDB()
         MessagesDB db;
         candidates = db.numbers(m_env.clock->now());
     } catch (const DBError &e) {
+        // A history that Messages holds locked for a moment is not a missing permission: showing the Full
+        // Disk Access help for it would send the user hunting for a setting that is already on. The
+        // state of the last check stands until the next one.
+        if (e.busy())
+            return;
         setDbOK(false);
         setDbError(e.description());
         setNumbers({});

@@ -9,11 +9,13 @@ class DBError : public std::exception
 {
 public:
     enum Kind { Open, Query };
-    DBError(Kind kind, QString message)
-        : m_kind(kind), m_message(std::move(message)), m_utf8(description().toUtf8())
+    DBError(Kind kind, QString message, bool busy = false)
+        : m_kind(kind), m_message(std::move(message)), m_busy(busy), m_utf8(description().toUtf8())
     {
     }
     Kind kind() const { return m_kind; }
+    // Messages held the database locked: the history is there and readable, just not this moment.
+    bool busy() const { return m_busy; }
     QString message() const { return m_message; }
     QString description() const
     {
@@ -26,5 +28,6 @@ public:
 private:
     Kind m_kind;
     QString m_message;
+    bool m_busy = false;
     QByteArray m_utf8;
 };

@@ -13,6 +13,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+bool isBusy(sqlite3 *db)
+{
+    const int code = sqlite3_errcode(db);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 QMutex &locationLock()
 {
     static QMutex m;
@@ -84,6 +90,9 @@ MessagesDB::MessagesDB(const QString &path)
     if (sqlite3_prepare_v2(db, "PRAGMA mmap_size=1073741824", -1, &mmap, nullptr) == SQLITE_OK)
         sqlite3_step(mmap);
     sqlite3_finalize(mmap);
+    // Messages writes while we read; a lock it holds for a moment is waited out briefly rather than
+    // failing the read, short enough that the window never stalls on it.
+    sqlite3_busy_timeout(db, 100);
     try {
         query(QStringLiteral("SELECT 1 FROM message LIMIT 1"));
     } catch (...) {
@@ -115,8 +124,9 @@ QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &
         const QByteArray sqlUtf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const bool busy = isBusy(db);
             sqlite3_finalize(stmt);
-            throw DBError(DBError::Query, message);
+            throw DBError(DBError::Query, message, busy);
         }
         m_statements.insert(sql, stmt);
     }
@@ -158,9 +168,10 @@ QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &
     if (rc != SQLITE_DONE) {
         // A statement that failed is not reused.
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(db);
         m_statements.remove(sql);
         sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message);
+        throw DBError(DBError::Query, message, busy);
     }
     // Ends the statement's read transaction now, as finalizing did, and forgets this call's values.
     sqlite3_reset(stmt);

@@ -173,7 +173,8 @@ void BusyHistoryTest::heldLockMakesEveryReadCountAsNothingFound()
     QCOMPARE(threadsFound(), 0);
     QVERIFY(!m.loading());
 
-    // The history check reports what it met, as it must for a history that cannot be read.
+    // A lock is not a missing permission: the check leaves the last state standing instead of bringing up
+    // the Full Disk Access help.
     m.refreshDB();
     const bool dbOKUnderLock = m.dbOK();
     const QString errorUnderLock = m.dbError();
@@ -186,8 +187,9 @@ void BusyHistoryTest::heldLockMakesEveryReadCountAsNothingFound()
     qInfo("under a held lock: the load took %lld ms with no message and no conversations; the history check "
           "gave dbOK %s, \"%s\"; after the lock everything reads again",
         lockedLoadMs, dbOKUnderLock ? "true" : "false", qPrintable(errorUnderLock));
-    QVERIFY(!dbOKUnderLock);
-    QVERIFY(errorUnderLock.startsWith(QLatin1String("Couldn't read Messages history: ")));
+    QVERIFY(dbOKUnderLock);
+    QVERIFY(errorUnderLock.isEmpty());
+    QVERIFY(lockedLoadMs < 1000);
 }
 
 void BusyHistoryTest::verificationWaitsOutAHeldLock()
