@@ -3,6 +3,13 @@
 #include "BenchData.h"
 
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <CountingKeepAwake.h>
 #include <FakeScriptRunner.h>
 #include <FixedAliasSource.h>

@@ -38,11 +38,11 @@ void BM_Keystroke(benchmark::State &state)
         const QString text = typed(k++);
         QElapsedTimer t;
         t.start();
-        m.setTemplate(text);
+        m.composer()->setTemplate(text);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
-    state.counters["people"] = benchmark::Counter(double(m.recipients().size()));
+    state.counters["people"] = benchmark::Counter(double(m.recipients()->recipients().size()));
     state.counters["rows_updated"] = benchmark::Counter(double(rowsChanged) / double(std::max<qint64>(1, k)));
     state.counters["resets"] = benchmark::Counter(double(list.resets() - resetsBefore));
 }
@@ -59,7 +59,7 @@ void BM_SetTemplate(benchmark::State &state)
         const QString text = typed(k++);
         QElapsedTimer t;
         t.start();
-        m.setTemplate(text);
+        m.composer()->setTemplate(text);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
@@ -92,7 +92,7 @@ void BM_Keystroke_Floor(benchmark::State &state)
     BenchModel bench(BenchEnv::data(), int(state.range(0)));
     bench.pickPeople();
     AppModel &m = bench.model();
-    const QList<Recipient> people = m.recipients();
+    const QList<Recipient> people = m.recipients()->recipients();
     const QMap<QString, QString> notes = m.config().notes;
     std::vector<QString> texts(people.size());
     qint64 k = 0;

@@ -3,6 +3,7 @@
 // files), next to the floor: the thread queries alone, prepared once and stepped in a bare loop on the same
 // database, plus reading the vCard files' bytes.
 
+#include <qcoro/qcorotask.h>
 #include "BenchEnv.h"
 #include "BenchModel.h"
 #include "PeakMemory.h"
@@ -23,11 +24,11 @@ namespace {
 void reportList(benchmark::State &state, AppModel &m)
 {
     qint64 usable = 0, threads = 0;
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         usable += r.usable;
         threads += r.thread.has_value();
     }
-    state.counters["people"] = benchmark::Counter(double(m.recipients().size()));
+    state.counters["people"] = benchmark::Counter(double(m.recipients()->recipients().size()));
     state.counters["usable"] = benchmark::Counter(double(usable));
     state.counters["threads"] = benchmark::Counter(double(threads));
 }
@@ -41,7 +42,7 @@ void BM_LoadRecipients_Cold(benchmark::State &state)
         AppModel &m = bench.restart();
         QElapsedTimer t;
         t.start();
-        m.loadRecipients();
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
@@ -57,7 +58,7 @@ void BM_LoadRecipients_Warm(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        m.loadRecipients();
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
@@ -141,13 +142,13 @@ FloorWork floorWork(int people, QByteArray pragmas = {}, bool perChat = false)
 {
     BenchModel bench(BenchEnv::data(), people);
     AppModel &m = bench.model();
-    m.loadRecipients();
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QHash<QString, QStringList> emails;
     for (const StoreContact &c : m.contacts().allContacts())
         emails.insert(c.identifier, c.emailAddresses);
     FloorWork work { AppFolder::contactsFolder(), QFile::encodeName(BenchEnv::data().historyFile()), {}, pragmas,
         perChat };
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         if (!r.usable)
             continue;
         QList<QByteArray> binds;

@@ -1,6 +1,8 @@
+#include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <HistoryWriter.h>
 #include <MessagesDB.h>
+#include <ContactsService.h>
 #include <ModelFixture.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,19 +147,19 @@ void ContactsScaleTest::layouts()
         for (int i = 0; i < kPeople; ++i)
             db.thread(phone(i), { QStringLiteral("p%1@example.com").arg(i) });
     });
-    const qint64 loadAll = timed([&] { m.loadRecipients(); });
-    QCOMPARE(m.recipients().size(), kPeople);
-    QCOMPARE(m.allContactsCount(), kPeople);
-    QCOMPARE(m.groups().size(), kGroups);
+    const qint64 loadAll = timed([&] { QCoro::waitFor(m.recipients()->loadRecipientsTask()); });
+    QCOMPARE(m.recipients()->recipients().size(), kPeople);
+    QCOMPARE(m.recipients()->allContactsCount(), kPeople);
+    QCOMPARE(m.recipients()->groups().size(), kGroups);
     int notices = 0;
-    for (const Recipient &r : m.recipients())
+    for (const Recipient &r : m.recipients()->recipients())
         notices += r.issue && r.issue->startsWith(QLatin1String("Your thread")) ? 1 : 0;
     QCOMPARE(notices, (kPeople + 5) / 6);
 
     c.selectedGroupID = QStringLiteral("group-42");
     m.setConfig(c);
-    const qint64 loadGroup = timed([&] { m.loadRecipients(); });
-    QCOMPARE(m.recipients().size(), 100);
+    const qint64 loadGroup = timed([&] { QCoro::waitFor(m.recipients()->loadRecipientsTask()); });
+    QCOMPARE(m.recipients()->recipients().size(), 100);
 
     qInfo("%s: groups() first %lld ms (parsing the folder), again %lld ms; allContacts() %lld ms; "
           "loadRecipients() all %lld ms (of which about %lld ms are the %d conversation lookups), one group %lld ms",

@@ -1,5 +1,13 @@
+#include <ManualClock.h>
 #include <AppFolder.h>
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <DemoAddressBook.h>
 #include <DemoSeed.h>
 #include <ModelFixture.h>
@@ -47,7 +55,7 @@ std::unique_ptr<DemoTest::World> DemoTest::openDemo()
 
 QString DemoTest::groupID(const AppModel &m, const QString &name)
 {
-    for (const GroupInfo &g : m.groups()) {
+    for (const GroupInfo &g : m.recipients()->groups()) {
         if (g.name == name)
             return g.id;
     }
@@ -57,7 +65,7 @@ QString DemoTest::groupID(const AppModel &m, const QString &name)
 QStringList DemoTest::issues(const AppModel &m)
 {
     QStringList out;
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         if (!r.usable)
             out << r.name + QStringLiteral(": ") + r.issue.value_or(QString());
     }
@@ -86,16 +94,17 @@ void DemoTest::lists()
     QFETCH(QStringList, cantText);
     auto w = openDemo();
     AppModel &m = *w->model;
-    QVERIFY(m.contactsAllowed());
+    QVERIFY(m.recipients()->contactsAllowed());
     QStringList names;
-    for (const GroupInfo &g : m.groups())
+    for (const GroupInfo &g : m.recipients()->groups())
         names << g.name;
     QCOMPARE(names, DemoAddressBook::groupNames());
 
     const QString id = groupID(m, list);
     QVERIFY(!id.isEmpty());
-    m.selectList(id);
-    QCOMPARE(m.recipients().size(), people);
+    m.recipients()->selectList(id);
+    ManualClock::drain();
+    QCOMPARE(m.recipients()->recipients().size(), people);
     QCOMPARE(issues(m), cantText);
 }
 
@@ -105,9 +114,10 @@ void DemoTest::historyPeopleAreInTheAddressBook()
     // screens show their threads.
     auto w = openDemo();
     AppModel &m = *w->model;
-    m.selectList(kAllContactsID);
+    m.recipients()->selectList(kAllContactsID);
+    ManualClock::drain();
     QHash<QString, Recipient> byPhone;
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         if (r.usable)
             byPhone.insert(r.phone, r);
     }
@@ -116,9 +126,9 @@ void DemoTest::historyPeopleAreInTheAddressBook()
         QCOMPARE(byPhone.value(p.phone).firstName, p.givenName);
     }
     // A nickname stands in for a missing first name.
-    QVERIFY(std::any_of(m.recipients().cbegin(), m.recipients().cend(),
+    QVERIFY(std::any_of(m.recipients()->recipients().cbegin(), m.recipients()->recipients().cend(),
         [](const Recipient &r) { return r.firstName == QLatin1String("Xavi") && r.usable; }));
-    QVERIFY(m.recipients().size() >= 30);
+    QVERIFY(m.recipients()->recipients().size() >= 30);
 }
 
 void DemoTest::scenarioPeopleAreInTheBookClub()
@@ -130,9 +140,10 @@ void DemoTest::scenarioPeopleAreInTheBookClub()
     QVERIFY(s.recipients.size() >= 3);
     auto w = openDemo();
     AppModel &m = *w->model;
-    m.selectList(groupID(m, DemoAddressBook::bookClub()));
+    m.recipients()->selectList(groupID(m, DemoAddressBook::bookClub()));
+    ManualClock::drain();
     QSet<QString> usable;
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         if (r.usable)
             usable.insert(r.phone);
     }

@@ -1,3 +1,5 @@
+#include <ManualClock.h>
+#include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
 #include <QFile>
 #include <QSignalSpy>
@@ -59,6 +61,7 @@ private slots:
     void clockFields();
     void templatesThroughTheModel();
     void systemSettingsLinks();
+    void typingIsSavedOnQuit();
 };
 
 void ModelTest::initialState()
@@ -66,13 +69,13 @@ void ModelTest::initialState()
     ModelFixture f;
     AppModel &m = f.makeModel();
     QVERIFY(m.config() == AppConfig());
-    QVERIFY(m.contactsAllowed());
-    QVERIFY(m.dbOK());
+    QVERIFY(m.recipients()->contactsAllowed());
+    QVERIFY(m.history()->dbOK());
     QVERIFY(!m.bootstrapped());
     QVERIFY(!m.alert());
     QVERIFY(!m.runner()->isActive());
     QVERIFY(!QFile::exists(f.home.configFile()));
-    QVERIFY(!m.fdaHelpVisible());
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
 }
 
 void ModelTest::configWritesOnlyWhenChanged()
@@ -101,28 +104,28 @@ void ModelTest::selectionIsStoredPerList()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.setSelection({QStringLiteral("x")}); // no list chosen: kept in memory only
+    m.recipients()->setSelection({QStringLiteral("x")}); // no list chosen: kept in memory only
     QVERIFY(m.config().picks.isEmpty());
 
     AppConfig c = m.config();
     c.selectedGroupID = QStringLiteral("g1");
     m.setConfig(c);
-    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
     QStringList stored = m.config().picks.value(QStringLiteral("g1"));
     stored.sort();
     QCOMPARE(stored, (QStringList{"a", "b"}));
 
     QVERIFY(QFile::remove(f.home.configFile()));
-    m.setSelection({QStringLiteral("b"), QStringLiteral("a")}); // the same set: nothing written
+    m.recipients()->setSelection({QStringLiteral("b"), QStringLiteral("a")}); // the same set: nothing written
     QVERIFY(!QFile::exists(f.home.configFile()));
 
-    m.setSelection({});
+    m.recipients()->setSelection({});
     QVERIFY(m.config().picks.contains(QStringLiteral("g1")));
     QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
 
-    m.setSuppressPickSave(true);
-    m.setSelection({QStringLiteral("z")});
-    m.setSuppressPickSave(false);
+    m.recipients()->setSuppressPickSave(true);
+    m.recipients()->setSelection({QStringLiteral("z")});
+    m.recipients()->setSuppressPickSave(false);
     QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
 }
 
@@ -130,25 +133,30 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.selectList(QStringLiteral("g1"));
-    m.setRecipients(sampleList());
-    m.setSelection({QStringLiteral("a")});
-    m.setSearchText(QStringLiteral("ann"));
-    m.setSelectedOnly(true);
-    m.setEditingNoteID(QStringLiteral("a"));
+    m.recipients()->selectList(QStringLiteral("g1"));
+    ManualClock::drain();
+    m.recipients()->setRecipients(sampleList());
+    m.recipients()->setSelection({QStringLiteral("a")});
+    m.recipients()->setSearchText(QStringLiteral("ann"));
+    m.recipients()->setSelectedOnly(true);
+    m.recipients()->setEditingNoteID(QStringLiteral("a"));
 
-    m.selectList(QStringLiteral("g2"));
+    m.recipients()->selectList(QStringLiteral("g2"));
+
+    ManualClock::drain();
     QCOMPARE(*m.config().selectedGroupID, QStringLiteral("g2"));
-    QVERIFY(m.selection().isEmpty());
+    QVERIFY(m.recipients()->selection().isEmpty());
     QCOMPARE(m.config().picks.value(QStringLiteral("g1")), QStringList{QStringLiteral("a")});
     QVERIFY(!m.config().picks.contains(QStringLiteral("g2")));
-    QCOMPARE(m.searchText(), QString());
-    QVERIFY(!m.selectedOnly());
-    QVERIFY(!m.editingNoteID());
+    QCOMPARE(m.recipients()->searchText(), QString());
+    QVERIFY(!m.recipients()->selectedOnly());
+    QVERIFY(!m.recipients()->editingNoteID());
 
-    m.selectList(QString());
+    m.recipients()->selectList(QString());
+
+    ManualClock::drain();
     QVERIFY(!m.config().selectedGroupID);
-    QCOMPARE(m.batchName(), QStringLiteral("run 2025-03-09"));
+    QCOMPARE(m.runController()->batchName(), QStringLiteral("run 2025-03-09"));
 }
 
 void ModelTest::search_data()
@@ -173,87 +181,92 @@ void ModelTest::search()
     QFETCH(QStringList, expected);
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.setRecipients(sampleList());
-    m.setSelection({QStringLiteral("b")});
-    m.setSearchText(query);
-    m.setSelectedOnly(selectedOnly);
-    QCOMPARE(ids(m.visibleRecipients()), expected);
+    m.recipients()->setRecipients(sampleList());
+    m.recipients()->setSelection({QStringLiteral("b")});
+    m.recipients()->setSearchText(query);
+    m.recipients()->setSelectedOnly(selectedOnly);
+    QCOMPARE(ids(m.recipients()->visibleRecipients()), expected);
 }
 
 void ModelTest::selectAllAddsOnlyEligibleShown()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.selectList(QStringLiteral("g1"));
-    m.setRecipients(sampleList());
-    m.setSelection({QStringLiteral("b")});
-    m.setSearchText(QStringLiteral("e")); // Ann Lee, Bob Stone, Dee Jones
-    m.selectAll();
+    m.recipients()->selectList(QStringLiteral("g1"));
+    ManualClock::drain();
+    m.recipients()->setRecipients(sampleList());
+    m.recipients()->setSelection({QStringLiteral("b")});
+    m.recipients()->setSearchText(QStringLiteral("e")); // Ann Lee, Bob Stone, Dee Jones
+    m.recipients()->selectAll();
     // Ann added; Bob stays; Dee is already sent; Cy is hidden and unusable anyway.
-    QCOMPARE(m.selection(), (QSet<QString>{"a", "b"}));
-    m.setSelection({QStringLiteral("b")});
-    m.setSearchText(QStringLiteral("young"));
-    m.selectAll(); // only Cy shown, and Cy cannot be texted
-    QCOMPARE(m.selection(), QSet<QString>{QStringLiteral("b")});
+    QCOMPARE(m.recipients()->selection(), (QSet<QString>{"a", "b"}));
+    m.recipients()->setSelection({QStringLiteral("b")});
+    m.recipients()->setSearchText(QStringLiteral("young"));
+    m.recipients()->selectAll(); // only Cy shown, and Cy cannot be texted
+    QCOMPARE(m.recipients()->selection(), QSet<QString>{QStringLiteral("b")});
 
-    m.setSearchText(QString());
-    m.selectAll();
-    QCOMPARE(m.selection(), (QSet<QString>{"a", "b"}));
+    m.recipients()->setSearchText(QString());
+    m.recipients()->selectAll();
+    QCOMPARE(m.recipients()->selection(), (QSet<QString>{"a", "b"}));
 }
 
 void ModelTest::clearSelectionRespectsFilter()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.selectList(QStringLiteral("g1"));
-    m.setRecipients(sampleList());
-    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
-    m.setSearchText(QStringLiteral("bob"));
-    m.clearSelection();
-    QCOMPARE(m.selection(), QSet<QString>{QStringLiteral("a")});
+    m.recipients()->selectList(QStringLiteral("g1"));
+    ManualClock::drain();
+    m.recipients()->setRecipients(sampleList());
+    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSearchText(QStringLiteral("bob"));
+    m.recipients()->clearSelection();
+    QCOMPARE(m.recipients()->selection(), QSet<QString>{QStringLiteral("a")});
 
-    m.setSearchText(QString());
-    m.setSelection({QStringLiteral("a"), QStringLiteral("b")});
-    m.setSelectedOnly(true);
-    m.clearSelection(); // every checked person is shown, so all go
-    QVERIFY(m.selection().isEmpty());
+    m.recipients()->setSearchText(QString());
+    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSelectedOnly(true);
+    m.recipients()->clearSelection(); // every checked person is shown, so all go
+    QVERIFY(m.recipients()->selection().isEmpty());
 }
 
 void ModelTest::derivedValues()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    QVERIFY(!m.selectedGroup());
+    QVERIFY(!m.recipients()->selectedGroup());
     // Choosing a list reloads the groups and the count from the address book, so it holds the same.
     for (int i = 0; i < 12; ++i)
         f.store->add(QString::number(i), QStringLiteral("P"), QString(), QStringLiteral("555 123 %1").arg(1000 + i));
     f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {"0", "1", "2", "3"});
-    m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
-    m.setAllContactsCount(12);
-    m.selectList(kAllContactsID);
-    QVERIFY(m.isAllContacts());
-    QCOMPARE(*m.selectedGroup(), (GroupInfo{kAllContactsID, kAllContactsName, 12}));
-    m.selectList(QStringLiteral("g1"));
-    QCOMPARE(m.selectedGroup()->name, QStringLiteral("Friends"));
-    m.selectList(QStringLiteral("gone"));
-    QVERIFY(!m.selectedGroup());
+    m.recipients()->setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    m.recipients()->setAllContactsCount(12);
+    m.recipients()->selectList(kAllContactsID);
+    ManualClock::drain();
+    QVERIFY(m.recipients()->isAllContacts());
+    QCOMPARE(*m.recipients()->selectedGroup(), (GroupInfo{kAllContactsID, kAllContactsName, 12}));
+    m.recipients()->selectList(QStringLiteral("g1"));
+    ManualClock::drain();
+    QCOMPARE(m.recipients()->selectedGroup()->name, QStringLiteral("Friends"));
+    m.recipients()->selectList(QStringLiteral("gone"));
+    ManualClock::drain();
+    QVERIFY(!m.recipients()->selectedGroup());
 
     QList<Recipient> rs = sampleList();
     rs[0].issue = QStringLiteral("New thread. Your iPhone uses their preferred line, or your default line.");
     rs[1].issue = QStringLiteral("Your thread with them is on (555) 000-0000. Text them once by hand from (555) 111-1111 first.");
-    m.setRecipients(rs);
-    QCOMPARE(m.needsAttention(), 2); // the line notice and the unusable person, not the new-thread notice
+    m.recipients()->setRecipients(rs);
+    QCOMPARE(m.recipients()->needsAttention(), 2); // the line notice and the unusable person, not the new-thread notice
 
     // The help comes up by itself only after the terms, start-up, Contacts access and a failed history check.
-    m.setDbOK(false);
-    QVERIFY(!m.fdaHelpVisible());
-    m.acceptTerms();
+    m.history()->setAccess((false) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
+    m.firstStart()->acceptTerms();
     m.setBootstrapped(true);
-    QVERIFY(m.fdaHelpVisible());
-    m.setSkippedFDAHelp(true);
-    QVERIFY(!m.fdaHelpVisible());
-    m.setShowingFDAHelp(true);
-    QVERIFY(m.fdaHelpVisible());
+    QVERIFY(m.firstStart()->fdaHelpVisible());
+    m.firstStart()->setSkippedFDAHelp(true);
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
+    m.firstStart()->setShowingFDAHelp(true);
+    QVERIFY(m.firstStart()->fdaHelpVisible());
 }
 
 void ModelTest::proposedRunName()
@@ -261,20 +274,21 @@ void ModelTest::proposedRunName()
     ModelFixture f;
     AppModel &m = f.makeModel();
     f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {});
-    m.setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
-    QCOMPARE(m.defaultBatchName(), QStringLiteral("run 2025-03-09"));
-    m.selectList(QStringLiteral("g1"));
-    QCOMPARE(m.batchName(), QStringLiteral("Friends 2025-03-09"));
+    m.recipients()->setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    QCOMPARE(m.recipients()->defaultBatchName(), QStringLiteral("run 2025-03-09"));
+    m.recipients()->selectList(QStringLiteral("g1"));
+    ManualClock::drain();
+    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
     // The date is the local one: 23:30 UTC is already the next day in Berlin.
     f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC));
-    QCOMPARE(m.defaultBatchName(), QStringLiteral("Friends 2025-03-10"));
+    QCOMPARE(m.recipients()->defaultBatchName(), QStringLiteral("Friends 2025-03-10"));
 }
 
 void ModelTest::acceptTermsRecordsTime()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.acceptTerms();
+    m.firstStart()->acceptTerms();
     QCOMPARE(m.config().termsAccepted, QStringLiteral("1"));
     QCOMPARE(AppConfig::dateFromReference(*m.config().termsAcceptedAt), f.clock.now());
     QCOMPARE(AppConfig::load(f.home.configFile()), m.config());
@@ -304,39 +318,45 @@ void ModelTest::templatesThroughTheModel()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    QCOMPARE(m.templateText(), QString());
-    m.setTemplate(QStringLiteral("ignored"));
+    QCOMPARE(m.composer()->templateText(), QString());
+    m.composer()->setTemplate(QStringLiteral("ignored"));
     QVERIFY(m.config().templates.isEmpty());
 
-    m.selectList(QStringLiteral("g1"));
-    QCOMPARE(m.templateText(), defaultTemplate());
-    QVERIFY(m.isPersonalised());
-    m.setRecipients(sampleList());
-    m.refreshTexts();
-    QVERIFY(m.recipients()[0].text.startsWith(QStringLiteral("Hey Ann,")) || m.recipients()[0].text.startsWith(QStringLiteral("Ann! K here.")));
-    QCOMPARE(m.recipients()[2].text, QString()); // not usable
+    m.recipients()->selectList(QStringLiteral("g1"));
 
-    QSignalSpy texts(&m, &AppModel::recipientTextsChanged);
-    QSignalSpy reset(&m, &AppModel::recipientsChanged);
-    m.setTemplate(QStringLiteral("Hi {first_name}!{custom_note}"));
+    ManualClock::drain();
+    QCOMPARE(m.composer()->templateText(), defaultTemplate());
+    QVERIFY(m.composer()->isPersonalised());
+    m.recipients()->setRecipients(sampleList());
+    m.recipients()->refreshTexts();
+    QVERIFY(m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Hey Ann,")) || m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Ann! K here.")));
+    QCOMPARE(m.recipients()->recipients()[2].text, QString()); // not usable
+
+    QSignalSpy texts(m.recipients(), &RecipientsController::recipientTextsChanged);
+    QSignalSpy reset(m.recipients(), &RecipientsController::recipientsChanged);
+    m.composer()->setTemplate(QStringLiteral("Hi {first_name}!{custom_note}"));
     QCOMPARE(m.config().templates.value(QStringLiteral("g1")), QStringLiteral("Hi {first_name}!{custom_note}"));
-    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob!"));
+    QCOMPARE(m.recipients()->recipients()[1].text, QStringLiteral("Hi Bob!"));
     QCOMPARE(texts.count(), 1);
     QCOMPARE(reset.count(), 0); // typing never rebuilds the list
 
-    m.setNote(QStringLiteral("  See you Friday. "), QStringLiteral("b"));
-    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob! See you Friday."));
-    QCOMPARE(m.recipients()[0].text, QStringLiteral("Hi Ann!"));
+    m.composer()->setNote(QStringLiteral("  See you Friday. "), QStringLiteral("b"));
+    QCOMPARE(m.recipients()->recipients()[1].text, QStringLiteral("Hi Bob! See you Friday."));
+    QCOMPARE(m.recipients()->recipients()[0].text, QStringLiteral("Hi Ann!"));
+    // Typing is saved within half a second, not at every key.
+    QVERIFY(!AppConfig::load(f.home.configFile()).notes.contains(QStringLiteral("b")));
+    f.clock.advance(Settings::kCoalesceWindow);
     QCOMPARE(AppConfig::load(f.home.configFile()).notes.value(QStringLiteral("b")), QStringLiteral("  See you Friday. "));
-    m.setNote(QString(), QStringLiteral("b"));
+    m.composer()->setNote(QString(), QStringLiteral("b"));
     QVERIFY(!m.config().notes.contains(QStringLiteral("b")));
-    QCOMPARE(m.recipients()[1].text, QStringLiteral("Hi Bob!"));
+    QCOMPARE(m.recipients()->recipients()[1].text, QStringLiteral("Hi Bob!"));
 
-    m.setTemplate(QString()); // an empty template stays empty; the default does not come back
-    QCOMPARE(m.templateText(), QString());
-    QCOMPARE(m.recipients()[1].text, QString());
-    m.selectList(QStringLiteral("g2"));
-    QCOMPARE(m.templateText(), defaultTemplate());
+    m.composer()->setTemplate(QString()); // an empty template stays empty; the default does not come back
+    QCOMPARE(m.composer()->templateText(), QString());
+    QCOMPARE(m.recipients()->recipients()[1].text, QString());
+    m.recipients()->selectList(QStringLiteral("g2"));
+    ManualClock::drain();
+    QCOMPARE(m.composer()->templateText(), defaultTemplate());
 }
 
 void ModelTest::systemSettingsLinks()
@@ -352,6 +372,35 @@ void ModelTest::systemSettingsLinks()
     QCOMPARE(f.workspace.urls[1].toString(),
              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"));
     QCOMPARE(f.workspace.settingsRaised, 1);
+}
+
+void ModelTest::typingIsSavedOnQuit()
+{
+    const QString message = QStringLiteral("See you all Sunday at noon.");
+    {
+        ModelFixture f;
+        AppModel &m = f.makeModel();
+        AppConfig c = m.config();
+        c.selectedGroupID = QStringLiteral("g1");
+        m.setConfig(c);
+        m.composer()->setTemplate(message);
+        QVERIFY(m.settings().writePending());
+        m.quitApplication();
+        QCOMPARE(f.workspace.quits, 1);
+        QCOMPARE(AppConfig::load(f.home.configFile()).templates.value(QStringLiteral("g1")), message);
+        // A later write of the coalescing window finds nothing left to do.
+        f.clock.advance(Settings::kCoalesceWindow);
+        QCOMPARE(AppConfig::load(f.home.configFile()).templates.value(QStringLiteral("g1")), message);
+    }
+    {
+        // However the model goes (the event loop ended without the Quit command), the note is written.
+        ModelFixture f;
+        AppModel &m = f.makeModel();
+        m.composer()->setNote(message, QStringLiteral("a"));
+        const QString file = f.home.configFile();
+        f.model.reset();
+        QCOMPARE(AppConfig::load(file).notes.value(QStringLiteral("a")), message);
+    }
 }
 
 QTEST_GUILESS_MAIN(ModelTest)

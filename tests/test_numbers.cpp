@@ -1,3 +1,4 @@
+#include <qcoro/qcorotask.h>
 #include <AliasNumbers.h>
 #include <FixedAliasSource.h>
 #include <HistoryTime.h>
@@ -121,16 +122,16 @@ void NumbersTest::noHistory()
     ModelFixture f;
     f.aliases.value = aliases(QVariantList { "+15551234567" });
     AppModel &m = f.makeModel();
-    QSignalSpy dbOK(&m, &AppModel::dbOKChanged);
-    m.refreshDB();
-    QVERIFY(!m.dbOK());
+    QSignalSpy dbOK(m.history(), &HistoryAccess::statusChanged);
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(!m.history()->dbOK());
     QCOMPARE(dbOK.count(), 1);
-    QVERIFY(m.dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")));
-    QVERIFY(m.dbError().size() > 32);
+    QVERIFY(m.history()->dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")));
+    QVERIFY(m.history()->dbError().size() > 32);
     // The registered numbers are not offered either, and nothing is chosen.
-    QVERIFY(m.numbers().isEmpty());
+    QVERIFY(m.history()->numbers().isEmpty());
     QVERIFY(m.config().senderNumber.isEmpty());
-    QVERIFY(!m.numbersCheckedAt());
+    QVERIFY(!m.history()->numbersCheckedAt());
     QVERIFY(!QFile::exists(f.home.historyFile()));
 }
 
@@ -143,15 +144,15 @@ void NumbersTest::candidatesMergeHistoryAndAliases()
     f.aliases.value = aliases(QVariantList { "+15559999999" },
         QVariantList { "+15550000002", "+15550000003", "+15550000003", "+1 555 000 0001" });
     AppModel &m = f.makeModel();
-    m.setShowingFDAHelp(true);
-    m.refreshDB();
-    QVERIFY(m.dbOK());
-    QVERIFY(m.dbError().isEmpty());
-    QVERIFY(!m.showingFDAHelp());
+    m.firstStart()->setShowingFDAHelp(true);
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(m.history()->dbOK());
+    QVERIFY(m.history()->dbError().isEmpty());
+    QVERIFY(!m.firstStart()->showingFDAHelp());
     const QList<NumberInfo> expected { { "+15550000001", 5 }, { "+15550000002", 2 }, { "+15550000003", 0 },
         { "+1 555 000 0001", 0 } };
-    QCOMPARE(m.numbers(), expected);
-    QCOMPARE(m.numbersCheckedAt(), std::optional<QDateTime>(f.clock.now()));
+    QCOMPARE(m.history()->numbers(), expected);
+    QCOMPARE(m.history()->numbersCheckedAt(), std::optional<QDateTime>(f.clock.now()));
     // Several candidates: the user chooses.
     QVERIFY(m.config().senderNumber.isEmpty());
     QVERIFY(!QFile::exists(f.home.configFile()));
@@ -191,8 +192,8 @@ void NumbersTest::singleCandidateIsChosen()
         c.senderNumber = chosenBefore;
         m.setConfig(c);
     }
-    m.refreshDB();
-    QCOMPARE(m.numbers().size(), 1);
+    QCoro::waitFor(m.history()->refreshTask());
+    QCOMPARE(m.history()->numbers().size(), 1);
     QCOMPARE(m.config().senderNumber, chosenAfter);
     QCOMPARE(AppConfig::load(f.home.configFile()).senderNumber, chosenAfter);
 }
@@ -202,8 +203,8 @@ void NumbersTest::laterFailureKeepsChoiceAndTime()
     ModelFixture f;
     seedLine(QStringLiteral("+15550000001"), 1, f.clock.now());
     AppModel &m = f.makeModel();
-    m.refreshDB();
-    const auto checkedAt = m.numbersCheckedAt();
+    QCoro::waitFor(m.history()->refreshTask());
+    const auto checkedAt = m.history()->numbersCheckedAt();
     QVERIFY(checkedAt);
     QFile::remove(f.home.historyFile());
     QFile::remove(f.home.historyFile() + QStringLiteral("-wal"));
@@ -213,11 +214,11 @@ void NumbersTest::laterFailureKeepsChoiceAndTime()
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
     f.clock.advance(std::chrono::minutes(1));
-    m.refreshDB();
-    QVERIFY(!m.dbOK());
-    QCOMPARE(m.dbError(), QStringLiteral("Couldn't read Messages history: file is not a database"));
-    QVERIFY(m.numbers().isEmpty());
-    QCOMPARE(m.numbersCheckedAt(), checkedAt);
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(!m.history()->dbOK());
+    QCOMPARE(m.history()->dbError(), QStringLiteral("Couldn't read Messages history: file is not a database"));
+    QVERIFY(m.history()->numbers().isEmpty());
+    QCOMPARE(m.history()->numbersCheckedAt(), checkedAt);
     QCOMPARE(m.config().senderNumber, QStringLiteral("+15550000001"));
 }
 
@@ -226,9 +227,9 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     ModelFixture f;
     seedLine(QStringLiteral("+15550000001"), 1, f.clock.now());
     AppModel &m = f.makeModel();
-    m.refreshDB();
-    QVERIFY(m.dbOK());
-    const QList<NumberInfo> before = m.numbers();
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(m.history()->dbOK());
+    const QList<NumberInfo> before = m.history()->numbers();
 
     // Messages holding the database: a rollback-journal write lock shuts readers out entirely.
     sqlite3 *holder = nullptr;
@@ -238,12 +239,12 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
              SQLITE_OK);
     QElapsedTimer waited;
     waited.start();
-    m.refreshDB();
+    QCoro::waitFor(m.history()->refreshTask());
     QVERIFY(waited.elapsed() < 1000);
-    QVERIFY(m.dbOK());
-    QVERIFY(m.dbError().isEmpty());
-    QVERIFY(!m.fdaHelpVisible());
-    QCOMPARE(m.numbers(), before);
+    QVERIFY(m.history()->dbOK());
+    QVERIFY(m.history()->dbError().isEmpty());
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
+    QCOMPARE(m.history()->numbers(), before);
     try {
         MessagesDB reader;
         QFAIL("the locked history opened");
@@ -255,8 +256,8 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
 
     // A history that really cannot be read still says so.
     QFile::remove(f.home.historyFile());
-    m.refreshDB();
-    QVERIFY(!m.dbOK());
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(!m.history()->dbOK());
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)

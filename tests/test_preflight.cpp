@@ -1,3 +1,5 @@
+#include <ManualClock.h>
+#include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
 #include <QLocale>
 #include <QSignalSpy>
@@ -32,9 +34,9 @@ struct ReadyModel
         c.picks.insert("g", { "a", "b", "c", "d", "u" });
         m->setConfig(c);
         if (load) {
-            m->loadGroups();
-            m->setBatchName(m->defaultBatchName());
-            m->loadRecipients();
+            QCoro::waitFor(m->recipients()->loadGroupsTask());
+            m->runController()->setBatchName(m->recipients()->defaultBatchName());
+            QCoro::waitFor(m->recipients()->loadRecipientsTask());
         }
     }
     ~ReadyModel()
@@ -118,77 +120,77 @@ void PreflightTest::checks()
     if (!tmpl.isEmpty())
         c.templates.insert("g", tmpl);
     m.setConfig(c);
-    m.setDbOK(db);
+    m.history()->setAccess((db) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
     // The check counts the checked identifiers, whoever they are.
     QSet<QString> selection;
     for (int i = 0; i < checked; ++i)
         selection.insert(QString::number(i));
-    m.setSelection(selection);
+    m.recipients()->setSelection(selection);
     if (!list) {
         c = m.config();
         c.selectedGroupID.reset();
         m.setConfig(c);
     }
-    QTEST(m.preflight().value_or(QString()), "message");
+    QTEST(m.runController()->preflight().value_or(QString()), "message");
 }
 
 void PreflightTest::requestSendIsDeferredAndGuarded()
 {
     ReadyModel r;
     AppModel &m = *r.m;
-    QSignalSpy confirming(&m, &AppModel::confirmingRunChanged);
+    QSignalSpy confirming(m.runController(), &RunController::confirmingRunChanged);
 
-    m.requestSend();
-    m.requestSend();
-    QVERIFY(!m.confirmingRun()); // the checks run after the current event
+    m.runController()->requestSend();
+    m.runController()->requestSend();
+    QVERIFY(!m.runController()->confirmingRun()); // the checks run after the current event
     ManualClock::drain();
-    QVERIFY(m.confirmingRun());
+    QVERIFY(m.runController()->confirmingRun());
     QCOMPARE(confirming.count(), 1);
 
     // A failed check becomes the alert, again only once the event is handled.
-    m.setConfirmingRun(false);
-    m.setSelection({});
-    m.requestSend();
+    m.runController()->setConfirmingRun(false);
+    m.recipients()->setSelection({});
+    m.runController()->requestSend();
     QVERIFY(!m.alert());
     ManualClock::drain();
     QCOMPARE(m.alert(), QStringLiteral("Select at least one person."));
-    QVERIFY(!m.confirmingRun());
+    QVERIFY(!m.runController()->confirmingRun());
 
     // Without accepted terms nothing happens at all.
     m.setAlert(std::nullopt);
     AppConfig c = m.config();
     c.termsAccepted = QStringLiteral("yes");
     m.setConfig(c);
-    m.requestSend();
+    m.runController()->requestSend();
     ManualClock::drain();
     QVERIFY(!m.alert());
-    QVERIFY(!m.confirmingRun());
+    QVERIFY(!m.runController()->confirmingRun());
 }
 
 void PreflightTest::confirmWithTheSameRunNameStartsTheCheckedPeople()
 {
     ReadyModel r;
     AppModel &m = *r.m;
-    QCOMPARE(m.batchName(), QStringLiteral("Friends 2025-03-09"));
-    QCOMPARE(m.selection().size(), 4);
-    QCOMPARE(m.firstSelectedRecipient()->id, QStringLiteral("a"));
+    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.recipients()->selection().size(), 4);
+    QCOMPARE(m.recipients()->firstSelectedRecipient()->id, QStringLiteral("a"));
     // A changed address book is not read again when the run name is unchanged.
     r.f.store->contacts[0].givenName = QStringLiteral("Anna");
-    m.setConfirmingRun(true);
-    m.confirmSend();
-    QVERIFY(!m.confirmingRun());
+    m.runController()->setConfirmingRun(true);
+    QCoro::waitFor(m.runController()->confirmSendTask());
+    QVERIFY(!m.runController()->confirmingRun());
     QVERIFY(!m.alert());
-    QCOMPARE(m.recipients()[1].id, QStringLiteral("a"));
-    QCOMPARE(m.recipients()[1].firstName, QStringLiteral("Ann"));
+    QCOMPARE(m.recipients()->recipients()[1].id, QStringLiteral("a"));
+    QCOMPARE(m.recipients()->recipients()[1].firstName, QStringLiteral("Ann"));
     QVERIFY(m.runner()->isActive());
     QCOMPARE(m.runner()->batch(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.runner()->total(), 4);
 
     // During the run neither a request nor a confirmation does anything.
-    m.requestSend();
+    m.runController()->requestSend();
     ManualClock::drain();
-    QVERIFY(!m.confirmingRun());
-    m.confirmSend();
+    QVERIFY(!m.runController()->confirmingRun());
+    QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.runner()->total(), 4);
 }
 
@@ -198,37 +200,37 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     AppModel &m = *r.m;
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230002"));
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230004"));
-    QCOMPARE(m.selection().size(), 4);
+    QCOMPARE(m.recipients()->selection().size(), 4);
 
-    m.setBatchName(QStringLiteral("Spring"));
-    m.setConfirmingRun(true);
-    m.confirmSend();
-    QVERIFY(!m.confirmingRun());
+    m.runController()->setBatchName(QStringLiteral("Spring"));
+    m.runController()->setConfirmingRun(true);
+    QCoro::waitFor(m.runController()->confirmSendTask());
+    QVERIFY(!m.runController()->confirmingRun());
     QCOMPARE(m.alert(),
         QStringLiteral("Some people were already sent in the run \"Spring\", so they were unchecked. "
                        "Check the list, then send again."));
     QVERIFY(!m.runner()->isActive());
-    QCOMPARE(QStringList(m.selection().begin(), m.selection().end()).size(), 2);
-    QVERIFY(m.selection().contains("a") && m.selection().contains("c"));
+    QCOMPARE(QStringList(m.recipients()->selection().begin(), m.recipients()->selection().end()).size(), 2);
+    QVERIFY(m.recipients()->selection().contains("a") && m.recipients()->selection().contains("c"));
     // The stored picks are the user's; the load does not rewrite them.
     QCOMPARE(m.config().picks.value("g").size(), 5);
 
     // A run name whose list cannot be read again starts nothing either.
     r.f.store->failGroupMembers.insert("g");
     m.setAlert(std::nullopt);
-    m.setBatchName(QStringLiteral("Autumn"));
-    m.confirmSend();
+    m.runController()->setBatchName(QStringLiteral("Autumn"));
+    QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The group could not be read."));
     QVERIFY(!m.runner()->isActive());
     r.f.store->failGroupMembers.clear();
-    m.setBatchName(QStringLiteral("Spring"));
+    m.runController()->setBatchName(QStringLiteral("Spring"));
 
     // Pressing Send again and confirming starts the run without those two.
     m.setAlert(std::nullopt);
-    m.requestSend();
+    m.runController()->requestSend();
     ManualClock::drain();
-    QVERIFY(m.confirmingRun());
-    m.confirmSend();
+    QVERIFY(m.runController()->confirmingRun());
+    QCoro::waitFor(m.runController()->confirmSendTask());
     QVERIFY(!m.alert());
     QVERIFY(m.runner()->isActive());
     QCOMPARE(m.runner()->total(), 2);
@@ -239,9 +241,9 @@ void PreflightTest::startRunSendsOnlyUsableCheckedPeople()
     {
         ReadyModel r;
         AppModel &m = *r.m;
-        m.setSelection({ "c", "u", "nobody", "b" });
-        QCOMPARE(m.firstSelectedRecipient()->id, QStringLiteral("b"));
-        m.startRun();
+        m.recipients()->setSelection({ "c", "u", "nobody", "b" });
+        QCOMPARE(m.recipients()->firstSelectedRecipient()->id, QStringLiteral("b"));
+        m.runController()->startRun();
         QVERIFY(m.runner()->isActive());
         QCOMPARE(m.runner()->total(), 2);
         // Items go in list order: Bob before Cy.
@@ -250,15 +252,15 @@ void PreflightTest::startRunSendsOnlyUsableCheckedPeople()
     }
     {
         ReadyModel blocked;
-        blocked.m->setDbOK(false);
-        blocked.m->startRun();
+        blocked.m->history()->setAccess((false) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
+        blocked.m->runController()->startRun();
         QVERIFY(!blocked.m->runner()->isActive());
         QCOMPARE(blocked.m->alert(),
             QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses."));
     }
     {
         ReadyModel unloaded(false);
-        QVERIFY(!unloaded.m->firstSelectedRecipient());
+        QVERIFY(!unloaded.m->recipients()->firstSelectedRecipient());
     }
 }
 

@@ -1,3 +1,4 @@
+#include <qcoro/qcorotask.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ModelFixture.h>
@@ -32,7 +33,7 @@ QStringList ids(const QList<Recipient> &rs)
 
 const Recipient &byID(const AppModel &m, const QString &id)
 {
-    for (const Recipient &r : m.recipients()) {
+    for (const Recipient &r : m.recipients()->recipients()) {
         if (r.id == id)
             return r;
     }
@@ -147,15 +148,15 @@ void RecipientsTest::analysis()
     c.organizationName = org;
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, kSender);
-    m.loadRecipients();
-    QCOMPARE(m.recipients().size(), phone.isEmpty() ? 0 : 1); // all contacts are those with a number
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients().size(), phone.isEmpty() ? 0 : 1); // all contacts are those with a number
     if (phone.isEmpty()) {
         f.store->addGroup("g", "G", { "p" });
         choose(m, "g", kSender);
-        m.loadRecipients();
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
     }
-    QTEST(summary(m.recipients().first()), "expected");
-    QVERIFY(!m.loading());
+    QTEST(summary(m.recipients()->recipients().first()), "expected");
+    QVERIFY(!m.recipients()->loading());
 }
 
 void RecipientsTest::duplicatesGoByContactsOrder()
@@ -168,13 +169,13 @@ void RecipientsTest::duplicatesGoByContactsOrder()
     f.store->add("c", "Cy", "Long", "555 123 0002");
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, kSender);
-    m.loadRecipients();
-    QCOMPARE(ids(m.recipients()), (QStringList { "n", "a", "b", "c", "z" }));
-    QCOMPARE(summary(m.recipients()[1]),
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(ids(m.recipients()->recipients()), (QStringList { "n", "a", "b", "c", "z" }));
+    QCOMPARE(summary(m.recipients()->recipients()[1]),
         QStringLiteral("Amy Adams|Amy|+15551230001|mobile||Same number as another contact in this list.|unusable|"));
-    QCOMPARE(summary(m.recipients()[2]), QStringLiteral("Bob Stone|Bob|+15551230002|mobile||-|usable|"));
-    QCOMPARE(m.recipients()[3].issue, QStringLiteral("Same number as another contact in this list."));
-    QVERIFY(m.recipients()[4].usable);
+    QCOMPARE(summary(m.recipients()->recipients()[2]), QStringLiteral("Bob Stone|Bob|+15551230002|mobile||-|usable|"));
+    QCOMPARE(m.recipients()->recipients()[3].issue, QStringLiteral("Same number as another contact in this list."));
+    QVERIFY(m.recipients()->recipients()[4].usable);
 }
 
 void RecipientsTest::sortIsLocaleAwareAndStable()
@@ -188,8 +189,8 @@ void RecipientsTest::sortIsLocaleAwareAndStable()
     f.store->add("6", "Bob", "", "555 123 0006");
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, kSender);
-    m.loadRecipients();
-    QCOMPARE(ids(m.recipients()), (QStringList { "3", "5", "6", "2", "4", "1" }));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(ids(m.recipients()->recipients()), (QStringList { "3", "5", "6", "2", "4", "1" }));
 }
 
 void RecipientsTest::conversationLine_data()
@@ -244,7 +245,7 @@ void RecipientsTest::conversationLine()
     f.store->add("x", "", "", "555 000 2222"); // unusable people are never looked up
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, sender);
-    m.loadRecipients();
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     const Recipient &r = byID(m, "a");
     QTEST(r.issue.value_or(QStringLiteral("-")), "issue");
     QCOMPARE(r.thread ? r.thread->line : QString(), threadLine);
@@ -272,20 +273,20 @@ void RecipientsTest::alreadySentAreNeverChecked()
     AppConfig c = m.config();
     c.picks.insert(kAllContactsID, { "a", "b", "c" });
     m.setConfig(c);
-    m.setBatchName(QStringLiteral("Party"));
-    m.loadRecipients();
-    QCOMPARE(m.loadedBatch(), QStringLiteral("Party"));
-    QVERIFY(m.recipients()[0].alreadySent);
-    QVERIFY(!m.recipients()[1].alreadySent);
-    QVERIFY(!m.recipients()[2].alreadySent); // a failed send is no send
-    QCOMPARE(sorted(m.selection()), (QStringList { "b", "c" }));
+    m.runController()->setBatchName(QStringLiteral("Party"));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->loadedBatch(), QStringLiteral("Party"));
+    QVERIFY(m.recipients()->recipients()[0].alreadySent);
+    QVERIFY(!m.recipients()->recipients()[1].alreadySent);
+    QVERIFY(!m.recipients()->recipients()[2].alreadySent); // a failed send is no send
+    QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "b", "c" }));
     QCOMPARE(m.runner()->batch(), QStringLiteral("Party"));
 
     // Under another run name nobody is sent and the stored picks come back whole.
-    m.setBatchName(QStringLiteral("Next party"));
-    m.loadRecipients();
-    QVERIFY(!m.recipients()[0].alreadySent);
-    QCOMPARE(sorted(m.selection()), (QStringList { "a", "b", "c" }));
+    m.runController()->setBatchName(QStringLiteral("Next party"));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QVERIFY(!m.recipients()->recipients()[0].alreadySent);
+    QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a", "b", "c" }));
     QCOMPARE(m.runner()->batch(), QStringLiteral("Next party"));
 }
 
@@ -301,26 +302,26 @@ void RecipientsTest::storedPicksOutliveDeletedPeople()
     AppConfig c = m.config();
     c.picks.insert("g", { "a", "gone", "u" });
     m.setConfig(c);
-    m.loadRecipients();
-    QCOMPARE(sorted(m.selection()), (QStringList { "a" }));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a" }));
 
     QFile file(f.home.configFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     QVERIFY(stored.contains("\"gone\""));
-    const QList<Recipient> before = m.recipients();
+    const QList<Recipient> before = m.recipients()->recipients();
     QSignalSpy configWrites(&m, &AppModel::configChanged);
-    m.loadRecipients();
-    QCOMPARE(m.recipients(), before);
-    QCOMPARE(sorted(m.selection()), (QStringList { "a" }));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients(), before);
+    QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a" }));
     QCOMPARE(configWrites.count(), 0);
     QCOMPARE(AppConfig::load(f.home.configFile()).picks.value("g"), (QStringList { "a", "gone", "u" }));
 
     // A list never checked before starts with nobody checked.
     f.store->addGroup("h", "Work", { "a" });
     choose(m, "h", kSender);
-    m.loadRecipients();
-    QVERIFY(m.selection().isEmpty());
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QVERIFY(m.recipients()->selection().isEmpty());
     QVERIFY(!m.config().picks.contains("h"));
 }
 
@@ -331,17 +332,17 @@ void RecipientsTest::failedFetchKeepsThePeople()
     f.store->addGroup("g", "Friends", { "a" });
     AppModel &m = f.makeModel();
     choose(m, "g", kSender);
-    m.setSelected("a", true);
-    m.loadRecipients();
-    QCOMPARE(m.recipients().size(), 1);
+    m.recipients()->setSelected("a", true);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients().size(), 1);
     f.store->failGroupMembers.insert("g");
-    QSignalSpy loading(&m, &AppModel::loadingChanged);
-    m.loadRecipients();
+    QSignalSpy loading(m.recipients(), &RecipientsController::loadingChanged);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The group could not be read."));
-    QCOMPARE(m.recipients().size(), 1);
-    QCOMPARE(sorted(m.selection()), (QStringList { "a" }));
+    QCOMPARE(m.recipients()->recipients().size(), 1);
+    QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a" }));
     QCOMPARE(loading.count(), 2);
-    QVERIFY(!m.loading());
+    QVERIFY(!m.recipients()->loading());
 }
 
 void RecipientsTest::noListNoLoad()
@@ -349,11 +350,11 @@ void RecipientsTest::noListNoLoad()
     ModelFixture f;
     f.store->add("a", "Ann", "Lee", "555 123 0001");
     AppModel &m = f.makeModel();
-    QSignalSpy loading(&m, &AppModel::loadingChanged);
-    m.loadRecipients();
+    QSignalSpy loading(m.recipients(), &RecipientsController::loadingChanged);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(loading.count(), 0);
-    QVERIFY(m.recipients().isEmpty());
-    QCOMPARE(m.allContactsCount(), 0);
+    QVERIFY(m.recipients()->recipients().isEmpty());
+    QCOMPARE(m.recipients()->allContactsCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)

@@ -140,17 +140,17 @@ void SimProcessTest::freshMachineThenSeededSingleLine()
     ModelFixture f;
     PreferencesAliasSource prefs(SimHome(f.home.path()).aliases());
     AppModel &m = f.makeModel();
-    m.refreshDB();
-    QVERIFY(!m.dbOK());
-    QVERIFY2(m.dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")), qPrintable(m.dbError()));
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(!m.history()->dbOK());
+    QVERIFY2(m.history()->dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")), qPrintable(m.history()->dbError()));
 
     QCOMPARE(runSim(f.home.path(), { QStringLiteral("seed-demo"), QStringLiteral("--line"), kLine }), 0);
     f.aliases.value = prefs.aliasesValue();
-    m.refreshDB();
-    QVERIFY(m.dbOK());
-    QCOMPARE(m.numbers().size(), 1);
-    QCOMPARE(m.numbers().first().number, kLine);
-    QVERIFY(m.numbers().first().count > 0);
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY(m.history()->dbOK());
+    QCOMPARE(m.history()->numbers().size(), 1);
+    QCOMPARE(m.history()->numbers().first().number, kLine);
+    QVERIFY(m.history()->numbers().first().count > 0);
     QCOMPARE(m.config().senderNumber, kLine);
 }
 

@@ -1,3 +1,5 @@
+#include <ManualClock.h>
+#include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <ModelFixture.h>
 #include <QDir>
@@ -63,16 +65,16 @@ void StartupTest::firstStartFromAnEmptyHome()
     QVERIFY(!QFile::exists(f.home.configFile()));
     QCoro::waitFor(m.bootstrapTask());
     QVERIFY(m.bootstrapped());
-    QVERIFY(m.contactsAllowed());
-    QVERIFY(!m.dbOK()); // no history in an empty home
+    QVERIFY(m.recipients()->contactsAllowed());
+    QVERIFY(!m.history()->dbOK()); // no history in an empty home
     QCOMPARE(m.config().selectedGroupID, kAllContactsID);
     QCOMPARE(AppConfig::load(f.home.configFile()).selectedGroupID, kAllContactsID);
-    QTEST(m.batchName(), "batch");
-    QCOMPARE(m.allContactsCount(), 1);
-    QCOMPARE(groupNames(m.groups()), QStringList { "Friends=2" });
-    QCOMPARE(m.recipients().size(), 1);
-    QCOMPARE(m.loadedBatch(), m.batchName());
-    QVERIFY(m.selection().isEmpty());
+    QTEST(m.runController()->batchName(), "batch");
+    QCOMPARE(m.recipients()->allContactsCount(), 1);
+    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=2" });
+    QCOMPARE(m.recipients()->recipients().size(), 1);
+    QCOMPARE(m.recipients()->loadedBatch(), m.runController()->batchName());
+    QVERIFY(m.recipients()->selection().isEmpty());
     QVERIFY(!m.alert());
 }
 
@@ -86,11 +88,11 @@ void StartupTest::contactsRefused()
         AppModel &m = f.makeModel();
         QCoro::waitFor(m.bootstrapTask());
         QVERIFY(m.bootstrapped());
-        QVERIFY(!m.contactsAllowed());
-        QVERIFY(m.groups().isEmpty());
-        QVERIFY(m.recipients().isEmpty());
-        QCOMPARE(m.allContactsCount(), 0);
-        QVERIFY(m.batchName().isEmpty());
+        QVERIFY(!m.recipients()->contactsAllowed());
+        QVERIFY(m.recipients()->groups().isEmpty());
+        QVERIFY(m.recipients()->recipients().isEmpty());
+        QCOMPARE(m.recipients()->allContactsCount(), 0);
+        QVERIFY(m.runController()->batchName().isEmpty());
         QVERIFY(!m.config().selectedGroupID);
         QVERIFY(!QFile::exists(f.home.configFile()));
     }
@@ -102,8 +104,8 @@ void StartupTest::contactsRefused()
         f.store->add("a", "Ann", "Lee", "555 123 0001");
         AppModel &m = f.makeModel();
         QCoro::waitFor(m.bootstrapTask());
-        QVERIFY(m.contactsAllowed());
-        QCOMPARE(m.recipients().size(), 1);
+        QVERIFY(m.recipients()->contactsAllowed());
+        QCOMPARE(m.recipients()->recipients().size(), 1);
     }
 }
 
@@ -135,8 +137,8 @@ void StartupTest::storedList()
     QCoro::waitFor(m.bootstrapTask());
     QTEST(*m.config().selectedGroupID, "chosen");
     QTEST(AppConfig::load(f.home.configFile()).selectedGroupID.value_or(QString()), "chosen");
-    QTEST(m.batchName(), "batch");
-    QCOMPARE(m.recipients().size(), m.isAllContacts() ? 2 : 1);
+    QTEST(m.runController()->batchName(), "batch");
+    QCOMPARE(m.recipients()->recipients().size(), m.recipients()->isAllContacts() ? 2 : 1);
 }
 
 void StartupTest::unreadableContacts()
@@ -148,8 +150,8 @@ void StartupTest::unreadableContacts()
         AppModel &m = f.makeModel();
         QCoro::waitFor(m.bootstrapTask());
         QCOMPARE(m.alert(), QStringLiteral("Couldn't read your Contacts groups: The groups could not be listed."));
-        QCOMPARE(m.allContactsCount(), 1);
-        QCOMPARE(m.recipients().size(), 1);
+        QCOMPARE(m.recipients()->allContactsCount(), 1);
+        QCOMPARE(m.recipients()->recipients().size(), 1);
         QVERIFY(m.bootstrapped());
     }
     {
@@ -160,8 +162,8 @@ void StartupTest::unreadableContacts()
         AppModel &m = f.makeModel();
         QCoro::waitFor(m.bootstrapTask());
         // The count reads as 0 without a word; the list itself then says what failed.
-        QCOMPARE(m.allContactsCount(), 0);
-        QCOMPARE(groupNames(m.groups()), QStringList { "Friends=0" });
+        QCOMPARE(m.recipients()->allContactsCount(), 0);
+        QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=0" });
         QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The address book could not be read."));
         QVERIFY(m.bootstrapped());
     }
@@ -179,15 +181,16 @@ void StartupTest::startsOnTheAddressBookFolder()
     AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     QCoro::waitFor(m.bootstrapTask());
-    QVERIFY(m.contactsAllowed());
-    QCOMPARE(groupNames(m.groups()), QStringList { "Friends=2" });
-    QCOMPARE(m.allContactsCount(), 1);
-    QCOMPARE(m.recipients().size(), 1);
-    QCOMPARE(m.recipients()[0].phoneLabel, QStringLiteral("mobile"));
-    m.selectList(QStringLiteral("category:Friends"));
-    QCOMPARE(m.batchName(), QStringLiteral("Friends 2025-03-09"));
-    QCOMPARE(m.recipients().size(), 2);
-    QCOMPARE(m.recipients()[1].issue, QStringLiteral("No usable phone number."));
+    QVERIFY(m.recipients()->contactsAllowed());
+    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=2" });
+    QCOMPARE(m.recipients()->allContactsCount(), 1);
+    QCOMPARE(m.recipients()->recipients().size(), 1);
+    QCOMPARE(m.recipients()->recipients()[0].phoneLabel, QStringLiteral("mobile"));
+    m.recipients()->selectList(QStringLiteral("category:Friends"));
+    ManualClock::drain();
+    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.recipients()->recipients().size(), 2);
+    QCOMPARE(m.recipients()->recipients()[1].issue, QStringLiteral("No usable phone number."));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -25,10 +25,10 @@ void TestSendTest::invalidNumberSendsNothing()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    QSignalSpy testing(&m, &AppModel::testingChanged);
-    m.setTestPhone(QStringLiteral("555-1234"));
-    m.testSend();
-    QCOMPARE(m.testResult(), QStringLiteral("Enter a valid phone number."));
+    QSignalSpy testing(m.testSend(), &TestSend::testingChanged);
+    m.testSend()->setTestPhone(QStringLiteral("555-1234"));
+    m.testSend()->testSend();
+    QCOMPARE(m.testSend()->testResult(), QStringLiteral("Enter a valid phone number."));
     QCOMPARE(testing.count(), 0);
     QVERIFY(f.scripts.scripts.isEmpty());
 }
@@ -99,21 +99,21 @@ void TestSendTest::outcomes()
     AppConfig c = m.config();
     c.senderNumber = sender;
     m.setConfig(c);
-    m.setDbOK(dbOK);
+    m.history()->setAccess((dbOK) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
     // Typed the way people type numbers; normalised like a contact's.
-    m.setTestPhone(QStringLiteral("(555) 123-4567"));
-    QSignalSpy testing(&m, &AppModel::testingChanged);
+    m.testSend()->setTestPhone(QStringLiteral("(555) 123-4567"));
+    QSignalSpy testing(m.testSend(), &TestSend::testingChanged);
     const QDateTime start = f.clock.now();
 
-    auto task = m.testSendTask();
+    auto task = m.testSend()->testSendTask();
     if (endsAtMs > 0) {
-        QVERIFY(m.testing());
-        QCOMPARE(m.testResult(), QStringLiteral("Sending and checking which line it used..."));
+        QVERIFY(m.testSend()->testing());
+        QCOMPARE(m.testSend()->testResult(), QStringLiteral("Sending and checking which line it used..."));
     }
     QVERIFY(f.clock.advanceUntil([&] { return task.isReady(); }, 60s, 1ms));
     QCOMPARE(start.msecsTo(f.clock.now()), endsAtMs);
-    QCOMPARE(m.testResult(), result);
-    QVERIFY(!m.testing());
+    QCOMPARE(m.testSend()->testResult(), result);
+    QVERIFY(!m.testSend()->testing());
     QCOMPARE(testing.count(), 2);
     // One text on iMessage, never a second try by SMS; the settings stay as they were.
     QCOMPARE(f.scripts.scripts,

@@ -1,4 +1,11 @@
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <GroupListModel.h>
 #include <ModelFixture.h>
 #include <QAbstractItemModelTester>
@@ -58,7 +65,7 @@ struct ListWorld
         QDir().mkpath(f.home.dataFolder());
         c.save(f.home.configFile());
         model = &f.makeModel();
-        rows.setModel(model);
+        rows.setController(model->recipients());
 
         Recipient ben = person("b", "Ben Carter", "+15551230002");
         ben.thread = ThreadInfo { QStringLiteral("iMessage"), QStringLiteral("+15550104477") };
@@ -69,8 +76,8 @@ struct ListWorld
         Recipient eva = person("e", "Eva Lindqvist", "+15551230006");
         eva.thread = ThreadInfo { QStringLiteral("iMessage"), QStringLiteral("me@icloud.com") };
         eva.company = QStringLiteral("Eva Lindqvist");
-        model->setRecipients({ ana, acme, ben, eva });
-        model->refreshTexts();
+        model->recipients()->setRecipients({ ana, acme, ben, eva });
+        model->recipients()->refreshTexts();
     }
 };
 
@@ -119,22 +126,22 @@ void UiListsTest::keystrokeUpdatesRowsInPlace()
     // Without a placeholder nobody's text is shown, so nothing to update yet.
     QCOMPARE(column(w.rows, RecipientListModel::TextRole), QStringList({ "", "", "", "" }));
 
-    w.model->setTemplate(QStringLiteral("Hi {first_name}"));
+    w.model->composer()->setTemplate(QStringLiteral("Hi {first_name}"));
     QCOMPARE(resets.count(), 0);
     // Acme can't be texted and has no text: its row stays as it was.
     QCOMPARE(touchedRows(changes), QList<int>({ 0, 1, 2 }));
     QCOMPARE(column(w.rows, RecipientListModel::TextRole), QStringList({ "Hi Ana", "Hi Ben", "Hi Eva", "" }));
 
     changes.clear();
-    w.model->setTemplate(QStringLiteral("Hi {first_name}!"));
+    w.model->composer()->setTemplate(QStringLiteral("Hi {first_name}!"));
     QCOMPARE(touchedRows(changes), QList<int>({ 0, 1, 2 }));
 
     // A change that renders the same texts still shows what follows from the message itself (here: the
     // note placeholder makes it personal and offers notes), once the event loop runs.
-    w.model->setTemplate(QStringLiteral("Hello"));
+    w.model->composer()->setTemplate(QStringLiteral("Hello"));
     QCoreApplication::processEvents();
     changes.clear();
-    w.model->setTemplate(QStringLiteral("Hello{custom_note}"));
+    w.model->composer()->setTemplate(QStringLiteral("Hello{custom_note}"));
     QCoreApplication::processEvents();
     QCOMPARE(column(w.rows, RecipientListModel::TextRole), QStringList({ "Hello", "Hello", "Hello", "" }));
     QVERIFY(w.rows.data(w.rows.index(0), RecipientListModel::OffersNoteRole).toBool());
@@ -145,23 +152,23 @@ void UiListsTest::keystrokeUpdatesRowsInPlace()
 void UiListsTest::checksAndNotesTouchOnlyTheirRow()
 {
     ListWorld w;
-    w.model->setTemplate(QStringLiteral("Hi {first_name}{custom_note}"));
+    w.model->composer()->setTemplate(QStringLiteral("Hi {first_name}{custom_note}"));
     QSignalSpy resets(&w.rows, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&w.rows, &QAbstractItemModel::dataChanged);
 
-    w.model->setSelected(QStringLiteral("b"), true);
+    w.model->recipients()->setSelected(QStringLiteral("b"), true);
     QCOMPARE(touchedRows(changes), QList<int>({ 1 }));
     QVERIFY(w.rows.data(w.rows.index(1), RecipientListModel::CheckedRole).toBool());
 
     changes.clear();
-    w.model->setEditingNoteIDText(QStringLiteral("e"));
+    w.model->recipients()->setEditingNoteIDText(QStringLiteral("e"));
     QCOMPARE(touchedRows(changes), QList<int>({ 2 }));
     QVERIFY(w.rows.data(w.rows.index(2), RecipientListModel::NoteOpenRole).toBool());
     QVERIFY(!w.rows.data(w.rows.index(2), RecipientListModel::OffersNoteRole).toBool());
     QVERIFY(w.rows.data(w.rows.index(0), RecipientListModel::OffersNoteRole).toBool());
 
     changes.clear();
-    w.model->setNote(QStringLiteral("Cake"), QStringLiteral("e"));
+    w.model->composer()->setNote(QStringLiteral("Cake"), QStringLiteral("e"));
     QCOMPARE(touchedRows(changes), QList<int>({ 2 }));
     QCOMPARE(w.rows.data(w.rows.index(2), RecipientListModel::TextRole).toString(), QStringLiteral("Hi Eva Cake"));
     QCOMPARE(resets.count(), 0);
@@ -171,17 +178,17 @@ void UiListsTest::filterChangesResetTheList()
 {
     ListWorld w;
     QSignalSpy resets(&w.rows, &QAbstractItemModel::modelReset);
-    w.model->setSearchText(QStringLiteral("ben"));
+    w.model->recipients()->setSearchText(QStringLiteral("ben"));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(column(w.rows, RecipientListModel::RecipientIdRole), QStringList({ "b" }));
     QCOMPARE(w.rows.cantTextCount(), 0);
     QCOMPARE(w.rows.peopleCount(), 4);
 
     // In "Selected", a check changes who is shown.
-    w.model->setSearchText(QString());
-    w.model->setSelectedOnly(true);
+    w.model->recipients()->setSearchText(QString());
+    w.model->recipients()->setSelectedOnly(true);
     QCOMPARE(w.rows.count(), 0);
-    w.model->setSelected(QStringLiteral("a"), true);
+    w.model->recipients()->setSelected(QStringLiteral("a"), true);
     QCOMPARE(column(w.rows, RecipientListModel::RecipientIdRole), QStringList({ "a" }));
 }
 
@@ -217,13 +224,13 @@ void UiListsTest::sidebarRows()
     AppModel &m = f.makeModel();
     GroupListModel lists;
     QAbstractItemModelTester tester(&lists, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    lists.setModel(&m);
+    lists.setController(m.recipients());
     QCOMPARE(lists.count(), 1);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Parlane"));
     QCOMPARE(lists.selectedRow(), -1);
 
-    m.setAllContactsCount(12345);
-    m.setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
+    m.recipients()->setAllContactsCount(12345);
+    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
         GroupInfo { QStringLiteral("g2"), QStringLiteral("Work"), 7 } });
     QCOMPARE(column(lists, GroupListModel::NameRole), QStringList({ "All Contacts", "Friends", "Work" }));
     QCOMPARE(column(lists, GroupListModel::CountRole), QStringList({ "12345", "3", "7" }));
@@ -237,11 +244,11 @@ void UiListsTest::sidebarRows()
 
     // A renamed group changes its row in place; the chosen list disappearing leaves no row chosen.
     QSignalSpy resets(&lists, &QAbstractItemModel::modelReset);
-    m.setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
+    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
         GroupInfo { QStringLiteral("g2"), QStringLiteral("Colleagues"), 7 } });
     QCOMPARE(resets.count(), 0);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Colleagues"));
-    m.setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 } });
+    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 } });
     QCOMPARE(resets.count(), 1);
     QCOMPARE(lists.selectedRow(), -1);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Parlane"));

@@ -1,6 +1,8 @@
 #include "ContactsService.h"
 
-#include "Phone.h"
+#include "ContactsLog.h"
+
+#include <Phone.h>
 
 #include <QCollator>
 #include <algorithm>
@@ -18,14 +20,16 @@ QCoro::Task<bool> ContactsService::requestAccess()
         co_return true;
     try {
         co_return co_await m_store->requestAccess();
-    } catch (const std::exception &) {
-        // A failed request is a refusal; the model shows its no-access state, not the error.
+    } catch (const std::exception &e) {
+        // A failed request is a refusal; the window shows its no-access state, not the error.
+        qCWarning(lcContacts) << "asking for the address book:" << e.what();
         co_return false;
     }
 }
 
 QList<GroupInfo> ContactsService::groups()
 {
+    QMutexLocker locked(&m_lock);
     const QList<StoreGroup> stored = m_store->groups();
     QList<GroupInfo> out;
     out.reserve(stored.size());
@@ -33,8 +37,9 @@ QList<GroupInfo> ContactsService::groups()
         qint64 count = 0;
         try {
             count = contacts(g.identifier).size();
-        } catch (const ContactStoreError &) {
+        } catch (const ContactStoreError &e) {
             // One group that cannot be counted does not stop the listing.
+            qCWarning(lcContacts) << "counting group" << g.name << ":" << e.description();
         }
         out.append(GroupInfo { g.identifier, g.name, count });
     }
@@ -47,6 +52,7 @@ QList<GroupInfo> ContactsService::groups()
 
 QList<StoreContact> ContactsService::allContacts()
 {
+    QMutexLocker locked(&m_lock);
     QList<StoreContact> out = m_store->allContacts();
     out.removeIf([](const StoreContact &c) { return c.phoneNumbers.isEmpty(); });
     return out;
@@ -54,6 +60,7 @@ QList<StoreContact> ContactsService::allContacts()
 
 QList<StoreContact> ContactsService::contacts(const QString &inGroup)
 {
+    QMutexLocker locked(&m_lock);
     if (inGroup == kAllContactsID)
         return allContacts();
     return m_store->contactsInGroup(inGroup);

@@ -4,12 +4,14 @@
 
 #include <ContactStore.h>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// The application's only door to the address book. Holds nothing but its store; never writes to it.
+// The application's only door to the address book. Holds nothing but its store; never writes to it. The
+// reads come from worker threads, one at a time: the store keeps what it parsed between reads.
 class ContactsService : public QObject
 {
     Q_OBJECT
@@ -35,4 +37,5 @@ public:
 
 private:
     std::unique_ptr<ContactStore> m_store;
+    QRecursiveMutex m_lock;
 };

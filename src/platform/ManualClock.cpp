@@ -1,6 +1,7 @@
 #include "ManualClock.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 struct ManualClock::Awaiter
 {
@@ -55,10 +56,15 @@ QDateTime ManualClock::nextDeadline() const
 
 void ManualClock::drain()
 {
-    if (QCoreApplication::instance()) {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+    if (!QCoreApplication::instance())
+        return;
+    // Work handed to worker threads comes back as posted events, and what those resume may hand out more:
+    // settle until the pool is idle and a few rounds of events brought nothing new to it.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (int quiet = 0; quiet < 3;) {
+        pool->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        quiet = pool->activeThreadCount() == 0 ? quiet + 1 : 0;
     }
 }

@@ -7,8 +7,8 @@
 #include <utility>
 
 // Virtual time for tests. Sleepers resume in deadline order (ties in the order they went to sleep) when
-// the test advances the clock; posted events are drained after each wake-up so queued work settles before
-// the next sleeper runs.
+// the test advances the clock; posted events and the worker threads' results are drained after each
+// wake-up so queued work settles before the next sleeper runs.
 class ManualClock : public Clock
 {
 public:
@@ -36,6 +36,7 @@ public:
     // Deadline of the earliest sleeper, or an invalid time when nobody sleeps.
     QDateTime nextDeadline() const;
 
+    // Runs posted events and waits for the global thread pool until both are quiet.
     static void drain();
 
 private:

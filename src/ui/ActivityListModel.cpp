@@ -8,16 +8,6 @@ ActivityListModel::ActivityListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-QObject *ActivityListModel::runnerObject() const
-{
-    return m_runner.data();
-}
-
-void ActivityListModel::setRunnerObject(QObject *runner)
-{
-    setRunner(qobject_cast<Runner *>(runner));
-}
-
 void ActivityListModel::setRunner(Runner *runner)
 {
     if (m_runner == runner)

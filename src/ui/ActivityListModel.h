@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class Runner;
+Q_MOC_INCLUDE("Runner.h")
 
 // The runner's activity log, newest entry first. New entries are inserted at the top and an entry the
 // engine brings to its outcome later changes in place, so the list never rebuilds while a run goes on.
@@ -14,7 +15,7 @@ class ActivityListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *runner READ runnerObject WRITE setRunnerObject NOTIFY runnerChanged)
+    Q_PROPERTY(Runner *runner READ runner WRITE setRunner NOTIFY runnerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -36,8 +37,6 @@ public:
 
     Runner *runner() const { return m_runner; }
     void setRunner(Runner *runner);
-    QObject *runnerObject() const;
-    void setRunnerObject(QObject *runner);
     int count() const { return int(m_entries.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -2,37 +2,32 @@
 
 #include "SheetTexts.h"
 
-#include <AppModel.h>
+#include <Composer.h>
+#include <RecipientsController.h>
+#include <Settings.h>
 #include <Phone.h>
 
 ConfirmSendSummary::ConfirmSendSummary(QObject *parent)
     : QObject(parent)
 { }
 
-QObject *ConfirmSendSummary::modelObject() const
-{
-    return m_model.data();
-}
-
-void ConfirmSendSummary::setModelObject(QObject *model)
-{
-    setModel(qobject_cast<AppModel *>(model));
-}
-
-void ConfirmSendSummary::setModel(AppModel *model)
+void ConfirmSendSummary::setRecipients(RecipientsController *model)
 {
     if (m_model == model)
         return;
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, nullptr, this, nullptr);
+        disconnect(&m_model->settings(), nullptr, this, nullptr);
+    }
     m_model = model;
     if (m_model) {
         // Everything firstSelectedRecipient, the sender and the pace are computed from.
-        for (auto sig : { &AppModel::configChanged, &AppModel::selectionChanged, &AppModel::recipientsChanged,
-                 &AppModel::recipientTextsChanged, &AppModel::templateChanged })
+        for (auto sig : { &RecipientsController::selectionChanged, &RecipientsController::recipientsChanged,
+                 &RecipientsController::recipientTextsChanged })
             connect(m_model, sig, this, &ConfirmSendSummary::changed);
+        connect(&m_model->settings(), &Settings::configChanged, this, &ConfirmSendSummary::changed);
     }
-    emit modelChanged();
+    emit recipientsChanged();
     emit changed();
 }
 
@@ -65,10 +60,10 @@ QString ConfirmSendSummary::exampleText() const
 
 QString ConfirmSendSummary::fromText() const
 {
-    return m_model ? displayPhone(m_model->config().senderNumber) : QString();
+    return m_model ? displayPhone(m_model->settings().config().senderNumber) : QString();
 }
 
 QString ConfirmSendSummary::paceText() const
 {
-    return m_model ? SheetTexts().paceText(m_model->config().delayMin, m_model->config().delayMax) : QString();
+    return m_model ? SheetTexts().paceText(m_model->settings().config().delayMin, m_model->settings().config().delayMax) : QString();
 }

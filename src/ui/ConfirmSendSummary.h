@@ -5,7 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
+class RecipientsController;
+Q_MOC_INCLUDE("RecipientsController.h")
 
 // What the confirmation sheet states about the run it is about to start, kept in step with the model while
 // the sheet is open: the count, the example of the first checked person who can be sent, sender and pace.
@@ -13,7 +14,7 @@ class ConfirmSendSummary : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(RecipientsController *recipients READ recipients WRITE setRecipients NOTIFY recipientsChanged)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool hasExample READ hasExample NOTIFY changed)
@@ -25,9 +26,8 @@ class ConfirmSendSummary : public QObject
 public:
     explicit ConfirmSendSummary(QObject *parent = nullptr);
 
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
-    void setModel(AppModel *model);
+    RecipientsController *recipients() const { return m_model; }
+    void setRecipients(RecipientsController *recipients);
 
     int count() const;
     QString title() const;
@@ -38,9 +38,9 @@ public:
     QString paceText() const;
 
 signals:
-    void modelChanged();
+    void recipientsChanged();
     void changed();
 
 private:
-    QPointer<AppModel> m_model;
+    QPointer<RecipientsController> m_model;
 };

@@ -1,8 +1,6 @@
 #include "FullDiskAccessTiming.h"
 
 #include <AppConfig.h>
-#include <AppModel.h>
-#include <Clock.h>
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -21,14 +19,6 @@ double FullDiskAccessTiming::loopTime(double secondsSinceReference) const
 double FullDiskAccessTiming::loopTimeAt(const QDateTime &instant) const
 {
     return loopTime(AppConfig::secondsSinceReference(instant));
-}
-
-double FullDiskAccessTiming::loopTimeNow(QObject *model) const
-{
-    const auto *m = qobject_cast<AppModel *>(model);
-    if (!m || !m->environment().clock)
-        return 0.0;
-    return loopTimeAt(m->environment().clock->now());
 }
 
 double FullDiskAccessTiming::opacity(double t) const

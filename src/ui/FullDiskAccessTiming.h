@@ -23,8 +23,6 @@ public:
     // The loop time of an instant: seconds since 2001-01-01 00:00:00 UTC, modulo the loop length.
     Q_INVOKABLE double loopTime(double secondsSinceReference) const;
     Q_INVOKABLE double loopTimeAt(const QDateTime &instant) const;
-    // The loop time now by the clock of the given model (an AppModel).
-    Q_INVOKABLE double loopTimeNow(QObject *model) const;
 
     Q_INVOKABLE double opacity(double t) const;
     Q_INVOKABLE QPointF pointerPosition(double t) const;

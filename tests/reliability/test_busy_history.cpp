@@ -92,7 +92,7 @@ void BusyHistoryTest::initTestCase()
     c.senderNumber = kLine;
     c.selectedGroupID = QStringLiteral("__all_contacts__");
     m.setConfig(c);
-    m.setBatchName(QStringLiteral("Busy"));
+    m.runController()->setBatchName(QStringLiteral("Busy"));
 
     // Messages' everyday traffic from here on: inserts of new texts and updates of older ones.
     writer->write(QStringLiteral("rate 400"));
@@ -112,7 +112,7 @@ void BusyHistoryTest::cleanupTestCase()
 
 int BusyHistoryTest::threadsFound() const
 {
-    const QList<Recipient> &people = f.model->recipients();
+    const QList<Recipient> &people = f.model->recipients()->recipients();
     return int(std::count_if(people.cbegin(), people.cend(), [](const Recipient &r) { return r.thread.has_value(); }));
 }
 
@@ -141,16 +141,16 @@ void BusyHistoryTest::loadsAndDiscoveryKeepWorkingUnderWrites()
     while (phase.elapsed() < 5000) {
         QElapsedTimer t;
         t.start();
-        m.loadRecipients();
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
         busyLoads.add(t);
         QVERIFY2(!m.alert(), qPrintable(m.alertText()));
-        QCOMPARE(m.recipients().size(), qsizetype(kWithHistory + 20));
+        QCOMPARE(m.recipients()->recipients().size(), qsizetype(kWithHistory + 20));
         // Every conversation is found while the writer writes; nobody gets a spurious notice.
         QCOMPARE(threadsFound(), kWithHistory);
-        m.refreshDB();
-        QVERIFY2(m.dbOK(), qPrintable(m.dbError()));
-        QVERIFY(m.numbers().size() >= 2);
-        QCOMPARE(m.numbers().at(0).number, kLine);
+        QCoro::waitFor(m.history()->refreshTask());
+        QVERIFY2(m.history()->dbOK(), qPrintable(m.history()->dbError()));
+        QVERIFY(m.history()->numbers().size() >= 2);
+        QCOMPARE(m.history()->numbers().at(0).number, kLine);
         ++discoveries;
     }
     qInfo("under continuous writes: %s; %d number discoveries, all without error", qPrintable(busyLoads.summary()),
@@ -165,24 +165,24 @@ void BusyHistoryTest::heldLockMakesEveryReadCountAsNothingFound()
 
     QElapsedTimer t;
     t.start();
-    m.loadRecipients();
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     const qint64 lockedLoadMs = t.elapsed();
     // The list still loads, with no message and no wait; it only cannot tell whose conversation is where.
     QVERIFY2(!m.alert(), qPrintable(m.alertText()));
-    QCOMPARE(m.recipients().size(), qsizetype(kWithHistory + 20));
+    QCOMPARE(m.recipients()->recipients().size(), qsizetype(kWithHistory + 20));
     QCOMPARE(threadsFound(), 0);
-    QVERIFY(!m.loading());
+    QVERIFY(!m.recipients()->loading());
 
     // A lock is not a missing permission: the check leaves the last state standing instead of bringing up
     // the Full Disk Access help.
-    m.refreshDB();
-    const bool dbOKUnderLock = m.dbOK();
-    const QString errorUnderLock = m.dbError();
+    QCoro::waitFor(m.history()->refreshTask());
+    const bool dbOKUnderLock = m.history()->dbOK();
+    const QString errorUnderLock = m.history()->dbError();
 
     QVERIFY(writer->waitForLine(QStringLiteral("unlocked"), 10s));
-    m.refreshDB();
-    QVERIFY2(m.dbOK(), qPrintable(m.dbError()));
-    m.loadRecipients();
+    QCoro::waitFor(m.history()->refreshTask());
+    QVERIFY2(m.history()->dbOK(), qPrintable(m.history()->dbError()));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(threadsFound(), kWithHistory);
     qInfo("under a held lock: the load took %lld ms with no message and no conversations; the history check "
           "gave dbOK %s, \"%s\"; after the lock everything reads again",
@@ -253,7 +253,7 @@ void BusyHistoryTest::runVerifiesEverySendWhileLocksComeAndGo()
     QObject::connect(&reload, &QTimer::timeout, [&] {
         QElapsedTimer t;
         t.start();
-        f.model->loadRecipients();
+        QCoro::waitFor(f.model->recipients()->loadRecipientsTask());
         lockedLoads.add(t);
         ++loadsDuringRun;
         if (threadsFound() == 0)

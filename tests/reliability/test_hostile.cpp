@@ -5,6 +5,13 @@
 // does.
 #include <AppFolder.h>
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <CountingKeepAwake.h>
 #include <FakeScriptRunner.h>
 #include <FixedAliasSource.h>
@@ -151,27 +158,27 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     const QSet<QString> before = filesUnder(home.path());
 
     QCoro::waitFor(model.bootstrapTask());
-    QVERIFY(model.bootstrapped() && model.contactsAllowed());
-    QVERIFY2(model.dbOK(), qPrintable(model.dbError()));
+    QVERIFY(model.bootstrapped() && model.recipients()->contactsAllowed());
+    QVERIFY2(model.history()->dbOK(), qPrintable(model.history()->dbError()));
     QCOMPARE(model.config().senderNumber, kLine);
-    model.acceptTerms();
+    model.firstStart()->acceptTerms();
     AppConfig c = model.config();
     c.delayMin = c.delayMax = 0;
     c.verifyWait = 0;
     c.quietStart = QStringLiteral("'; rm -rf / #");
     model.setConfig(c);
-    model.setTemplate(QStringLiteral("Hi {first_name}! C:\\path \\\" \"quoted\" ") + kInjection + kRtl
+    model.composer()->setTemplate(QStringLiteral("Hi {first_name}! C:\\path \\\" \"quoted\" ") + kInjection + kRtl
         + QStringLiteral("\nline two\t{custom_note}\n---\n{first_name}, ") + QString(100000, QLatin1Char('x'))
         + QStringLiteral(" {custom_note}"));
-    model.setNote(QStringLiteral("  note \"with\" \\ quotes\nand a NUL ") + QChar(0) + QStringLiteral(" and ") + kRtl
+    model.composer()->setNote(QStringLiteral("  note \"with\" \\ quotes\nand a NUL ") + QChar(0) + QStringLiteral(" and ") + kRtl
             + QStringLiteral("  "),
         QStringLiteral("quote"));
-    model.setNote(kInjection, QStringLiteral("../../../../etc/passwd"));
-    model.setNote(QStringLiteral("the note"), QStringLiteral("placeholder"));
+    model.composer()->setNote(kInjection, QStringLiteral("../../../../etc/passwd"));
+    model.composer()->setNote(QStringLiteral("the note"), QStringLiteral("placeholder"));
 
     // Each card's outcome: usable with its name as written, or the issue that says why not.
     QHash<QString, Recipient> byId;
-    for (const Recipient &r : model.recipients())
+    for (const Recipient &r : model.recipients()->recipients())
         byId.insert(r.id, r);
     QCOMPARE(byId.size(), qsizetype(cards.size()));
     QCOMPARE(byId.value(QStringLiteral("quote")).firstName, QStringLiteral("Ann \"Q\" \\"));
@@ -183,7 +190,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCOMPARE(byId.value(QStringLiteral("huge-number")).issue, QStringLiteral("No usable phone number."));
     QCOMPARE(byId.value(QStringLiteral("fullwidth")).issue, QStringLiteral("No usable phone number."));
     QCOMPARE(byId.value(QStringLiteral("org-only")).issue, QStringLiteral("No first name on the contact."));
-    for (const Recipient &r : model.recipients()) {
+    for (const Recipient &r : model.recipients()->recipients()) {
         if (r.usable)
             QVERIFY2(r.issue && r.issue->startsWith(QLatin1String("New thread")), qPrintable(r.id));
     }
@@ -191,12 +198,12 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QVERIFY(byId.value(QStringLiteral("placeholder")).text.contains(QStringLiteral("the note")));
 
     const QString runName = QStringLiteral("../../../../../../tmp/parlane-hostile \"run\"\n") + kRtl + QChar(0);
-    model.setBatchName(runName);
-    model.selectAll();
-    QCOMPARE(model.selection().size(), qsizetype(8));
-    QCoro::waitFor(model.requestSendTask());
-    QVERIFY2(model.confirmingRun(), qPrintable(model.alertText()));
-    model.confirmSend();
+    model.runController()->setBatchName(runName);
+    model.recipients()->selectAll();
+    QCOMPARE(model.recipients()->selection().size(), qsizetype(8));
+    QCoro::waitFor(model.runController()->requestSendTask());
+    QVERIFY2(model.runController()->confirmingRun(), qPrintable(model.alertText()));
+    QCoro::waitFor(model.runController()->confirmSendTask());
     Runner &runner = *model.runner();
     QVERIFY2(runner.isActive(), qPrintable(model.alertText()));
     // Virtual time runs a little ahead of the substitute's settler, which works in real time.
@@ -210,7 +217,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     // What Messages got is exactly each person's text, once.
     const QMultiMap<QString, QString> texts = historyTexts(home.historyFile());
     int sent = 0;
-    for (const Recipient &r : model.recipients()) {
+    for (const Recipient &r : model.recipients()->recipients()) {
         if (!r.usable)
             continue;
         QCOMPARE(texts.values(r.phone).size(), qsizetype(1));
@@ -225,7 +232,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCOMPARE(log.size(), qsizetype(8));
     for (const LogEntry &e : log) {
         QCOMPARE(e.batch, runName);
-        QVERIFY(std::any_of(model.recipients().cbegin(), model.recipients().cend(),
+        QVERIFY(std::any_of(model.recipients()->recipients().cbegin(), model.recipients()->recipients().cend(),
             [&](const Recipient &r) { return r.name == e.name && r.phone == e.phone; }));
     }
     QCOMPARE(sentPhones(runName).size(), qsizetype(8));
@@ -427,22 +434,22 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     c.verifyWait = 4;
     model.setConfig(c);
 
-    model.refreshDB();
-    QCOMPARE(model.dbOK(), readable);
+    QCoro::waitFor(model.history()->refreshTask());
+    QCOMPARE(model.history()->dbOK(), readable);
     if (readable) {
-        QVERIFY(model.dbError().isEmpty());
+        QVERIFY(model.history()->dbError().isEmpty());
     } else {
-        QVERIFY2(model.dbError().startsWith(errorStart), qPrintable(model.dbError()));
-        QVERIFY(model.numbers().isEmpty());
+        QVERIFY2(model.history()->dbError().startsWith(errorStart), qPrintable(model.history()->dbError()));
+        QVERIFY(model.history()->numbers().isEmpty());
     }
 
-    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.dbOK() ? "true" : "false", qPrintable(model.dbError()));
+    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.history()->dbOK() ? "true" : "false", qPrintable(model.history()->dbError()));
 
     // The list loads without a message whatever the history is; a lookup that fails reads as no conversation.
-    model.loadRecipients();
+    QCoro::waitFor(model.recipients()->loadRecipientsTask());
     QVERIFY2(!model.alert(), qPrintable(model.alertText()));
-    QCOMPARE(model.recipients().size(), qsizetype(1));
-    const Recipient ann = model.recipients().first();
+    QCOMPARE(model.recipients()->recipients().size(), qsizetype(1));
+    const Recipient ann = model.recipients()->recipients().first();
     QVERIFY(ann.usable);
     if (kind == "wrong-types") {
         // The one message without error is found; a service that is not text reads as empty.
@@ -452,16 +459,16 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     }
 
     // A test send hands the text over and then says what the history let it know.
-    model.setTestPhone(QStringLiteral("(555) 010-0001"));
-    QCoro::Task<> test = model.testSendTask();
-    QVERIFY(clock.advanceUntil([&] { return !model.testing(); }, 60s));
+    model.testSend()->setTestPhone(QStringLiteral("(555) 010-0001"));
+    QCoro::Task<> test = model.testSend()->testSendTask();
+    QVERIFY(clock.advanceUntil([&] { return !model.testSend()->testing(); }, 60s));
     QCOMPARE(scripts.scripts.size(), qsizetype(1));
     if (!readable)
-        QCOMPARE(model.testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
+        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
     else if (kind == "message-only")
-        QCOMPARE(model.testResult(), QStringLiteral("Sent, but Messages hasn't recorded it yet. Check the thread."));
+        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent, but Messages hasn't recorded it yet. Check the thread."));
     else
-        QVERIFY2(model.testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testResult()));
+        QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testSend()->testResult()));
 }
 
 QTEST_GUILESS_MAIN(HostileTest)

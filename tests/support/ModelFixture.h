@@ -9,6 +9,15 @@
 #include "TestHome.h"
 
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <Settings.h>
+#include <TestSend.h>
+#include <qcoro/qcorotask.h>
 #include <ManualClock.h>
 #include <memory>
 

@@ -4,11 +4,11 @@
 // Opens the confirmation (requestSend), confirms it, and waits until the engine is going.
 function start(Fixture) {
     const model = Fixture.model;
-    model.requestSend();
-    if (!Fixture.advanceUntil(() => model.confirmingRun || model.hasAlert, 5000))
+    model.runController.requestSend();
+    if (!Fixture.advanceUntil(() => model.runController.confirmingRun || model.hasAlert, 5000))
         return false;
-    if (!model.confirmingRun)
+    if (!model.runController.confirmingRun)
         return false;
-    model.confirmSend();
+    model.runController.confirmSend();
     return Fixture.advanceUntil(() => model.runner.isActive, 5000);
 }

@@ -1,7 +1,16 @@
+#include <ManualClock.h>
+#include <qcoro/qcorotask.h>
 #include "UiFixture.h"
 
 #include <AppConfig.h>
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <LogEntry.h>
@@ -133,8 +142,10 @@ void UiFixture::setUp(const QVariantMap &options)
     if (options.value(QStringLiteral("bootstrap"), true).toBool()) {
         m.bootstrap();
         m_world->clock.advanceUntil([&m] { return m.bootstrapped(); }, 60s);
-        if (options.value(QStringLiteral("noList"), false).toBool())
-            m.selectList(QString());
+        if (options.value(QStringLiteral("noList"), false).toBool()) {
+            m.recipients()->selectList(QString());
+            ManualClock::drain();
+        }
     }
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 
 #include <AppModel.h>
+#include <Composer.h>
+#include <FirstStartFlow.h>
+#include <HistoryAccess.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <QJSValue>
 #include <QObject>
 #include <QStringList>

@@ -48,9 +48,9 @@ TestCase {
         Fixture.neverSettle("+15551230003");
         const pane = createTemporaryObject(activityOnPane, testCase.parent);
         const list = findChild(pane, "activityList");
-        Fixture.model.requestSend();
-        tryCompare(Fixture.model, "confirmingRun", true);
-        Fixture.model.confirmSend();
+        Fixture.model.runController.requestSend();
+        tryCompare(Fixture.model.runController, "confirmingRun", true);
+        Fixture.model.runController.confirmSend();
         verify(Fixture.advanceUntil(() => list.count === 1, 60000));
         compare(rows(pane)[0].name, "Ana Souza");
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 900000, 500));
@@ -72,9 +72,9 @@ TestCase {
         Fixture.setUp({ picks: ["c-ana"], template: "Hi {first_name}", sentBefore: false });
         Fixture.refuseNextSends(2, "157:259: execution error: Messages got an error: Can\u2019t get participant. (-1728)");
         const pane = createTemporaryObject(activityOnPane, testCase.parent);
-        Fixture.model.requestSend();
-        tryCompare(Fixture.model, "confirmingRun", true);
-        Fixture.model.confirmSend();
+        Fixture.model.runController.requestSend();
+        tryCompare(Fixture.model.runController, "confirmingRun", true);
+        Fixture.model.runController.confirmSend();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 900000, 500));
         const r = rows(pane);
         compare(r.length, 1);

@@ -83,7 +83,7 @@ TestCase {
         tryVerify(() => view.insertMenu.opened);
         compare(view.insertMenu.itemAt(2) instanceof MenuSeparator, true);
         mouseClick(view.insertMenu.itemAt(data.item));
-        compare(Fixture.model.template, data.result);
+        compare(Fixture.model.composer.template, data.result);
         compare(view.editor.text, data.result);
         compare(named(view, "templateHint").text, data.hint);
     }
@@ -94,11 +94,11 @@ TestCase {
         mouseClick(editor);
         editor.cursorPosition = 2;
         keyClick("!");
-        compare(Fixture.model.template, "Hi! {first_name}");
+        compare(Fixture.model.composer.template, "Hi! {first_name}");
         compare(editor.cursorPosition, 3);
         verify(editor.canUndo);
         keyClick(Qt.Key_Z, Qt.ControlModifier);
-        compare(Fixture.model.template, "Hi {first_name}");
+        compare(Fixture.model.composer.template, "Hi {first_name}");
         compare(editor.cursorPosition, 2);
         verify(editor.Accessible.name, "Message");
     }
@@ -118,7 +118,7 @@ TestCase {
         verify(!named(view, "runCaption").visible);
         if (data.enabled) {
             mouseClick(view.sendButton);
-            verify(Fixture.advanceUntil(() => Fixture.model.confirmingRun, 5000));
+            verify(Fixture.advanceUntil(() => Fixture.model.runController.confirmingRun, 5000));
         }
         shot(view, "send-" + data.tag);
     }
@@ -128,7 +128,7 @@ TestCase {
         mouseClick(view.sendButton);
         verify(Fixture.advanceUntil(() => Fixture.model.hasAlert, 5000));
         compare(Fixture.model.alert, "Choose the number you send from.");
-        verify(!Fixture.model.confirmingRun);
+        verify(!Fixture.model.runController.confirmingRun);
     }
 
     function test_sender_menu_data() {
@@ -140,7 +140,7 @@ TestCase {
 
     function test_sender_menu(data) {
         const view = show({ sender: data.sender });
-        Fixture.model.skippedSenderSetup = true;
+        Fixture.model.firstStart.skippedSenderSetup = true;
         compare(view.senderButton.text, data.title);
         mouseClick(view.senderButton);
         tryVerify(() => view.senderMenu.opened);
@@ -237,7 +237,7 @@ TestCase {
         const view = show({ picks: ["c-ana"] });
         Fixture.neverSettle("+15551230001");
         verify(Run.start(Fixture));
-        Fixture.model.chooseSenderNumber("+15550104477");
+        Fixture.model.recipients.chooseSenderNumber("+15550104477");
         compare(Fixture.model.config.senderNumber, "+15559876543");
         Fixture.runner.stop();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));

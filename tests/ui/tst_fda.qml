@@ -45,7 +45,7 @@ TestCase {
 
     function open() {
         Fixture.setUp({ history: false });
-        compare(Fixture.model.fdaHelpVisible, true);
+        compare(Fixture.model.firstStart.fdaHelpVisible, true);
         const panel = createTemporaryObject(sheetOnPanel, testCase.parent);
         panel.sheet.forceActiveFocus();
         return panel;
@@ -69,32 +69,32 @@ TestCase {
     function test_escape_is_not_now() {
         open();
         keyClick(Qt.Key_Escape);
-        compare(Fixture.model.skippedFDAHelp, true);
-        compare(Fixture.model.showingFDAHelp, false);
-        compare(Fixture.model.fdaHelpVisible, false);
+        compare(Fixture.model.firstStart.skippedFDAHelp, true);
+        compare(Fixture.model.firstStart.showingFDAHelp, false);
+        compare(Fixture.model.firstStart.fdaHelpVisible, false);
         // The red strip's Show Me How brings it back.
-        Fixture.model.showingFDAHelp = true;
-        compare(Fixture.model.fdaHelpVisible, true);
+        Fixture.model.firstStart.showingFDAHelp = true;
+        compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 
     function test_return_opens_system_settings() {
         open();
         keyClick(Qt.Key_Return);
         compare(Fixture.openedUrls, ["x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"]);
-        compare(Fixture.model.fdaHelpVisible, true);
+        compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 
     function test_check_again_without_access_changes_nothing() {
         const panel = open();
         mouseClick(findChild(panel, "checkAgain"));
-        compare(Fixture.model.dbOK, false);
-        compare(Fixture.model.fdaHelpVisible, true);
+        compare(Fixture.model.history.dbOK, false);
+        compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 
     function test_animation_follows_the_clock() {
         const panel = open();
         const animation = findChild(panel, "animation");
-        tryVerify(() => Math.abs(animation.t - FullDiskAccessTiming.loopTimeNow(Fixture.model)) < 1e-6);
+        tryVerify(() => Math.abs(animation.t - FullDiskAccessTiming.loopTimeAt(Fixture.model.now())) < 1e-6);
         const before = animation.t;
         Fixture.advance(1200);
         const expected = (before + 1.2) % 7;

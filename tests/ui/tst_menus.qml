@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Parlane
+import Parlane.App
 import ParlaneTest
 import "Run.js" as Run
 
@@ -56,7 +57,7 @@ TestCase {
         compare(window.minimumWidth, 960);
         compare(window.minimumHeight, 580);
         tryVerify(() => Fixture.saveWindow(window, "window-main"));
-        Fixture.model.selectList("");
+        Fixture.model.recipients.selectList("");
         compare(window.title, "Parlane");
     }
 
@@ -85,10 +86,10 @@ TestCase {
         const window = open({ picks: ["c-ana"] });
         press(window, Qt.Key_A, Qt.ShiftModifier | Qt.ControlModifier);
         // Everyone who can be texted and was not texted yet under this run name.
-        compare(Fixture.model.selectionCount, 4);
-        verify(!Fixture.model.isSelected("c-eva"));
+        compare(Fixture.model.recipients.selectionCount, 4);
+        verify(!Fixture.model.recipients.isSelected("c-eva"));
         press(window, Qt.Key_D, Qt.ShiftModifier | Qt.ControlModifier);
-        compare(Fixture.model.selectionCount, 0);
+        compare(Fixture.model.recipients.selectionCount, 0);
     }
 
     function test_reload_shortcut() {
@@ -97,7 +98,7 @@ TestCase {
         compare(people.peopleCount, 8);
         Fixture.addContact("c-nia", "Nia", "Lee", "+15551239999", "g-book");
         press(window, Qt.Key_R, Qt.ControlModifier);
-        compare(people.peopleCount, 9);
+        tryCompare(people, "peopleCount", 9);
     }
 
     function test_send_shortcut_data() {
@@ -114,7 +115,7 @@ TestCase {
         // The key goes to the window even while a sheet covers it (the terms sheet, here).
         press(window, Qt.Key_Return, Qt.ControlModifier);
         Fixture.advance(100);
-        compare(Fixture.model.confirmingRun, data.confirming);
+        compare(Fixture.model.runController.confirmingRun, data.confirming);
         compare(Fixture.model.alert, data.alert);
     }
 
@@ -125,8 +126,8 @@ TestCase {
         editor.cursorPosition = editor.length;
         press(window, Qt.Key_Return, Qt.ControlModifier);
         Fixture.advance(100);
-        verify(Fixture.model.confirmingRun);
-        compare(Fixture.model.template, "Hi {first_name}");
+        verify(Fixture.model.runController.confirmingRun);
+        compare(Fixture.model.composer.template, "Hi {first_name}");
     }
 
     function test_shortcuts_during_a_run() {
@@ -135,10 +136,10 @@ TestCase {
         verify(Run.start(Fixture));
         press(window, Qt.Key_A, Qt.ShiftModifier | Qt.ControlModifier);
         press(window, Qt.Key_D, Qt.ShiftModifier | Qt.ControlModifier);
-        compare(Fixture.model.selectionCount, 2);
+        compare(Fixture.model.recipients.selectionCount, 2);
         press(window, Qt.Key_Return, Qt.ControlModifier);
         Fixture.advance(100);
-        verify(!Fixture.model.confirmingRun);
+        verify(!Fixture.model.runController.confirmingRun);
         tryVerify(() => Fixture.saveWindow(window, "window-running"));
         Fixture.runner.stop();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));

@@ -67,7 +67,7 @@ TestCase {
         waitForRendering(view);
         const rows = view.detail.recipientsPane.rows;
         const resets = rows.resets();
-        Fixture.model.setNote("See you", "b-7");
+        Fixture.model.composer.setNote("See you", "b-7");
         compare(rows.lastUpdatedRows(), 1);
         compare(rows.resets(), resets);
     }

@@ -137,10 +137,10 @@ TestCase {
         const row = rowOf(panel, "c-chloe");
         compare(row.checkBox.Accessible.name, "Select Chloe Martin");
         mouseClick(row.checkBox);
-        verify(Fixture.model.isSelected("c-chloe"));
+        verify(Fixture.model.recipients.isSelected("c-chloe"));
         compare(row.opacity, 1);
         mouseClick(row.checkBox);
-        verify(!Fixture.model.isSelected("c-chloe"));
+        verify(!Fixture.model.recipients.isSelected("c-chloe"));
         compare(row.opacity, 0.72);
     }
 
@@ -149,7 +149,7 @@ TestCase {
         const chloe = rowOf(panel, "c-chloe");
         verify(!part(chloe, "noteField").visible);
         mouseClick(part(chloe, "addNote"));
-        compare(Fixture.model.editingNoteID, "c-chloe");
+        compare(Fixture.model.recipients.editingNoteID, "c-chloe");
         const field = part(chloe, "noteField");
         verify(field.visible);
         mouseClick(field);
@@ -159,7 +159,7 @@ TestCase {
         compare(chloe.text, "Hi Chloe! Cake");
         // Another person's "Add note" moves the editing mark; a note with text keeps its field.
         mouseClick(part(rowOf(panel, "c-ben"), "addNote"));
-        compare(Fixture.model.editingNoteID, "c-ben");
+        compare(Fixture.model.recipients.editingNoteID, "c-ben");
         verify(part(rowOf(panel, "c-ben"), "noteField").visible);
         verify(part(rowOf(panel, "c-chloe"), "noteField").visible);
         shot(panel, "recipients-notes");
@@ -199,7 +199,7 @@ TestCase {
 
     function test_no_line_check_without_a_sending_number() {
         const panel = show({ sender: "" });
-        Fixture.model.skippedSenderSetup = true;
+        Fixture.model.firstStart.skippedSenderSetup = true;
         const ben = rowOf(panel, "c-ben");
         compare(part(ben, "threadIcon").text, "check_circle");
         verify(!part(ben, "issueLine").visible);

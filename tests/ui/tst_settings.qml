@@ -47,15 +47,15 @@ TestCase {
     }
 
     function startRun() {
-        Fixture.model.requestSend();
-        tryCompare(Fixture.model, "confirmingRun", true);
-        Fixture.model.confirmSend();
+        Fixture.model.runController.requestSend();
+        tryCompare(Fixture.model.runController, "confirmingRun", true);
+        Fixture.model.runController.confirmSend();
         verify(Fixture.runner.isActive);
     }
 
     function test_picker_lists_the_numbers_found() {
         const w = open({});
-        const numbers = Fixture.model.numbers;
+        const numbers = Fixture.model.history.numbers;
         verify(numbers.length >= 2);
         const expected = ["Choose a number"];
         for (const n of numbers)
@@ -88,14 +88,14 @@ TestCase {
     function test_choosing_a_number_reanalyses_the_list() {
         const w = open({});
         const combo = findChild(w, "sendFrom");
-        const before = Fixture.model.needsAttention;
-        const other = Fixture.model.numbers.findIndex(n => n.number === "+15550104477");
+        const before = Fixture.model.recipients.needsAttention;
+        const other = Fixture.model.history.numbers.findIndex(n => n.number === "+15550104477");
         verify(other >= 0);
         combo.activated(other + 1);
         compare(Fixture.model.config.senderNumber, "+15550104477");
         compare(combo.currentIndex, other + 1);
         // Ana's and Farah's conversations are on the main line, Ben's on the other: the line notices move.
-        verify(Fixture.model.needsAttention !== before, "needs attention stayed " + before);
+        tryVerify(() => Fixture.model.recipients.needsAttention !== before, 5000, "needs attention stayed " + before);
         combo.activated(0);
         compare(Fixture.model.config.senderNumber, "");
     }
@@ -173,28 +173,28 @@ TestCase {
         const field = findChild(w, "testPhone");
         field.text = data.phone;
         field.textEdited();
-        compare(Fixture.model.testPhone, data.phone);
+        compare(Fixture.model.testSend.testPhone, data.phone);
         compare(findChild(w, "sendTest").enabled, data.enabled);
     }
 
     function test_send_test_is_disabled_while_testing() {
         const w = open({});
-        Fixture.model.testPhone = "+15551230001";
+        Fixture.model.testSend.testPhone = "+15551230001";
         const button = findChild(w, "sendTest");
         compare(button.enabled, true);
         mouseClick(button);
-        compare(Fixture.model.testing, true);
+        compare(Fixture.model.testSend.testing, true);
         compare(button.enabled, false);
-        verify(Fixture.advanceUntil(() => !Fixture.model.testing, 60000));
+        verify(Fixture.advanceUntil(() => !Fixture.model.testSend.testing, 60000));
         compare(button.enabled, true);
         verify(findChild(w, "testResult").visible);
-        compare(findChild(w, "testResult").text, Fixture.model.testResult);
+        compare(findChild(w, "testResult").text, Fixture.model.testSend.testResult);
         grabImage(w).save(Fixture.shotPath("settings-test-result"));
     }
 
     function test_a_run_disables_all_but_the_test_number() {
         const w = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
-        Fixture.model.testPhone = "+15551230001";
+        Fixture.model.testSend.testPhone = "+15551230001";
         startRun();
         compare(findChild(w, "sendingSection").enabled, false);
         compare(findChild(w, "pacingSection").enabled, false);

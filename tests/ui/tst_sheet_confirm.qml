@@ -30,7 +30,7 @@ TestCase {
     // The TestCase item is never drawn, so the screens hang off the window's root item.
     function open(options) {
         Fixture.setUp(options);
-        Fixture.model.confirmingRun = true;
+        Fixture.model.runController.confirmingRun = true;
         const panel = createTemporaryObject(sheetOnPanel, testCase.parent);
         verify(panel);
         panel.sheet.forceActiveFocus();
@@ -50,7 +50,7 @@ TestCase {
     function test_title_and_example(data) {
         const panel = open({ picks: data.picks, template: "Hi {first_name}, picnic on Sunday?" });
         if (data.check)
-            Fixture.model.setSelected(data.check, true);
+            Fixture.model.recipients.setSelected(data.check, true);
         compare(findChild(panel, "title").text, data.title);
         const example = findChild(panel, "example");
         compare(example.visible, data.example !== "");
@@ -79,45 +79,47 @@ TestCase {
         verify(example.activeFocus);
         verify(example.selectedText.length > 0);
         keyClick(Qt.Key_Escape);
-        compare(Fixture.model.confirmingRun, false);
+        compare(Fixture.model.runController.confirmingRun, false);
         compare(Fixture.runner.isActive, false);
     }
 
     function test_return_starts_the_run_under_the_typed_name() {
         const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
         const field = findChild(panel, "runName");
-        compare(field.text, Fixture.model.batchName);
+        compare(field.text, Fixture.model.runController.batchName);
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
         for (const ch of "picnic")
             keyClick(ch);
-        compare(Fixture.model.batchName, "picnic");
+        compare(Fixture.model.runController.batchName, "picnic");
         // Return starts from outside the field, the default button's way.
         panel.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.confirmingRun, false);
-        compare(Fixture.runner.isActive, true);
+        compare(Fixture.model.runController.confirmingRun, false);
+        tryCompare(Fixture.runner, "isActive", true);
         compare(Fixture.runner.batch, "picnic");
     }
 
     function test_typed_name_is_rechecked_before_starting() {
         // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
         Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.batchName;
-        Fixture.model.batchName = "Fresh";
-        Fixture.model.loadRecipients();
-        compare(Fixture.model.selectionCount, 2);
-        Fixture.model.confirmingRun = true;
+        const sentName = Fixture.model.runController.batchName;
+        Fixture.model.runController.batchName = "Fresh";
+        Fixture.model.recipients.loadRecipients();
+        tryCompare(Fixture.model.recipients, "selectionCount", 2);
+        Fixture.model.runController.confirmingRun = true;
         const panel = createTemporaryObject(sheetOnPanel, testCase.parent);
         compare(findChild(panel, "title").text, "Send to 2 people?");
         const field = findChild(panel, "runName");
         field.text = sentName;
         field.textEdited();
         mouseClick(findChild(panel, "start"));
+        // The list is read again under the typed name before anything starts.
+        tryCompare(Fixture.model.recipients, "selectionCount", 1);
         compare(Fixture.runner.isActive, false);
-        compare(Fixture.model.selectionCount, 1);
-        compare(Fixture.model.alert, "Some people were already sent in the run \"" + sentName
+        tryCompare(Fixture.model, "alert", "Some people were already sent in the run \"" + sentName
                 + "\", so they were unchecked. Check the list, then send again.");
+        compare(Fixture.runner.isActive, false);
     }
 }

@@ -87,7 +87,7 @@ TestCase {
 
     function test_setup_lists_numbers_as_buttons() {
         const p = panel(setupOnPanel, { sender: "" });
-        const numbers = Fixture.model.numbers;
+        const numbers = Fixture.model.history.numbers;
         verify(numbers.length >= 2);
         let lastY = -1;
         for (const n of numbers) {
@@ -110,9 +110,9 @@ TestCase {
 
     function test_setup_choice_during_a_run_has_no_effect() {
         const p = panel(setupOnPanel, { sender: "+15559876543", picks: ["c-ana", "c-ben"], template: "Hi", sentBefore: false });
-        Fixture.model.requestSend();
-        tryCompare(Fixture.model, "confirmingRun", true);
-        Fixture.model.confirmSend();
+        Fixture.model.runController.requestSend();
+        tryCompare(Fixture.model.runController, "confirmingRun", true);
+        Fixture.model.runController.confirmSend();
         verify(Fixture.runner.isActive);
         mouseClick(findChild(p, "number_+15550104477"));
         compare(Fixture.model.config.senderNumber, "+15559876543");
@@ -121,7 +121,7 @@ TestCase {
     function test_setup_escape_is_choose_later_in_memory_only() {
         const p = panel(setupOnPanel, { sender: "" });
         keyClick(Qt.Key_Escape);
-        compare(Fixture.model.skippedSenderSetup, true);
+        compare(Fixture.model.firstStart.skippedSenderSetup, true);
         compare(Fixture.model.config.senderNumber, "");
         // The settings record has nowhere to keep it: a new start asks again.
         verify(!("skippedSenderSetup" in Fixture.model.config));
@@ -129,24 +129,24 @@ TestCase {
 
     function test_setup_when_nothing_is_found() {
         const p = panel(setupOnPanel, { sender: "", numbers: false });
-        compare(Fixture.model.dbOK, true);
-        compare(Fixture.model.numbers.length, 0);
+        compare(Fixture.model.history.dbOK, true);
+        compare(Fixture.model.history.numbers.length, 0);
         const checked = findChild(p, "checkedAt");
         verify(checked.visible);
-        compare(checked.text, SheetTexts.checkedAtText(Fixture.model.numbersCheckedAt));
+        compare(checked.text, SheetTexts.checkedAtText(Fixture.model.history.numbersCheckedAt));
         verify(/^Checked at \d{1,2}:\d{2}:\d{2}.*\. Still nothing found\.$/.test(checked.text), checked.text);
         grabImage(p).save(Fixture.shotPath("sheet-sender-setup-none-found"));
 
         // Return is Check Again: it looks again and moves the time forward.
-        const before = Fixture.model.numbersCheckedAt.getTime();
+        const before = Fixture.model.history.numbersCheckedAt.getTime();
         Fixture.advance(65000);
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.numbersCheckedAt.getTime(), before + 65000);
-        compare(checked.text, SheetTexts.checkedAtText(Fixture.model.numbersCheckedAt));
+        tryVerify(() => Fixture.model.history.numbersCheckedAt.getTime() === before + 65000);
+        compare(checked.text, SheetTexts.checkedAtText(Fixture.model.history.numbersCheckedAt));
 
         mouseClick(findChild(p, "openMessages"));
         compare(Fixture.messagesOpened, 1);
         keyClick(Qt.Key_Escape);
-        compare(Fixture.model.skippedSenderSetup, true);
+        compare(Fixture.model.firstStart.skippedSenderSetup, true);
     }
 }

@@ -40,7 +40,7 @@ TestCase {
         // Not Now, by its key: the help goes and, with no history, no setup follows.
         keyClick(Qt.Key_Escape);
         tryCompare(w.accessHelpSheet, "visible", false);
-        compare(Fixture.model.skippedFDAHelp, true);
+        compare(Fixture.model.firstStart.skippedFDAHelp, true);
         compare(w.senderSetupSheet.visible, false);
     }
 

@@ -83,7 +83,7 @@ TestCase {
         compare(Fixture.model.config.selectedGroupID, "g-family");
         compare(view.sidebar.list.currentIndex, 4);
         compare(view.windowTitle, "Family");
-        compare(view.detail.recipientsPane.rows.count, 3);
+        tryCompare(view.detail.recipientsPane.rows, "count", 3);
     }
 
     function test_run_locks_sidebar_and_filter_bar() {
@@ -97,8 +97,8 @@ TestCase {
         mouseClick(view.detail.filterBar.clearButton);
         mouseClick(view.detail.filterBar.showControl, 110, 10);
         compare(Fixture.model.config.selectedGroupID, "g-book");
-        compare(Fixture.model.selectionCount, 2);
-        compare(Fixture.model.selectedOnly, false);
+        compare(Fixture.model.recipients.selectionCount, 2);
+        compare(Fixture.model.recipients.selectedOnly, false);
         shot(view, "main-run-locked");
         Fixture.runner.stop();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 120000));
@@ -120,13 +120,13 @@ TestCase {
         const bar = view.detail.filterBar;
         if (data.selected)
             mouseClick(bar.showControl, 110, 10);
-        compare(Fixture.model.selectedOnly, data.selected);
+        compare(Fixture.model.recipients.selectedOnly, data.selected);
         if (data.search !== "") {
             mouseClick(bar.searchField.field);
             for (const ch of data.search)
                 keyClick(ch);
         }
-        compare(Fixture.model.searchText, data.search);
+        compare(Fixture.model.recipients.searchText, data.search);
         compare(bar.selectButton.text, data.select);
         compare(bar.clearButton.text, data.clear);
     }
@@ -139,12 +139,12 @@ TestCase {
         keyClick("n"); // Ana Souza, Dan Wu (no number), Chloe Martin
         mouseClick(bar.selectButton);
         // Only usable, not yet sent people among those shown; Farah stays checked though hidden.
-        compare(Fixture.model.isSelected("c-ana"), true);
-        compare(Fixture.model.isSelected("c-farah"), true);
-        compare(Fixture.model.isSelected("c-dan"), false);
+        compare(Fixture.model.recipients.isSelected("c-ana"), true);
+        compare(Fixture.model.recipients.isSelected("c-farah"), true);
+        compare(Fixture.model.recipients.isSelected("c-dan"), false);
         mouseClick(bar.clearButton);
-        compare(Fixture.model.isSelected("c-ana"), false);
-        compare(Fixture.model.isSelected("c-farah"), true);
+        compare(Fixture.model.recipients.isSelected("c-ana"), false);
+        compare(Fixture.model.recipients.isSelected("c-farah"), true);
     }
 
     function test_search_clear_button() {
@@ -159,7 +159,7 @@ TestCase {
         compare(view.detail.recipientsPane.rows.count, 1);
         shot(view, "main-search");
         mouseClick(clear);
-        compare(Fixture.model.searchText, "");
+        compare(Fixture.model.recipients.searchText, "");
         compare(search.field.text, "");
         verify(!clear.visible);
         compare(view.detail.recipientsPane.rows.count, 8);
@@ -180,9 +180,9 @@ TestCase {
     function test_placeholders(data) {
         const view = show(data.options);
         if (data.selectedOnly)
-            Fixture.model.selectedOnly = true;
+            Fixture.model.recipients.selectedOnly = true;
         if (data.search)
-            Fixture.model.searchText = data.search;
+            Fixture.model.recipients.searchText = data.search;
         for (const name of ["noContactsState", "chooseListState", "nobodyInListState", "nobodySelectedState",
                             "noMatchesState"]) {
             const item = findChild(view, name);
@@ -214,9 +214,9 @@ TestCase {
     function test_banners(data) {
         const view = show(data.options);
         if (data.options.skipHelp)
-            Fixture.model.skippedFDAHelp = true;
+            Fixture.model.firstStart.skippedFDAHelp = true;
         if (data.options.skipSetup)
-            Fixture.model.skippedSenderSetup = true;
+            Fixture.model.firstStart.skippedSenderSetup = true;
         const access = findChild(view, "accessStrip");
         const sender = findChild(view, "senderStrip");
         compare(access.visible, data.access);
@@ -225,7 +225,7 @@ TestCase {
         if (data.access) {
             verify(!view.accessHelpSheet.opened);
             mouseClick(findChild(access, "bannerButton"));
-            compare(Fixture.model.showingFDAHelp, true);
+            compare(Fixture.model.firstStart.showingFDAHelp, true);
             tryVerify(() => view.accessHelpSheet.opened);
         }
         if (data.sender) {
@@ -234,7 +234,7 @@ TestCase {
             // Once a number is chosen the strip goes and gives its space back to the heading.
             const line = findChild(view, "statusLine");
             const before = line.mapToItem(view.detail, 0, 0).y;
-            Fixture.model.chooseSenderNumber("+15559876543");
+            Fixture.model.recipients.chooseSenderNumber("+15559876543");
             tryVerify(() => !sender.visible);
             tryVerify(() => line.mapToItem(view.detail, 0, 0).y < before - 20);
         }
@@ -257,7 +257,7 @@ TestCase {
 
     function test_status_line_counts_hidden_checks() {
         const view = show({ picks: ["c-ana", "c-ben"] });
-        Fixture.model.searchText = "ben";
+        Fixture.model.recipients.searchText = "ben";
         compare(view.statusLine, "2 of 8 selected \u00b7 4 need attention");
     }
 
@@ -282,7 +282,7 @@ TestCase {
         const view = show({ history: false });
         tryVerify(() => view.accessHelpSheet.opened);
         // "Not Now": the help goes, the red strip stays, and its button brings the help back.
-        Fixture.model.skippedFDAHelp = true;
+        Fixture.model.firstStart.skippedFDAHelp = true;
         tryVerify(() => !view.accessHelpSheet.visible);
         verify(findChild(view, "accessStrip").visible);
         mouseClick(findChild(findChild(view, "accessStrip"), "bannerButton"));
@@ -290,13 +290,13 @@ TestCase {
         // Escape dismisses it: only showingFDAHelp goes back to false.
         keyClick(Qt.Key_Escape);
         tryVerify(() => !view.accessHelpSheet.visible);
-        compare(Fixture.model.showingFDAHelp, false);
-        compare(Fixture.model.skippedFDAHelp, true);
+        compare(Fixture.model.firstStart.showingFDAHelp, false);
+        compare(Fixture.model.firstStart.skippedFDAHelp, true);
     }
 
     function test_setup_sheet_waits_for_history() {
         const view = show({ history: false, sender: "" });
-        Fixture.model.skippedFDAHelp = true;
+        Fixture.model.firstStart.skippedFDAHelp = true;
         tryVerify(() => !view.accessHelpSheet.visible);
         verify(!view.senderSetupSheet.visible);
         verify(!findChild(view, "senderStrip").visible);
@@ -307,11 +307,11 @@ TestCase {
         tryVerify(() => view.accessHelpSheet.opened);
         // Coming back without access changes nothing.
         view.applicationBecameActive();
-        verify(!Fixture.model.dbOK);
+        verify(!Fixture.model.history.dbOK);
         // With access granted meanwhile: the help goes and the setup comes.
         Fixture.grantHistoryAccess();
         view.applicationBecameActive();
-        verify(Fixture.model.dbOK);
+        tryVerify(() => Fixture.model.history.dbOK);
         tryVerify(() => !view.accessHelpSheet.visible);
         tryVerify(() => view.senderSetupSheet.opened);
         verify(!findChild(view, "accessStrip").visible);
@@ -320,12 +320,12 @@ TestCase {
 
     function test_confirm_sheet_follows_confirming_run() {
         const view = show({ picks: ["c-ana"] });
-        Fixture.model.confirmingRun = true;
+        Fixture.model.runController.confirmingRun = true;
         tryVerify(() => view.confirmSheet.opened);
         shot(view, "sheet-confirm-attached");
         keyClick(Qt.Key_Escape);
         tryVerify(() => !view.confirmSheet.visible);
-        compare(Fixture.model.confirmingRun, false);
+        compare(Fixture.model.runController.confirmingRun, false);
     }
 
     function test_alert() {

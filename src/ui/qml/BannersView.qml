@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The warning strip above the detail area: missing Full Disk Access, or no sending number chosen.
 ColumnLayout {
@@ -9,8 +10,8 @@ ColumnLayout {
 
     required property AppModel model
 
-    readonly property bool showsAccessStrip: model.contactsAllowed && !model.dbOK
-    readonly property bool showsSenderStrip: model.contactsAllowed && model.dbOK && model.config.senderNumber === ""
+    readonly property bool showsAccessStrip: model.recipients.contactsAllowed && !model.history.dbOK
+    readonly property bool showsSenderStrip: model.recipients.contactsAllowed && model.history.dbOK && model.config.senderNumber === ""
 
     spacing: 0
 
@@ -22,7 +23,7 @@ ColumnLayout {
         icon: "lock.trianglebadge.exclamationmark"
         text: "Parlane needs Full Disk Access to check which line each text goes out on."
         button: "Show Me How"
-        onTriggered: root.model.showingFDAHelp = true
+        onTriggered: root.model.firstStart.showingFDAHelp = true
         Layout.fillWidth: true
     }
     Banner {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The right-hand column: the chosen list's message, the number texts go out from, the send controls that
 // follow the engine through a run, and the run's activity.
@@ -10,7 +11,7 @@ Rectangle {
 
     required property AppModel model
     required property Runner runner
-    readonly property bool hasList: model.contactsAllowed && model.config.hasSelectedGroupID
+    readonly property bool hasList: model.recipients.contactsAllowed && model.config.hasSelectedGroupID
     readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
                                                               runner.hasCurrent, runner.current,
                                                               runner.hasNextIn, runner.nextIn, runner.message)
@@ -70,7 +71,7 @@ Rectangle {
                     id: editor
                     // Typing keeps this binding: the model's text comes back identical, so neither the
                     // cursor nor the undo history is touched; another list's message replaces the text.
-                    text: root.model.template
+                    text: root.model.composer.template
                     font: Theme.body
                     color: Theme.label
                     wrapMode: TextEdit.Wrap
@@ -79,7 +80,7 @@ Rectangle {
                     padding: 6
                     background: null
                     Accessible.name: "Message"
-                    onTextChanged: if (text !== root.model.template) root.model.setTemplate(text)
+                    onTextChanged: if (text !== root.model.composer.template) root.model.composer.setTemplate(text)
                 }
             }
 
@@ -108,16 +109,16 @@ Rectangle {
                         y: insertButton.height + 2
                         MenuItem {
                             text: "First name"
-                            onTriggered: root.model.setTemplate(root.model.template + "{first_name}")
+                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "{first_name}")
                         }
                         MenuItem {
                             text: "Personal note"
-                            onTriggered: root.model.setTemplate(root.model.template + "{custom_note}")
+                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "{custom_note}")
                         }
                         MenuSeparator { }
                         MenuItem {
                             text: "Another version"
-                            onTriggered: root.model.setTemplate(root.model.template + "\n---\n")
+                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "\n---\n")
                         }
                     }
                 }
@@ -126,7 +127,7 @@ Rectangle {
 
             Label {
                 objectName: "templateHint"
-                text: ScreenTexts.templateHint(root.model.template)
+                text: ScreenTexts.templateHint(root.model.composer.template)
                 font: Theme.caption
                 color: Theme.secondary
                 wrapMode: Text.WordWrap
@@ -184,7 +185,7 @@ Rectangle {
                     y: senderButton.height + 2
                     width: senderButton.width
                     Repeater {
-                        model: root.model.numbers
+                        model: root.model.history.numbers
                         delegate: MenuItem {
                             required property var modelData
                             text: ScreenTexts.displayPhone(modelData.number)
@@ -198,7 +199,7 @@ Rectangle {
                                 size: 15
                             }
                             leftPadding: 26
-                            onTriggered: root.model.chooseSenderNumber(modelData.number)
+                            onTriggered: root.model.recipients.chooseSenderNumber(modelData.number)
                         }
                     }
                 }
@@ -214,9 +215,9 @@ Rectangle {
             ProminentButton {
                 id: sendButton
                 visible: root.runner.state === Runner.State.idle || root.runner.state === Runner.State.done
-                text: ScreenTexts.sendTitle(root.model.selectionCount)
-                enabled: root.model.selectionCount > 0
-                onClicked: root.model.requestSend()
+                text: ScreenTexts.sendTitle(root.model.recipients.selectionCount)
+                enabled: root.model.recipients.selectionCount > 0
+                onClicked: root.model.runController.requestSend()
                 Layout.fillWidth: true
             }
 

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Parlane
 
 // The last step before a run: how many people, an example text, sender, pace and the run name.
-// Shown while model.confirmingRun; it closes itself through the model (Cancel or confirmSend()).
+// Shown while model.runController.confirmingRun; it closes itself through the model (Cancel or confirmSend()).
 FocusScope {
     id: sheet
 
@@ -17,10 +17,10 @@ FocusScope {
     focus: true
 
     function cancel() {
-        sheet.model.confirmingRun = false;
+        sheet.model.runController.confirmingRun = false;
     }
     function start() {
-        sheet.model.confirmSend();
+        sheet.model.runController.confirmSend();
     }
 
     Keys.onEscapePressed: event => {
@@ -39,7 +39,7 @@ FocusScope {
 
     ConfirmSendSummary {
         id: summary
-        model: sheet.model
+        recipients: sheet.model.recipients
     }
 
     ColumnLayout {
@@ -144,8 +144,8 @@ FocusScope {
                     objectName: "runName"
                     Layout.preferredWidth: 240
                     placeholderText: "Run name"
-                    text: sheet.model.batchName
-                    onTextEdited: sheet.model.batchName = text
+                    text: sheet.model.runController.batchName
+                    onTextEdited: sheet.model.runController.batchName = text
                     Accessible.name: "Run name"
                 }
             }

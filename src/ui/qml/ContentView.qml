@@ -2,11 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The main window's content: the lists on the left; the people and the message on the right; the alert;
 // and the sheets that guide a first start (terms, Full Disk Access help, the sending number) and confirm
-// a run. Starts the model up when first shown, and checks the history again whenever the application
-// comes back to the front without access to it.
+// a run. Checks the history again whenever the application comes back to the front without access to it.
 Item {
     id: root
 
@@ -23,18 +23,12 @@ Item {
     property alias accessHelpSheet: accessHelpSheet
     property alias senderSetupSheet: senderSetupSheet
 
-    readonly property bool termsAccepted: model.config.termsAccepted === "1"
-    // In this order, false at the first test that fails.
-    readonly property bool senderSetupVisible: termsAccepted && model.bootstrapped && model.contactsAllowed
-                                               && model.dbOK && !model.fdaHelpVisible
-                                               && model.config.senderNumber === "" && !model.skippedSenderSetup
-
     implicitWidth: 1240
     implicitHeight: 740
 
     GroupListModel {
         id: lists
-        model: root.model
+        controller: root.model.recipients
     }
 
     SplitView {
@@ -150,40 +144,36 @@ Item {
         }
     }
 
-    // The sheets, in the order they are attached; their conditions exclude each other in practice.
+    // The sheets, in the order they are attached; the first-start flow shows one at a time.
     SheetHost {
         id: confirmSheet
-        shown: root.model.confirmingRun
-        file: "ConfirmSendSheet.qml"
-        properties: ({ model: root.model, runner: root.runner })
-        onDismissed: root.model.confirmingRun = false
+        shown: root.model.runController.confirmingRun
+        content: Component { ConfirmSendSheet { model: root.model; runner: root.runner } }
+        onDismissed: root.model.runController.confirmingRun = false
     }
     SheetHost {
         id: termsSheet
-        shown: !root.termsAccepted
+        shown: !root.model.firstStart.termsAccepted
         dismissible: false
-        file: "TermsSheet.qml"
-        properties: ({ model: root.model })
+        content: Component { TermsSheet { model: root.model } }
     }
     SheetHost {
         id: accessHelpSheet
-        shown: root.model.fdaHelpVisible
-        file: "FullDiskAccessHelpSheet.qml"
-        properties: ({ model: root.model })
-        onDismissed: root.model.showingFDAHelp = false
+        shown: root.model.firstStart.fdaHelpVisible
+        content: Component { FullDiskAccessHelpSheet { model: root.model } }
+        onDismissed: root.model.firstStart.showingFDAHelp = false
     }
     SheetHost {
         id: senderSetupSheet
-        shown: root.senderSetupVisible
+        shown: root.model.firstStart.senderSetupVisible
         dismissible: false
-        file: "SenderSetupSheet.qml"
-        properties: ({ model: root.model })
+        content: Component { SenderSetupSheet { model: root.model } }
     }
 
     // Access granted in System Settings takes effect when the user comes back, without a restart.
     function applicationBecameActive() {
-        if (!root.model.dbOK)
-            root.model.refreshDB()
+        if (!root.model.history.dbOK)
+            root.model.history.refreshDB()
     }
     Connections {
         target: Qt.application
@@ -196,7 +186,5 @@ Item {
     Component.onCompleted: {
         if (root.model.hasAlert)
             alert.open()
-        if (!root.model.bootstrapped)
-            root.model.bootstrap()
     }
 }

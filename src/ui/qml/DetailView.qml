@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The middle of the window: the banners, the chosen list's heading with the status line (this platform's
 // windows have no subtitle, so it stands here), the filter bar, and the people, or a placeholder.
@@ -13,8 +14,8 @@ Rectangle {
     // The chosen list's name, for the heading.
     property string listName
     readonly property string statusLine: ScreenTexts.statusLine(model.config.hasSelectedGroupID,
-                                                                 model.selectionCount, people.totalCount,
-                                                                 model.needsAttention)
+                                                                 model.recipients.selectionCount, people.totalCount,
+                                                                 model.recipients.needsAttention)
     property alias filterBar: filter
     property alias recipientsPane: people
 
@@ -37,7 +38,7 @@ Rectangle {
 
         Rectangle {
             id: heading
-            visible: root.model.config.hasSelectedGroupID && root.model.contactsAllowed
+            visible: root.model.config.hasSelectedGroupID && root.model.recipients.contactsAllowed
             color: Theme.windowBackground
             implicitHeight: 40
             Layout.fillWidth: true
@@ -72,7 +73,7 @@ Rectangle {
 
         FilterBar {
             id: filter
-            visible: root.model.config.hasSelectedGroupID && root.model.contactsAllowed
+            visible: root.model.config.hasSelectedGroupID && root.model.recipients.contactsAllowed
             model: root.model
             runner: root.runner
             Layout.fillWidth: true
@@ -86,7 +87,7 @@ Rectangle {
 
         EmptyState {
             objectName: "noContactsState"
-            visible: !root.model.contactsAllowed
+            visible: !root.model.recipients.contactsAllowed
             icon: "person.crop.circle.badge.exclamationmark"
             title: "Parlane can't read your Contacts"
             message: "Allow Contacts in System Settings, then reopen the app."
@@ -97,7 +98,7 @@ Rectangle {
         }
         EmptyState {
             objectName: "chooseListState"
-            visible: root.model.contactsAllowed && !root.model.config.hasSelectedGroupID
+            visible: root.model.recipients.contactsAllowed && !root.model.config.hasSelectedGroupID
             icon: "sidebar.left"
             title: "Choose a list"
             message: "Pick a Contacts group, or All Contacts to choose anyone with a phone number."
@@ -106,7 +107,7 @@ Rectangle {
         }
         RecipientsPane {
             id: people
-            visible: root.model.contactsAllowed && root.model.config.hasSelectedGroupID
+            visible: root.model.recipients.contactsAllowed && root.model.config.hasSelectedGroupID
             model: root.model
             runner: root.runner
             Layout.fillWidth: true

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // All/Selected, the search field, and the check/uncheck buttons, locked while a run goes on.
 Item {
@@ -26,8 +27,8 @@ Item {
         SegmentedControl {
             id: show
             segments: ["All", "Selected"]
-            currentIndex: root.model.selectedOnly ? 1 : 0
-            onActivated: (index) => root.model.selectedOnly = index === 1
+            currentIndex: root.model.recipients.selectedOnly ? 1 : 0
+            onActivated: (index) => root.model.recipients.selectedOnly = index === 1
             Accessible.name: "Show"
             ToolTip.text: "Show everyone, or only the people you checked"
             ToolTip.visible: hovered
@@ -45,15 +46,15 @@ Item {
         Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
         LinkButton {
             id: selectButton
-            text: ScreenTexts.selectButtonTitle(root.model.searchText, root.model.selectedOnly)
+            text: ScreenTexts.selectButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
             font: Theme.caption
-            onClicked: root.model.selectAll()
+            onClicked: root.model.recipients.selectAll()
         }
         LinkButton {
             id: clearButton
-            text: ScreenTexts.clearButtonTitle(root.model.searchText, root.model.selectedOnly)
+            text: ScreenTexts.clearButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
             font: Theme.caption
-            onClicked: root.model.clearSelection()
+            onClicked: root.model.recipients.clearSelection()
         }
     }
 }

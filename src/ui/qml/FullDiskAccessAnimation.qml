@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Parlane
+import Parlane.App
 
 // A small drawing of System Settings' Full Disk Access list in which a pointer glides to Parlane's
 // switch and turns it on. It keeps no state: every frame is drawn from the loop time `t` alone, which is
@@ -9,8 +10,8 @@ import Parlane
 Item {
     id: drawing
 
-    // The AppModel whose clock drives the loop; leave unset to draw the single instant `t`.
-    property var clockModel: null
+    // The application whose clock drives the loop; leave unset to draw the single instant `t`.
+    property AppModel clockModel: null
     property real t: 0
 
     readonly property real progress: FullDiskAccessTiming.switchProgress(t)
@@ -27,11 +28,11 @@ Item {
 
     FrameAnimation {
         running: drawing.clockModel !== null && drawing.visible
-        onTriggered: drawing.t = FullDiskAccessTiming.loopTimeNow(drawing.clockModel)
+        onTriggered: drawing.t = FullDiskAccessTiming.loopTimeAt(drawing.clockModel.now())
     }
     Component.onCompleted: {
         if (clockModel !== null)
-            t = FullDiskAccessTiming.loopTimeNow(clockModel);
+            t = FullDiskAccessTiming.loopTimeAt(clockModel.now());
     }
 
     // A blurred drop shadow, drawn as rings of falling opacity around the shape.

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Parlane
 
 // How to grant Full Disk Access, in three steps beside a looping drawing of the switch being turned on.
-// Shown while model.fdaHelpVisible; Not Now and a readable history (Check Again) close it. A host that
-// dismisses it by other means sets only model.showingFDAHelp = false.
+// Shown while model.firstStart.fdaHelpVisible; Not Now and a readable history (Check Again) close it. A host that
+// dismisses it by other means sets only model.firstStart.showingFDAHelp = false.
 FocusScope {
     id: sheet
 
@@ -18,11 +18,11 @@ FocusScope {
     focus: true
 
     function notNow() {
-        sheet.model.skippedFDAHelp = true;
-        sheet.model.showingFDAHelp = false;
+        sheet.model.firstStart.skippedFDAHelp = true;
+        sheet.model.firstStart.showingFDAHelp = false;
     }
     function checkAgain() {
-        sheet.model.refreshDB();
+        sheet.model.history.refreshDB();
     }
     function openSettings() {
         sheet.model.openFullDiskAccessSettings();

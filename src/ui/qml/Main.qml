@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Parlane
+import Parlane.App
 
 // The application's main window with its menus, and the settings window. There is one main window: the
 // menus offer no way to open another.
@@ -48,25 +49,25 @@ ApplicationWindow {
             Action {
                 text: "Select All"
                 shortcut: "Shift+Ctrl+A"
-                onTriggered: window.model.selectAll()
+                onTriggered: window.model.recipients.selectAll()
             }
             Action {
                 text: "Clear Selection"
                 shortcut: "Shift+Ctrl+D"
-                onTriggered: window.model.clearSelection()
+                onTriggered: window.model.recipients.clearSelection()
             }
             MenuSeparator { }
             Action {
                 text: "Reload from Contacts"
                 shortcut: "Ctrl+R"
-                onTriggered: window.model.loadRecipients()
+                onTriggered: window.model.recipients.loadRecipients()
             }
             MenuSeparator { }
             Action {
                 // While a run is paused the same keys resume it (the compose pane's Resume button).
                 text: "Send\u2026"
                 shortcut: "Ctrl+Return"
-                onTriggered: window.runner.state === Runner.State.paused ? window.runner.resume() : window.model.requestSend()
+                onTriggered: window.runner.state === Runner.State.paused ? window.runner.resume() : window.model.runController.requestSend()
             }
         }
         Menu {
@@ -102,8 +103,7 @@ ApplicationWindow {
         SheetLoader {
             id: settingsLoader
             anchors.fill: parent
-            file: "SettingsView.qml"
-            properties: ({ model: window.model, runner: window.runner })
+            sourceComponent: Component { SettingsView { model: window.model; runner: window.runner } }
         }
     }
 

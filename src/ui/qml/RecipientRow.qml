@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Parlane
+import Parlane.App
 
 // One person: the checkbox, who they are and what they will get, their note, and on the right their
 // number and the line of the conversation with them. Unchecked people who could be texted are dimmed.
@@ -62,7 +63,7 @@ Item {
                 color: Theme.accentText
             }
         }
-        onToggled: row.appModel.setSelected(row.recipientId, checked)
+        onToggled: row.appModel.recipients.setSelected(row.recipientId, checked)
     }
 
     Column {
@@ -179,9 +180,9 @@ Item {
                     color: noteField.enabled ? Theme.textBackground : Qt.rgba(0, 0, 0, 0.03)
                     border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
                 }
-                onTextEdited: row.appModel.setNote(text, row.recipientId)
+                onTextEdited: row.appModel.composer.setNote(text, row.recipientId)
                 // Emptying a note while typing keeps its field open.
-                onActiveFocusChanged: if (activeFocus) row.appModel.editingNoteID = row.recipientId
+                onActiveFocusChanged: if (activeFocus) row.appModel.recipients.editingNoteID = row.recipientId
             }
         }
         LinkButton {
@@ -190,7 +191,7 @@ Item {
             text: "Add note"
             symbol: "square.and.pencil"
             font: Theme.caption
-            onClicked: row.appModel.editingNoteID = row.recipientId
+            onClicked: row.appModel.recipients.editingNoteID = row.recipientId
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The people of the chosen list: the ones who can be texted, then a section of those who can't, or the
 // placeholder that says why there is nobody to show.
@@ -16,7 +17,7 @@ Item {
 
     RecipientListModel {
         id: people
-        model: root.model
+        controller: root.model.recipients
     }
 
     EmptyState {
@@ -30,7 +31,7 @@ Item {
     EmptyState {
         anchors.fill: parent
         objectName: "nobodySelectedState"
-        visible: root.totalCount > 0 && people.count === 0 && root.model.selectedOnly && root.model.searchText === ""
+        visible: root.totalCount > 0 && people.count === 0 && root.model.recipients.selectedOnly && root.model.recipients.searchText === ""
         icon: "checkmark.circle"
         title: "Nobody selected yet"
         message: "Switch to All and check the people you want to text."
@@ -38,7 +39,7 @@ Item {
     EmptyState {
         anchors.fill: parent
         objectName: "noMatchesState"
-        visible: root.totalCount > 0 && people.count === 0 && !(root.model.selectedOnly && root.model.searchText === "")
+        visible: root.totalCount > 0 && people.count === 0 && !(root.model.recipients.selectedOnly && root.model.recipients.searchText === "")
         icon: "magnifyingglass"
         title: "No matches"
         message: "Nobody in this list matches your search."

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The filter bar's search field: a symbol, a borderless field bound to the model's search text, and a
 // clear button while there is text.
@@ -24,7 +25,7 @@ Rectangle {
         Icon { name: "magnifyingglass"; size: 15; color: Theme.secondary }
         TextField {
             id: input
-            text: root.model.searchText
+            text: root.model.recipients.searchText
             placeholderText: "Search people"
             placeholderTextColor: Theme.tertiary
             font: Theme.callout
@@ -33,13 +34,13 @@ Rectangle {
             padding: 0
             selectByMouse: true
             Accessible.name: "Search people"
-            onTextEdited: root.model.searchText = text
+            onTextEdited: root.model.recipients.searchText = text
             Layout.fillWidth: true
         }
         AbstractButton {
             id: clear
             objectName: "clearSearch"
-            visible: root.model.searchText !== ""
+            visible: root.model.recipients.searchText !== ""
             implicitWidth: 16
             implicitHeight: 16
             focusPolicy: Qt.NoFocus
@@ -47,7 +48,7 @@ Rectangle {
             Accessible.name: "Clear search"
             contentItem: Icon { name: "xmark.circle.fill"; size: 15; color: Theme.secondary }
             background: null
-            onClicked: root.model.searchText = ""
+            onClicked: root.model.recipients.searchText = ""
         }
     }
 }

@@ -6,16 +6,16 @@ import Parlane
 // Which of the user's numbers texts go out from: the numbers found on this Mac as buttons, or, when none
 // was found, how to make the number known to Messages. Choosing a number sets model.config.senderNumber,
 // which ends the setup condition (the model refuses while a run is active); Choose Later sets
-// model.skippedSenderSetup (in memory only).
+// model.firstStart.skippedSenderSetup (in memory only).
 FocusScope {
     id: sheet
 
     required property var model
 
-    readonly property var numbers: sheet.model.numbers
+    readonly property var numbers: sheet.model.history.numbers
     readonly property bool noneFound: numbers.length === 0
     readonly property bool checked: {
-        const at = sheet.model.numbersCheckedAt;
+        const at = sheet.model.history.numbersCheckedAt;
         return at instanceof Date && !isNaN(at.getTime());
     }
 
@@ -24,10 +24,10 @@ FocusScope {
     focus: true
 
     function chooseLater() {
-        sheet.model.skippedSenderSetup = true;
+        sheet.model.firstStart.skippedSenderSetup = true;
     }
     function checkAgain() {
-        sheet.model.refreshDB();
+        sheet.model.history.refreshDB();
     }
 
     Keys.onEscapePressed: event => {
@@ -70,7 +70,7 @@ FocusScope {
         Label {
             objectName: "checkedAt"
             visible: sheet.noneFound && sheet.checked
-            text: sheet.checked ? SheetTexts.checkedAtText(sheet.model.numbersCheckedAt) : ""
+            text: sheet.checked ? SheetTexts.checkedAtText(sheet.model.history.numbersCheckedAt) : ""
             font: Theme.callout
             color: Theme.secondary
             wrapMode: Text.Wrap
@@ -127,7 +127,7 @@ FocusScope {
                     implicitHeight: 36
                     text: SheetTexts.displayPhone(modelData.number)
                     font.pixelSize: Theme.body.pixelSize + 2
-                    onClicked: sheet.model.chooseSenderNumber(modelData.number)
+                    onClicked: sheet.model.recipients.chooseSenderNumber(modelData.number)
 
                     contentItem: RowLayout {
                         spacing: 8

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The settings window's one screen: the sending number, the pacing and a test send. Every control writes
 // straight into model.config (saved at once); nothing is kept here. The first two sections are disabled
@@ -9,8 +10,8 @@ import Parlane
 Item {
     id: view
 
-    required property var model
-    required property var runner
+    required property AppModel model
+    required property Runner runner
 
     readonly property bool runActive: view.runner ? view.runner.isActive : false
 
@@ -357,23 +358,23 @@ Item {
                 ComboBox {
                     id: sender
                     objectName: "sendFrom"
-                    readonly property var entries: SheetTexts.senderEntries(view.model.numbers, view.model.config.senderNumber)
+                    readonly property var entries: SheetTexts.senderEntries(view.model.history.numbers, view.model.config.senderNumber)
                     Layout.preferredWidth: 260
                     model: entries
                     textRole: "text"
                     valueRole: "value"
-                    currentIndex: SheetTexts.senderEntryIndex(view.model.numbers, view.model.config.senderNumber)
+                    currentIndex: SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber)
                     font: Theme.body
                     Accessible.name: "Send from"
                     onActivated: index => {
-                        view.model.chooseSenderNumber(entries[index].value);
-                        currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.numbers, view.model.config.senderNumber));
+                        view.model.recipients.chooseSenderNumber(entries[index].value);
+                        currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber));
                     }
                 }
             }
             Label {
                 objectName: "noNumberNotice"
-                visible: view.model.numbers.length === 0
+                visible: view.model.history.numbers.length === 0
                 text: "Parlane found no number on this Mac. In Messages, choose Settings, then iMessage, and tick your phone number."
                 font: Theme.callout
                 color: Theme.secondary
@@ -458,21 +459,21 @@ Item {
                     objectName: "testPhone"
                     Layout.preferredWidth: 230
                     placeholderText: "Your other number, or a friend's"
-                    text: view.model.testPhone
-                    onTextEdited: view.model.testPhone = text
+                    text: view.model.testSend.testPhone
+                    onTextEdited: view.model.testSend.testPhone = text
                     Accessible.name: "Number"
                 }
                 SheetButton {
                     objectName: "sendTest"
                     text: "Send Test"
-                    enabled: !view.model.testing && view.model.testPhone.length > 0 && !view.runActive
-                    onClicked: view.model.testSend()
+                    enabled: !view.model.testSend.testing && view.model.testSend.testPhone.length > 0 && !view.runActive
+                    onClicked: view.model.testSend.testSend()
                 }
             }
             Label {
                 objectName: "testResult"
-                visible: view.model.testResult.length > 0
-                text: view.model.testResult
+                visible: view.model.testSend.testResult.length > 0
+                text: view.model.testSend.testResult
                 font: Theme.callout
                 color: Theme.secondary
                 wrapMode: Text.Wrap

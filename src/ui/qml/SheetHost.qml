@@ -10,8 +10,8 @@ Popup {
 
     property bool shown: false
     property bool dismissible: true
-    property string file
-    property var properties: ({})
+    // The sheet, as a component that makes it with the objects it needs.
+    property alias content: loader.sourceComponent
     readonly property Item sheet: loader.item
     signal dismissed()
 
@@ -32,9 +32,6 @@ Popup {
 
     contentItem: SheetLoader {
         id: loader
-        file: root.file
-        properties: root.properties
-        active: true
     }
 
     onShownChanged: shown ? open() : close()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
+import Parlane.App
 
 // The list of lists: All Contacts, then every Contacts group, with their counts. Choosing a row chooses
 // the list; the whole sidebar is locked while a run goes on.
@@ -20,7 +21,7 @@ Rectangle {
 
     GroupListModel {
         id: lists
-        model: root.model
+        controller: root.model.recipients
     }
 
     ListView {
@@ -89,7 +90,7 @@ Rectangle {
                     color: Theme.secondary
                 }
             }
-            onClicked: root.model.selectList(groupId)
+            onClicked: root.model.recipients.selectList(groupId)
         }
     }
 }

@@ -20,7 +20,7 @@ FocusScope {
         sheet.model.quitApplication();
     }
     function agree() {
-        sheet.model.acceptTerms();
+        sheet.model.firstStart.acceptTerms();
     }
 
     Keys.onEscapePressed: event => {

@@ -1,40 +1,83 @@
-#include "AppModel.h"
+#include "TestSend.h"
+
+#include "MessagesTransport.h"
 
 #include <Clock.h>
+#include <HistoryAccess.h>
 #include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <Phone.h>
+#include <QPointer>
+#include <Settings.h>
 
-void AppModel::testSend()
+TestSend::TestSend(Settings &settings, HistoryAccess &history, MessagesTransport &transport, Clock &clock,
+    QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_history(history)
+    , m_transport(transport)
+    , m_clock(clock)
+{ }
+
+void TestSend::setTestPhone(const QString &phone)
+{
+    if (m_testPhone == phone)
+        return;
+    m_testPhone = phone;
+    emit testPhoneChanged();
+}
+
+void TestSend::setTestResult(const QString &result)
+{
+    if (m_testResult == result)
+        return;
+    m_testResult = result;
+    emit testResultChanged();
+}
+
+void TestSend::setTesting(bool on)
+{
+    if (m_testing == on)
+        return;
+    m_testing = on;
+    emit testingChanged();
+}
+
+void TestSend::testSend()
 {
     testSendTask();
 }
 
-QCoro::Task<> AppModel::testSendTask()
+QCoro::Task<> TestSend::testSendTask()
 {
     const std::optional<QString> phone = normalizedPhone(m_testPhone);
     if (!phone) {
         setTestResult(QStringLiteral("Enter a valid phone number."));
         co_return;
     }
+    QPointer<TestSend> self(this);
     setTesting(true);
     setTestResult(QStringLiteral("Sending and checking which line it used..."));
     // Taken before sending, so the test text's own record is at or after it.
-    const qint64 since = HistoryTime::fromDateTime(m_env.clock->now());
+    const qint64 since = HistoryTime::fromDateTime(m_clock.now());
     try {
-        m_transport->send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
+        m_transport.send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
     } catch (const SendError &e) {
         setTestResult(e.description());
         setTesting(false);
         co_return;
     }
-    if (!m_dbOK) {
+    if (!self)
+        co_return;
+    if (!m_history.dbOK()) {
         setTestResult(QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
         setTesting(false);
         co_return;
     }
     const std::optional<SentRecord> record
-        = co_await MessagesDB::waitForRecord(*m_env.clock, *phone, since, m_config.verifyWait);
+        = co_await MessagesDB::waitForRecord(m_clock, *phone, since, m_settings.config().verifyWait);
+    if (!self)
+        co_return;
     if (!record) {
         setTestResult(QStringLiteral("Sent, but Messages hasn't recorded it yet. Check the thread."));
     } else if (record->error != 0) {
@@ -42,7 +85,7 @@ QCoro::Task<> AppModel::testSendTask()
             QStringLiteral("Messages reported error %1. That number may not have iMessage.").arg(record->error));
     } else {
         const QString line = record->line.isEmpty() ? QStringLiteral("an unknown line") : displayPhone(record->line);
-        const QString sender = m_config.senderNumber;
+        const QString sender = m_settings.config().senderNumber;
         const QString verdict = sender.isEmpty() || sender == record->line
             ? QStringLiteral("That matches your sending number.")
             : QStringLiteral("That is NOT your sending number.");

@@ -1,22 +1,14 @@
 #include "GroupListModel.h"
 
-#include <AppModel.h>
+#include "RecipientsController.h"
+
+#include <Settings.h>
 
 GroupListModel::GroupListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-QObject *GroupListModel::modelObject() const
-{
-    return m_model;
-}
-
-void GroupListModel::setModelObject(QObject *model)
-{
-    setModel(qobject_cast<AppModel *>(model));
-}
-
-void GroupListModel::setModel(AppModel *model)
+void GroupListModel::setController(RecipientsController *model)
 {
     if (m_model == model)
         return;
@@ -24,11 +16,10 @@ void GroupListModel::setModel(AppModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &AppModel::groupsChanged, &AppModel::allContactsCountChanged, &AppModel::configChanged })
-            connect(m_model, sig, this, &GroupListModel::sync);
-        connect(m_model, &QObject::destroyed, this, [this] { setModel(nullptr); });
+        connect(m_model, &RecipientsController::listChanged, this, &GroupListModel::sync);
+        connect(m_model, &QObject::destroyed, this, [this] { setController(nullptr); });
     }
-    emit modelChanged();
+    emit controllerChanged();
     sync();
 }
 
@@ -59,7 +50,7 @@ void GroupListModel::sync()
     int selected = -1;
     QString title = QStringLiteral("Parlane");
     if (m_model) {
-        const auto chosen = m_model->config().selectedGroupID;
+        const auto chosen = m_model->settings().config().selectedGroupID;
         for (qsizetype i = 0; chosen && i < m_rows.size(); ++i) {
             if (m_rows[i].id == *chosen) {
                 selected = int(i);

@@ -1,8 +1,9 @@
+#include "AppLog.h"
+#include "AppModel.h"
 #include "DesktopWorkspace.h"
 #include "ParlaneApp.h"
 
 #include <AppFolder.h>
-#include <AppModel.h>
 #include <DBusKeepAwake.h>
 #include <MessagesDB.h>
 #include <PreferencesAliasSource.h>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <Settings.h>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
 #include <VCardContactStore.h>
@@ -37,6 +40,8 @@ int main(int argc, char *argv[])
 
     AppModel model({ &clock, &random, &scripts, &aliases, &keepAwake, &workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    // However the application ends its event loop, what typing left unsaved is written first.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.settings().flush(); });
 
     ParlaneApp parlane(&model);
     QObject::connect(
@@ -50,5 +55,15 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    // The window shows in its loading state first; start-up begins once it has drawn its first frame.
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (window) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &model, &AppModel::bootstrap,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    } else {
+        qCWarning(lcApp) << "the main window is not a Quick window; starting up at once";
+        model.bootstrap();
+    }
     return app.exec();
 }

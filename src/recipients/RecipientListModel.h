@@ -5,9 +5,9 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
-class AppModel;
+class RecipientsController;
+Q_MOC_INCLUDE("RecipientsController.h")
 
 // The people the recipients pane shows: the model's visibleRecipients, the usable ones first and then those
 // who can't be texted, each row carrying what its screen draws. Whenever the model changes, the rows are
@@ -16,8 +16,7 @@ class AppModel;
 class RecipientListModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(RecipientsController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int cantTextCount READ cantTextCount NOTIFY countChanged)
     // Everyone in the chosen list, shown or not.
@@ -50,10 +49,8 @@ public:
     explicit RecipientListModel(QObject *parent = nullptr);
     ~RecipientListModel() override;
 
-    AppModel *model() const { return m_model; }
-    void setModel(AppModel *model);
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    RecipientsController *controller() const { return m_model; }
+    void setController(RecipientsController *controller);
     int count() const { return int(m_rows.size()); }
     int cantTextCount() const { return m_cantText; }
     int peopleCount() const { return m_people; }
@@ -67,7 +64,7 @@ public:
     Q_INVOKABLE int resets() const { return m_resets; }
 
 signals:
-    void modelChanged();
+    void controllerChanged();
     void countChanged();
 
 private:
@@ -100,7 +97,7 @@ private:
     void configChanged();
     void textsChanged();
 
-    QPointer<AppModel> m_model;
+    QPointer<RecipientsController> m_model;
     QList<Row> m_rows;
     int m_cantText = 0;
     int m_people = 0;

@@ -2,8 +2,10 @@
 
 #include <AppModel.h>
 #include <QQmlEngine>
+#include <Runner.h>
 
 void qml_register_types_Parlane();
+void qml_register_types_Parlane_App();
 
 namespace {
 ParlaneApp *s_instance = nullptr;
@@ -65,6 +67,5 @@ QUrl ParlaneApp::safeguardsURL()
 void ParlaneApp::registerTypes()
 {
     qml_register_types_Parlane();
-    qmlRegisterUncreatableType<AppModel>("Parlane", 1, 0, "AppModel", QStringLiteral("The application has one model."));
-    qmlRegisterUncreatableType<Runner>("Parlane", 1, 0, "Runner", QStringLiteral("The model owns the sending engine."));
+    qml_register_types_Parlane_App();
 }

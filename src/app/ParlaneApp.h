@@ -28,9 +28,8 @@ public:
     ~ParlaneApp() override;
 
     static ParlaneApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
-    // Registers the screens' module, and AppModel and Runner as type names of it (typed properties,
-    // Runner.running). Those two live in libraries without QML metatypes, so they are registered here
-    // rather than declared. Call once, before the first engine loads a screen.
+    // Registers the screens' module and the application's. Both are linked in statically; call once,
+    // before the first engine loads a screen.
     static void registerTypes();
 
     AppModel *model() const { return m_model; }

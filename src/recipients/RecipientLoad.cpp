@@ -1,8 +1,11 @@
-#include "Phone.h"
+#include "RecipientLoad.h"
 
-#include <AppModel.h>
+#include <ContactsLog.h>
+#include <ContactsService.h>
 #include <MessagesDB.h>
+#include <Phone.h>
 #include <QCollator>
+#include <QSet>
 #include <RunLog.h>
 #include <algorithm>
 #include <memory>
@@ -16,35 +19,51 @@ const QString kNewThread = QStringLiteral("New thread. Your iPhone uses their pr
 
 } // namespace
 
-void AppModel::loadRecipients()
+RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
 {
-    if (!m_config.selectedGroupID)
-        return;
-    const QString listID = *m_config.selectedGroupID;
-    setLoading(true);
-    loadGroups();
+    Lists lists;
+    try {
+        lists.allContactsCount = contacts.allContacts().size();
+    } catch (const ContactStoreError &e) {
+        // The pseudo-list then shows 0; the groups' alert below tells of a store that cannot be read.
+        qCWarning(lcContacts) << "counting all contacts:" << e.description();
+    }
+    try {
+        lists.groups = contacts.groups();
+    } catch (const ContactStoreError &e) {
+        lists.groupsError = QStringLiteral("Couldn't read your Contacts groups: ") + e.description();
+    }
+    return lists;
+}
+
+RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &listID, const QString &sender,
+    const QString &batch)
+{
+    RecipientLoad load;
+    load.lists = readLists(contacts);
 
     QList<StoreContact> people;
     try {
-        people = m_contacts->contacts(listID);
+        people = contacts.contacts(listID);
     } catch (const ContactStoreError &e) {
-        setAlert(QStringLiteral("Couldn't read that list: ") + e.description());
-        setLoading(false);
-        return;
+        load.peopleError = QStringLiteral("Couldn't read that list: ") + e.description();
+        return load;
     }
+    load.peopleRead = true;
 
-    // Without the history the load goes on; dbOK and its banner already tell the user.
+    // Without the history the load goes on; the history's own check and its banner tell the user.
     std::unique_ptr<MessagesDB> db;
     try {
         db = std::make_unique<MessagesDB>();
-    } catch (const DBError &) { }
+    } catch (const DBError &e) {
+        qCDebug(lcContacts) << "recipients without the history:" << e.description();
+    }
 
-    const QString sender = m_config.senderNumber;
-    m_loadedBatch = m_batchName;
-    const QSet<QString> sent = sentPhones(m_batchName);
+    const QSet<QString> sent = sentPhones(batch);
 
     QSet<QString> seen;
     bool historyLocked = false;
+    int failedLookups = 0;
     QList<Recipient> result;
     result.reserve(people.size());
     for (const StoreContact &c : std::as_const(people)) {
@@ -56,7 +75,7 @@ void AppModel::loadRecipients()
                 nameParts.append(part);
         }
         const QString fullName = nameParts.join(QLatin1Char(' '));
-        const auto phone = m_contacts->bestPhone(c);
+        const auto phone = contacts.bestPhone(c);
         if (phone) {
             r.phone = phone->number;
             r.phoneLabel = phone->label;
@@ -84,9 +103,11 @@ void AppModel::loadRecipients()
                         thread = db->thread(r.phone, c.emailAddresses);
                     } catch (const DBError &e) {
                         // One failed lookup reads as no conversation; the others are unaffected. A lock held
-                        // by Messages would make every later lookup wait it out in turn, freezing the window
-                        // for the whole list, so the rest of this load reads as no conversation at once.
+                        // by Messages would make every later lookup wait it out in turn, so the rest of this
+                        // load reads as no conversation at once.
                         historyLocked = e.busy();
+                        if (failedLookups++ == 0)
+                            qCWarning(lcContacts) << "conversation lookup:" << e.description();
                     }
                 }
                 if (!thread) {
@@ -103,33 +124,13 @@ void AppModel::loadRecipients()
         result.append(std::move(r));
     }
 
+    if (failedLookups > 1)
+        qCWarning(lcContacts) << failedLookups << "conversation lookups failed in this list";
+
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(result.begin(), result.end(),
         [&](const Recipient &a, const Recipient &b) { return collator.compare(a.name, b.name) < 0; });
-    setRecipients(result);
-    refreshTexts(std::nullopt);
-
-    QSet<QString> eligible;
-    for (const Recipient &r : std::as_const(m_recipients)) {
-        if (r.usable && !r.alreadySent)
-            eligible.insert(r.id);
-    }
-    QSet<QString> picked;
-    const auto stored = m_config.picks.constFind(listID);
-    if (stored != m_config.picks.constEnd()) {
-        for (const QString &id : *stored) {
-            if (eligible.contains(id))
-                picked.insert(id);
-        }
-    }
-    m_suppressPickSave = true;
-    setSelection(picked);
-    m_suppressPickSave = false;
-
-    if (!m_runner->isActive()) {
-        m_runner->setBatch(m_batchName);
-        m_runner->reconcile();
-    }
-    setLoading(false);
+    load.recipients = std::move(result);
+    return load;
 }

@@ -4,17 +4,16 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
-class AppModel;
+class RecipientsController;
+Q_MOC_INCLUDE("RecipientsController.h")
 
 // The sidebar's lists: All Contacts first, then the Contacts groups in the model's order, with the row of
 // the chosen list and the window title that follows from it.
 class GroupListModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(RecipientsController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectedChanged)
@@ -25,9 +24,8 @@ public:
 
     explicit GroupListModel(QObject *parent = nullptr);
 
-    void setModel(AppModel *model);
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    RecipientsController *controller() const { return m_model; }
+    void setController(RecipientsController *controller);
     int count() const { return int(m_rows.size()); }
     // The row whose id is the chosen list; -1 when none is.
     int selectedRow() const { return m_selectedRow; }
@@ -40,14 +38,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
-    void modelChanged();
+    void controllerChanged();
     void countChanged();
     void selectedChanged();
 
 private:
     void sync();
 
-    QPointer<AppModel> m_model;
+    QPointer<RecipientsController> m_model;
     QList<GroupInfo> m_rows;
     int m_selectedRow = -1;
     QString m_title = QStringLiteral("Parlane");

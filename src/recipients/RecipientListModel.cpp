@@ -1,6 +1,9 @@
 #include "RecipientListModel.h"
 
-#include <AppModel.h>
+#include "RecipientsController.h"
+
+#include <Composer.h>
+#include <Settings.h>
 #include <Phone.h>
 #include <Templates.h>
 
@@ -10,17 +13,7 @@ RecipientListModel::RecipientListModel(QObject *parent)
 
 RecipientListModel::~RecipientListModel() = default;
 
-QObject *RecipientListModel::modelObject() const
-{
-    return m_model;
-}
-
-void RecipientListModel::setModelObject(QObject *model)
-{
-    setModel(qobject_cast<AppModel *>(model));
-}
-
-void RecipientListModel::setModel(AppModel *model)
+void RecipientListModel::setController(RecipientsController *model)
 {
     if (m_model == model)
         return;
@@ -28,14 +21,14 @@ void RecipientListModel::setModel(AppModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &AppModel::recipientsChanged, &AppModel::selectionChanged, &AppModel::searchTextChanged,
-                 &AppModel::selectedOnlyChanged, &AppModel::editingNoteIDChanged })
+        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged, &RecipientsController::searchTextChanged,
+                 &RecipientsController::selectedOnlyChanged, &RecipientsController::editingNoteIDChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
-        connect(m_model, &AppModel::recipientTextsChanged, this, &RecipientListModel::textsChanged);
-        connect(m_model, &AppModel::configChanged, this, &RecipientListModel::configChanged);
-        connect(m_model, &QObject::destroyed, this, [this] { setModel(nullptr); });
+        connect(m_model, &RecipientsController::recipientTextsChanged, this, &RecipientListModel::textsChanged);
+        connect(&m_model->settings(), &Settings::configChanged, this, &RecipientListModel::configChanged);
+        connect(m_model, &QObject::destroyed, this, [this] { setController(nullptr); });
     }
-    emit modelChanged();
+    emit controllerChanged();
     sync();
 }
 
@@ -45,9 +38,9 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
     QList<Row> unusable;
     if (!m_model)
         return usable;
-    const AppConfig &config = m_model->config();
-    const bool personalised = m_model->isPersonalised();
-    const bool templateTakesNote = m_model->templateText().contains(kCustomNotePlaceholder);
+    const AppConfig &config = m_model->settings().config();
+    const bool personalised = m_model->composer().isPersonalised();
+    const bool templateTakesNote = m_model->composer().templateText().contains(kCustomNotePlaceholder);
     const QString editing = m_model->editingNoteIDText();
     const QString sender = config.senderNumber;
 
@@ -87,7 +80,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
 
 void RecipientListModel::configChanged()
 {
-    if (m_model && (m_model->templateText() != m_template || m_model->config().notes != m_notes)) {
+    if (m_model && (m_model->composer().templateText() != m_template || m_model->settings().config().notes != m_notes)) {
         // The re-rendered texts follow at once (recipientTextsChanged); should none of them change, the
         // queued call still brings the rows up to date.
         if (!m_syncPending) {
@@ -107,10 +100,10 @@ void RecipientListModel::configChanged()
 
 void RecipientListModel::textsChanged()
 {
-    const QString tmpl = m_model ? m_model->templateText() : QString();
-    if (!m_model || m_model->isPersonalised() != m_personalised
-        || tmpl.contains(kCustomNotePlaceholder) != m_takesNote || m_model->config().notes != m_notes
-        || m_model->config().senderNumber != m_sender) {
+    const QString tmpl = m_model ? m_model->composer().templateText() : QString();
+    if (!m_model || m_model->composer().isPersonalised() != m_personalised
+        || tmpl.contains(kCustomNotePlaceholder) != m_takesNote || m_model->settings().config().notes != m_notes
+        || m_model->settings().config().senderNumber != m_sender) {
         sync();
         return;
     }
@@ -158,10 +151,10 @@ void RecipientListModel::textsChanged()
 void RecipientListModel::sync()
 {
     m_syncPending = false;
-    m_template = m_model ? m_model->templateText() : QString();
-    m_notes = m_model ? m_model->config().notes : QMap<QString, QString>();
-    m_sender = m_model ? m_model->config().senderNumber : QString();
-    m_personalised = m_model && m_model->isPersonalised();
+    m_template = m_model ? m_model->composer().templateText() : QString();
+    m_notes = m_model ? m_model->settings().config().notes : QMap<QString, QString>();
+    m_sender = m_model ? m_model->settings().config().senderNumber : QString();
+    m_personalised = m_model && m_model->composer().isPersonalised();
     m_takesNote = m_template.contains(kCustomNotePlaceholder);
     m_sourcesKnown = false;
     QList<Row> rows = buildRows();

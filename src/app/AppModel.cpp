@@ -1,0 +1,208 @@
+#include "AppModel.h"
+
+#include "AppLog.h"
+#include "FirstStartFlow.h"
+
+#include <Clock.h>
+#include <Composer.h>
+#include <ContactStore.h>
+#include <ContactsService.h>
+#include <HistoryAccess.h>
+#include <MessagesTransport.h>
+#include <QPointer>
+#include <QUrl>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <Settings.h>
+#include <TestSend.h>
+#include <Workspace.h>
+
+AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
+    : QObject(parent)
+    , m_env(env)
+    , m_settings(std::make_unique<Settings>(*env.clock, AppConfig::load()))
+    , m_transport(std::make_unique<MessagesTransport>(*env.scripts))
+    , m_runner(std::make_unique<Runner>(*m_transport, *env.clock, *env.random, *env.keepAwake))
+    , m_contacts(std::make_unique<ContactsService>(std::move(store)))
+    , m_history(std::make_unique<HistoryAccess>(*m_settings, *env.clock, env.aliases))
+    , m_composer(std::make_unique<Composer>(*m_settings))
+    , m_runController(std::make_unique<RunController>(*m_settings, *m_composer, *m_history, *m_runner))
+    , m_testSend(std::make_unique<TestSend>(*m_settings, *m_history, *m_transport, *env.clock))
+    , m_recipients(std::make_unique<RecipientsController>(
+          *m_settings, *m_contacts, *m_composer, *m_runController, *m_runner, *env.clock))
+{
+    m_runController->setSource(m_recipients.get());
+    m_firstStart = std::make_unique<FirstStartFlow>(*this);
+    connect(m_settings.get(), &Settings::configChanged, this, &AppModel::configChanged);
+    auto raise = [this](const QString &message) { setAlert(message); };
+    connect(m_recipients.get(), &RecipientsController::alertRaised, this, raise);
+    connect(m_runController.get(), &RunController::alertRaised, this, raise);
+}
+
+AppModel::~AppModel()
+{
+    // The feature objects go before the settings they hold on to; what typing left unsaved is written.
+    m_firstStart.reset();
+    m_recipients.reset();
+    m_testSend.reset();
+    m_runController.reset();
+    m_composer.reset();
+    m_history.reset();
+    m_settings->flush();
+}
+
+const AppConfig &AppModel::config() const
+{
+    return m_settings->config();
+}
+
+void AppModel::setConfig(const AppConfig &config)
+{
+    m_settings->setConfig(config);
+}
+
+void AppModel::setAlert(std::optional<QString> alert)
+{
+    if (m_alert == alert)
+        return;
+    m_alert = std::move(alert);
+    emit alertChanged();
+}
+
+void AppModel::setBootstrapped(bool on)
+{
+    if (m_bootstrapped == on)
+        return;
+    m_bootstrapped = on;
+    emit bootstrappedChanged();
+}
+
+void AppModel::bootstrap()
+{
+    if (m_bootstrapStarted)
+        return;
+    // The task runs on by itself; the window does not wait for it.
+    bootstrapTask();
+}
+
+QCoro::Task<> AppModel::bootstrapTask()
+{
+    m_bootstrapStarted = true;
+    QPointer<AppModel> self(this);
+    // The history check and the address book are read side by side; the people wait for the check, since
+    // it may choose the sending number their notices are worked out against.
+    QCoro::Task<> historyChecked = m_history->refreshTask();
+    const bool allowed = co_await m_recipients->requestAccess();
+    if (!self)
+        co_return;
+    if (!allowed) {
+        co_await historyChecked;
+        if (self)
+            setBootstrapped(true);
+        co_return;
+    }
+    co_await m_recipients->loadGroupsTask();
+    if (!self)
+        co_return;
+    if (!m_recipients->selectedGroup()) {
+        AppConfig c = config();
+        c.selectedGroupID = kAllContactsID;
+        setConfig(c);
+    }
+    m_runController->setBatchName(m_recipients->defaultBatchName());
+    co_await historyChecked;
+    if (!self)
+        co_return;
+    co_await m_recipients->loadRecipientsTask();
+    if (self)
+        setBootstrapped(true);
+}
+
+QDateTime AppModel::timeValue(ClockField field) const
+{
+    const QString text = field == ClockField::quietStart ? config().quietStart : config().quietEnd;
+    const qint64 minutes = minutesOfDay(text).value_or(600);
+    const QDateTime now = m_env.clock->now().toLocalTime();
+    // Out-of-range clock texts (25:00) cannot be formed today: the current time stands in.
+    if (minutes < 0 || minutes >= 24 * 60)
+        return now;
+    QDateTime t(now.date(), QTime(int(minutes / 60), int(minutes % 60)), Qt::LocalTime);
+    if (!t.isValid())
+        return now;
+    return t;
+}
+
+void AppModel::setTime(const QDateTime &time, ClockField field)
+{
+    const QTime local = time.toLocalTime().time();
+    const QString text
+        = QString::asprintf("%02d:%02d", local.isValid() ? local.hour() : 0, local.isValid() ? local.minute() : 0);
+    AppConfig c = config();
+    (field == ClockField::quietStart ? c.quietStart : c.quietEnd) = text;
+    setConfig(c);
+}
+
+static std::optional<AppModel::ClockField> clockFieldNamed(const QString &name)
+{
+    if (name == QLatin1String("quietStart"))
+        return AppModel::ClockField::quietStart;
+    if (name == QLatin1String("quietEnd"))
+        return AppModel::ClockField::quietEnd;
+    return std::nullopt;
+}
+
+QDateTime AppModel::timeValueFor(const QString &field) const
+{
+    const auto f = clockFieldNamed(field);
+    return f ? timeValue(*f) : QDateTime();
+}
+
+void AppModel::setTimeFor(const QDateTime &time, const QString &field)
+{
+    if (const auto f = clockFieldNamed(field))
+        setTime(time, *f);
+}
+
+QDateTime AppModel::now() const
+{
+    return m_env.clock->now();
+}
+
+void AppModel::openFullDiskAccessSettings()
+{
+    openAddress(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+}
+
+void AppModel::openContactsSettings()
+{
+    openAddress(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"));
+}
+
+void AppModel::openSettingsWindow()
+{
+    if (m_env.workspace)
+        m_env.workspace->raiseSettingsWindow();
+}
+
+void AppModel::openMessagesApplication()
+{
+    if (m_env.workspace)
+        m_env.workspace->openMessages();
+}
+
+void AppModel::openAddress(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || !m_env.workspace)
+        return;
+    if (!m_env.workspace->openUrl(url))
+        qCWarning(lcApp) << "could not open" << url.toString();
+}
+
+void AppModel::quitApplication()
+{
+    m_settings->flush();
+    if (m_env.workspace)
+        m_env.workspace->quit();
+}

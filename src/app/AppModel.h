@@ -1,0 +1,140 @@
+#pragma once
+
+#include <AppConfig.h>
+#include <QDateTime>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class AliasSource;
+class Clock;
+class Composer;
+class ContactStore;
+class ContactsService;
+class FirstStartFlow;
+class HistoryAccess;
+class KeepAwake;
+class MessagesTransport;
+class RandomSource;
+class RecipientsController;
+class RunController;
+class Runner;
+class ScriptRunner;
+class Settings;
+class TestSend;
+class Workspace;
+
+Q_MOC_INCLUDE("Composer.h")
+Q_MOC_INCLUDE("FirstStartFlow.h")
+Q_MOC_INCLUDE("HistoryAccess.h")
+Q_MOC_INCLUDE("RecipientsController.h")
+Q_MOC_INCLUDE("RunController.h")
+Q_MOC_INCLUDE("Runner.h")
+Q_MOC_INCLUDE("TestSend.h")
+
+// The application: the settings, the alert, the start-up sequence, and the feature objects the screens
+// work with. One per process; lives on the GUI thread.
+class AppModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application has one model.")
+    Q_PROPERTY(AppConfig config READ config WRITE setConfig NOTIFY configChanged)
+    Q_PROPERTY(QString alert READ alertText WRITE setAlertText NOTIFY alertChanged)
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
+    Q_PROPERTY(bool bootstrapped READ bootstrapped NOTIFY bootstrappedChanged)
+    Q_PROPERTY(RecipientsController *recipients READ recipients CONSTANT)
+    Q_PROPERTY(Composer *composer READ composer CONSTANT)
+    Q_PROPERTY(HistoryAccess *history READ history CONSTANT)
+    Q_PROPERTY(RunController *runController READ runController CONSTANT)
+    Q_PROPERTY(TestSend *testSend READ testSend CONSTANT)
+    Q_PROPERTY(Runner *runner READ runner CONSTANT)
+    Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
+
+public:
+    // The seams the application reaches the outside world through; owned by the caller, outliving the model.
+    struct Environment
+    {
+        Clock *clock = nullptr;
+        RandomSource *random = nullptr;
+        ScriptRunner *scripts = nullptr;
+        AliasSource *aliases = nullptr;
+        KeepAwake *keepAwake = nullptr;
+        Workspace *workspace = nullptr;
+    };
+
+    enum class ClockField { quietStart, quietEnd };
+    Q_ENUM(ClockField)
+
+    AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    const AppConfig &config() const;
+    // The one save path of the screens: writes the settings file when the record changed.
+    void setConfig(const AppConfig &config);
+    Settings &settings() const { return *m_settings; }
+
+    std::optional<QString> alert() const { return m_alert; }
+    void setAlert(std::optional<QString> alert);
+    QString alertText() const { return m_alert.value_or(QString()); }
+    void setAlertText(const QString &text) { setAlert(text.isEmpty() ? std::nullopt : std::optional<QString>(text)); }
+    bool hasAlert() const { return m_alert.has_value(); }
+    bool bootstrapped() const { return m_bootstrapped; }
+
+    RecipientsController *recipients() const { return m_recipients.get(); }
+    Composer *composer() const { return m_composer.get(); }
+    HistoryAccess *history() const { return m_history.get(); }
+    RunController *runController() const { return m_runController.get(); }
+    TestSend *testSend() const { return m_testSend.get(); }
+    Runner *runner() const { return m_runner.get(); }
+    FirstStartFlow *firstStart() const { return m_firstStart.get(); }
+    ContactsService &contacts() const { return *m_contacts; }
+    const Environment &environment() const { return m_env; }
+
+    // The start-up sequence; runs once.
+    Q_INVOKABLE void bootstrap();
+    QCoro::Task<> bootstrapTask();
+
+    QDateTime timeValue(ClockField field) const;
+    void setTime(const QDateTime &time, ClockField field);
+    // timeValue(for:) and setTime(_:for:) with the field named as in the settings file ("quietStart").
+    Q_INVOKABLE QDateTime timeValueFor(const QString &field) const;
+    Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
+    // The current time by the application's clock.
+    Q_INVOKABLE QDateTime now() const;
+
+    Q_INVOKABLE void openFullDiskAccessSettings();
+    Q_INVOKABLE void openContactsSettings();
+    Q_INVOKABLE void openSettingsWindow();
+    Q_INVOKABLE void openMessagesApplication();
+    Q_INVOKABLE void openAddress(const QString &address);
+    // Writes what typing left unsaved, then quits.
+    Q_INVOKABLE void quitApplication();
+
+    // Start-up sets it once; tests set the state they need.
+    void setBootstrapped(bool on);
+
+signals:
+    void configChanged();
+    void alertChanged();
+    void bootstrappedChanged();
+
+private:
+
+    Environment m_env;
+    std::unique_ptr<Settings> m_settings;
+    std::optional<QString> m_alert;
+    bool m_bootstrapped = false;
+    bool m_bootstrapStarted = false;
+    std::unique_ptr<MessagesTransport> m_transport;
+    std::unique_ptr<Runner> m_runner;
+    std::unique_ptr<ContactsService> m_contacts;
+    std::unique_ptr<HistoryAccess> m_history;
+    std::unique_ptr<Composer> m_composer;
+    std::unique_ptr<RunController> m_runController;
+    std::unique_ptr<TestSend> m_testSend;
+    std::unique_ptr<RecipientsController> m_recipients;
+    std::unique_ptr<FirstStartFlow> m_firstStart;
+};

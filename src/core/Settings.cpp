@@ -1,0 +1,55 @@
+#include "Settings.h"
+
+#include <Clock.h>
+#include <QPointer>
+
+Settings::Settings(Clock &clock, AppConfig initial, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_config(std::move(initial))
+{ }
+
+Settings::~Settings()
+{
+    flush();
+}
+
+void Settings::setConfig(const AppConfig &config)
+{
+    if (config == m_config)
+        return;
+    m_config = config;
+    m_writePending = true;
+    flush();
+    emit configChanged();
+}
+
+void Settings::setConfigSoon(const AppConfig &config)
+{
+    if (config == m_config)
+        return;
+    m_config = config;
+    if (!m_writePending) {
+        m_writePending = true;
+        writeLater(++m_generation);
+    }
+    emit configChanged();
+}
+
+void Settings::flush()
+{
+    if (!m_writePending)
+        return;
+    m_writePending = false;
+    ++m_generation;
+    m_config.save();
+}
+
+QCoro::Task<> Settings::writeLater(quint64 generation)
+{
+    QPointer<Settings> self(this);
+    co_await m_clock.sleep(kCoalesceWindow);
+    if (!self || generation != m_generation)
+        co_return;
+    flush();
+}

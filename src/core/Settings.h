@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AppConfig.h"
+
+#include <QObject>
+#include <chrono>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+
+// The settings record of the process and its one save path. Every change goes through setConfig(); a
+// change made while typing (a template, a note) may instead go through setConfigSoon(), which updates the
+// record at once and writes the file at most half a second later, so a keystroke does not rewrite the
+// whole file. flush() writes what is pending; the application calls it when it quits, and the destructor
+// calls it too, so a quit never loses a change and a crash loses at most the last half second of typing.
+class Settings : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kCoalesceWindow { 500 };
+
+    Settings(Clock &clock, AppConfig initial, QObject *parent = nullptr);
+    ~Settings() override;
+
+    const AppConfig &config() const { return m_config; }
+    // Writes the file now when the record changed (and anything still pending with it).
+    void setConfig(const AppConfig &config);
+    // Changes the record now; the file follows within kCoalesceWindow.
+    void setConfigSoon(const AppConfig &config);
+    void flush();
+    bool writePending() const { return m_writePending; }
+
+signals:
+    void configChanged();
+
+private:
+    QCoro::Task<> writeLater(quint64 generation);
+
+    Clock &m_clock;
+    AppConfig m_config;
+    bool m_writePending = false;
+    // A scheduled write belongs to the change that scheduled it; one that finds a later generation has
+    // been overtaken by flush() and does nothing.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Recipient.h"
+
+#include <GroupInfo.h>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class ContactsService;
+
+// One read of the address book and the history for the recipients list, done on a worker thread: it
+// touches no object of the GUI thread and opens its own history connection. The caller applies the result.
+struct RecipientLoad
+{
+    // What the sidebar shows: the pseudo-list's count and the groups (none when they could not be read).
+    struct Lists
+    {
+        qint64 allContactsCount = 0;
+        std::optional<QList<GroupInfo>> groups;
+        QString groupsError;
+    };
+
+    Lists lists;
+    // False when the list's people could not be read; peopleError then says why.
+    bool peopleRead = false;
+    QString peopleError;
+    // The analysed people in display order, their texts not yet rendered.
+    QList<Recipient> recipients;
+
+    static Lists readLists(ContactsService &contacts);
+    // listID: the chosen list; sender: the chosen sending number; batch: the run name whose log marks the
+    // people already sent.
+    static RecipientLoad read(ContactsService &contacts, const QString &listID, const QString &sender,
+        const QString &batch);
+};

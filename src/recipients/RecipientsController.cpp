@@ -1,0 +1,356 @@
+#include "RecipientsController.h"
+
+#include <Clock.h>
+#include <Composer.h>
+#include <ContactsService.h>
+#include <QLocale>
+#include <QPointer>
+#include <RunController.h>
+#include <Runner.h>
+#include <Settings.h>
+#include <qcoro/qcorofuture.h>
+
+RecipientsController::RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer,
+    RunController &run, Runner &runner, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_contacts(contacts)
+    , m_composer(composer)
+    , m_run(run)
+    , m_runner(runner)
+    , m_clock(clock)
+{
+    connect(&m_settings, &Settings::configChanged, this, &RecipientsController::listChanged);
+    connect(this, &RecipientsController::groupsChanged, this, &RecipientsController::listChanged);
+    connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
+    connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
+}
+
+RecipientsController::~RecipientsController() = default;
+
+void RecipientsController::setGroups(const QList<GroupInfo> &groups)
+{
+    if (m_groups == groups)
+        return;
+    m_groups = groups;
+    emit groupsChanged();
+}
+
+void RecipientsController::setRecipients(const QList<Recipient> &recipients)
+{
+    m_recipients = recipients;
+    emit recipientsChanged();
+}
+
+void RecipientsController::setSelection(const QSet<QString> &selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+    const AppConfig &config = m_settings.config();
+    if (!m_suppressPickSave && config.selectedGroupID) {
+        AppConfig c = config;
+        c.picks.insert(*config.selectedGroupID, QStringList(selection.begin(), selection.end()));
+        m_settings.setConfig(c);
+    }
+}
+
+void RecipientsController::setSelected(const QString &id, bool selected)
+{
+    if (m_runner.isActive())
+        return;
+    QSet<QString> s = m_selection;
+    if (selected)
+        s.insert(id);
+    else
+        s.remove(id);
+    setSelection(s);
+}
+
+#define PARLANE_SETTER(Type, name, member, signal)                                                                     \
+    void RecipientsController::name(Type value)                                                                        \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit signal();                                                                                                 \
+    }
+
+PARLANE_SETTER(const QString &, setSearchText, m_searchText, searchTextChanged)
+PARLANE_SETTER(bool, setSelectedOnly, m_selectedOnly, selectedOnlyChanged)
+PARLANE_SETTER(qint64, setAllContactsCount, m_allContactsCount, allContactsCountChanged)
+PARLANE_SETTER(bool, setContactsAllowed, m_contactsAllowed, contactsAllowedChanged)
+PARLANE_SETTER(bool, setLoading, m_loading, loadingChanged)
+PARLANE_SETTER(std::optional<QString>, setEditingNoteID, m_editingNoteID, editingNoteIDChanged)
+
+#undef PARLANE_SETTER
+
+bool RecipientsController::isAllContacts() const
+{
+    const auto &id = m_settings.config().selectedGroupID;
+    return id && *id == kAllContactsID;
+}
+
+std::optional<GroupInfo> RecipientsController::selectedGroup() const
+{
+    const auto &id = m_settings.config().selectedGroupID;
+    if (!id)
+        return std::nullopt;
+    if (isAllContacts())
+        return GroupInfo { kAllContactsID, kAllContactsName, m_allContactsCount };
+    for (const GroupInfo &g : m_groups) {
+        if (g.id == *id)
+            return g;
+    }
+    return std::nullopt;
+}
+
+QList<Recipient> RecipientsController::visibleRecipients() const
+{
+    const QString query = [&] {
+        qsizetype b = 0;
+        qsizetype e = m_searchText.size();
+        auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        while (b < e && blank(m_searchText.at(b)))
+            ++b;
+        while (e > b && blank(m_searchText.at(e - 1)))
+            --e;
+        return m_searchText.mid(b, e - b);
+    }();
+    QString digits;
+    for (const QChar c : query) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    QList<Recipient> out;
+    for (const Recipient &r : m_recipients) {
+        if (m_selectedOnly && !m_selection.contains(r.id))
+            continue;
+        if (query.isEmpty() || r.name.contains(query, Qt::CaseInsensitive)
+            || r.company.contains(query, Qt::CaseInsensitive) || (digits.size() >= 3 && r.phone.contains(digits)))
+            out.append(r);
+    }
+    return out;
+}
+
+int RecipientsController::needsAttention() const
+{
+    int n = 0;
+    for (const Recipient &r : m_recipients) {
+        if (r.issue && !r.issue->startsWith(QLatin1String("New thread")))
+            ++n;
+    }
+    return n;
+}
+
+std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
+{
+    for (const Recipient &r : m_recipients) {
+        if (r.usable && m_selection.contains(r.id))
+            return r;
+    }
+    return std::nullopt;
+}
+
+QList<Item> RecipientsController::checkedItems() const
+{
+    QList<Item> items;
+    for (const Recipient &r : m_recipients) {
+        if (r.usable && m_selection.contains(r.id))
+            items.append(Item { r.name, r.phone, r.text });
+    }
+    return items;
+}
+
+QString RecipientsController::defaultBatchName() const
+{
+    const auto g = selectedGroup();
+    const QString name = g ? g->name : QStringLiteral("run");
+    return name + QLatin1Char(' ')
+        + QLocale().toString(m_clock.now().toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
+}
+
+QCoro::Task<bool> RecipientsController::requestAccess()
+{
+    QPointer<RecipientsController> self(this);
+    const bool allowed = co_await m_contacts.requestAccess();
+    if (self)
+        setContactsAllowed(allowed);
+    co_return allowed;
+}
+
+void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
+{
+    setAllContactsCount(lists.allContactsCount);
+    if (lists.groups)
+        setGroups(*lists.groups);
+    else
+        emit alertRaised(lists.groupsError);
+}
+
+void RecipientsController::loadGroups()
+{
+    loadGroupsTask();
+}
+
+QCoro::Task<> RecipientsController::loadGroupsTask()
+{
+    const quint64 generation = ++m_listsGeneration;
+    QPointer<RecipientsController> self(this);
+    ContactsService *contacts = &m_contacts;
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+    auto read = m_worker.run([contacts] { return RecipientLoad::readLists(*contacts); });
+    const RecipientLoad::Lists lists = co_await read;
+    if (!self || generation != m_listsGeneration)
+        co_return;
+    applyLists(lists);
+}
+
+void RecipientsController::selectList(const QString &id)
+{
+    if (m_runner.isActive())
+        return;
+    AppConfig c = m_settings.config();
+    c.selectedGroupID = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    m_settings.setConfig(c);
+    // Whatever is still being read belongs to the list before.
+    ++m_loadGeneration;
+    setLoading(false);
+    setRecipients({});
+    m_suppressPickSave = true;
+    setSelection({});
+    m_suppressPickSave = false;
+    setSearchText(QString());
+    setSelectedOnly(false);
+    setEditingNoteID(std::nullopt);
+    m_run.setBatchName(defaultBatchName());
+    if (!id.isEmpty())
+        loadRecipients();
+}
+
+void RecipientsController::selectAll()
+{
+    if (m_runner.isActive())
+        return;
+    QSet<QString> s = m_selection;
+    for (const Recipient &r : visibleRecipients()) {
+        if (r.usable && !r.alreadySent)
+            s.insert(r.id);
+    }
+    setSelection(s);
+}
+
+void RecipientsController::clearSelection()
+{
+    if (m_runner.isActive())
+        return;
+    if (m_searchText.isEmpty() && !m_selectedOnly) {
+        setSelection({});
+        return;
+    }
+    QSet<QString> s = m_selection;
+    for (const Recipient &r : visibleRecipients())
+        s.remove(r.id);
+    setSelection(s);
+}
+
+void RecipientsController::chooseSenderNumber(const QString &number)
+{
+    if (m_runner.isActive())
+        return;
+    AppConfig c = m_settings.config();
+    c.senderNumber = number;
+    m_settings.setConfig(c);
+    if (m_settings.config().selectedGroupID)
+        loadRecipients();
+}
+
+void RecipientsController::loadRecipients()
+{
+    loadRecipientsTask();
+}
+
+QCoro::Task<bool> RecipientsController::reloadForRun()
+{
+    const quint64 before = m_loadGeneration;
+    co_await loadRecipientsTask();
+    // Read when this load was applied: the run name it used is then the loaded one.
+    co_return m_loadGeneration == before + 1 && !m_loading && m_loadedBatch == m_run.batchName();
+}
+
+QCoro::Task<> RecipientsController::loadRecipientsTask()
+{
+    const AppConfig &config = m_settings.config();
+    if (!config.selectedGroupID)
+        co_return;
+    const quint64 generation = ++m_loadGeneration;
+    // The groups come with the people; an earlier read of the groups alone is overtaken.
+    ++m_listsGeneration;
+    QPointer<RecipientsController> self(this);
+    setLoading(true);
+
+    const QString listID = *config.selectedGroupID;
+    const QString sender = config.senderNumber;
+    const QString batch = m_run.batchName();
+    ContactsService *contacts = &m_contacts;
+    auto job = [contacts, listID, sender, batch] { return RecipientLoad::read(*contacts, listID, sender, batch); };
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+    auto read = m_worker.run(std::move(job));
+    RecipientLoad load = co_await read;
+    if (!self || generation != m_loadGeneration)
+        co_return;
+
+    applyLists(load.lists);
+    if (!load.peopleRead) {
+        emit alertRaised(load.peopleError);
+        setLoading(false);
+        co_return;
+    }
+
+    m_loadedBatch = batch;
+    setRecipients(load.recipients);
+    refreshTexts(std::nullopt);
+
+    QSet<QString> eligible;
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (r.usable && !r.alreadySent)
+            eligible.insert(r.id);
+    }
+    QSet<QString> picked;
+    const AppConfig &now = m_settings.config();
+    const auto stored = now.picks.constFind(listID);
+    if (stored != now.picks.constEnd()) {
+        for (const QString &id : *stored) {
+            if (eligible.contains(id))
+                picked.insert(id);
+        }
+    }
+    m_suppressPickSave = true;
+    setSelection(picked);
+    m_suppressPickSave = false;
+
+    if (!m_runner.isActive()) {
+        m_runner.setBatch(batch);
+        m_runner.reconcile();
+    }
+    setLoading(false);
+}
+
+void RecipientsController::refreshTexts(const std::optional<QString> &only)
+{
+    const QStringList vs = m_composer.currentVersions();
+    bool changed = false;
+    for (Recipient &r : m_recipients) {
+        if (only && r.id != *only)
+            continue;
+        const QString text = r.usable ? m_composer.render(vs, r.phone, r.firstName, r.id) : QString();
+        if (text != r.text) {
+            r.text = text;
+            changed = true;
+        }
+    }
+    // The rows stay where they are; only their texts moved.
+    if (changed)
+        emit recipientTextsChanged();
+}

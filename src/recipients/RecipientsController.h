@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Recipient.h"
+#include "RecipientLoad.h"
+
+#include <GroupInfo.h>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <RunSource.h>
+#include <Worker.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class Composer;
+class ContactsService;
+class RunController;
+class Runner;
+class Settings;
+
+// The recipients pane's state: the lists, the people of the chosen list with what stands in the way of
+// texting each, the checks and their storage per list, the search, and the note being edited. Reading a
+// list (the address book and the conversations in the history) runs on a worker thread; its result is
+// applied in one step, and a read that a newer one overtook is dropped.
+class RecipientsController : public QObject, public RunSource
+{
+    Q_OBJECT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool selectedOnly READ selectedOnly WRITE setSelectedOnly NOTIFY selectedOnlyChanged)
+    Q_PROPERTY(qint64 allContactsCount READ allContactsCount NOTIFY allContactsCountChanged)
+    Q_PROPERTY(bool contactsAllowed READ contactsAllowed NOTIFY contactsAllowedChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString editingNoteID READ editingNoteIDText WRITE setEditingNoteIDText NOTIFY editingNoteIDChanged)
+    Q_PROPERTY(bool isAllContacts READ isAllContacts NOTIFY listChanged)
+    Q_PROPERTY(int needsAttention READ needsAttention NOTIFY recipientsChanged)
+    Q_PROPERTY(int selectionCount READ selectionCountInt NOTIFY selectionChanged)
+
+public:
+    RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, RunController &run,
+        Runner &runner, Clock &clock, QObject *parent = nullptr);
+    ~RecipientsController() override;
+
+    Settings &settings() const { return m_settings; }
+    Composer &composer() const { return m_composer; }
+
+    const QList<GroupInfo> &groups() const { return m_groups; }
+    void setGroups(const QList<GroupInfo> &groups);
+    const QList<Recipient> &recipients() const { return m_recipients; }
+    void setRecipients(const QList<Recipient> &recipients);
+    const QSet<QString> &selection() const { return m_selection; }
+    // Stores the new set in config.picks under the chosen list unless suppressPickSave is set.
+    void setSelection(const QSet<QString> &selection);
+    qsizetype selectionCount() const override { return m_selection.size(); }
+    int selectionCountInt() const { return int(m_selection.size()); }
+    Q_INVOKABLE bool isSelected(const QString &id) const { return m_selection.contains(id); }
+    Q_INVOKABLE void setSelected(const QString &id, bool selected);
+
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    bool selectedOnly() const { return m_selectedOnly; }
+    void setSelectedOnly(bool on);
+    qint64 allContactsCount() const { return m_allContactsCount; }
+    void setAllContactsCount(qint64 n);
+    bool suppressPickSave() const { return m_suppressPickSave; }
+    void setSuppressPickSave(bool on) { m_suppressPickSave = on; }
+    bool contactsAllowed() const { return m_contactsAllowed; }
+    void setContactsAllowed(bool allowed);
+    bool loading() const override { return m_loading; }
+    std::optional<QString> editingNoteID() const { return m_editingNoteID; }
+    void setEditingNoteID(std::optional<QString> id);
+    QString editingNoteIDText() const { return m_editingNoteID.value_or(QString()); }
+    void setEditingNoteIDText(const QString &id)
+    {
+        setEditingNoteID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    }
+    QString loadedBatch() const override { return m_loadedBatch; }
+
+    // Derived values.
+    bool isAllContacts() const;
+    std::optional<GroupInfo> selectedGroup() const;
+    QList<Recipient> visibleRecipients() const;
+    int needsAttention() const;
+    std::optional<Recipient> firstSelectedRecipient() const;
+    QList<Item> checkedItems() const override;
+    // The proposed run name for the chosen list.
+    Q_INVOKABLE QString defaultBatchName() const;
+
+    // Asks for the address book; sets contactsAllowed to the answer.
+    QCoro::Task<bool> requestAccess();
+    Q_INVOKABLE void loadGroups();
+    QCoro::Task<> loadGroupsTask();
+    Q_INVOKABLE void selectList(const QString &id);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    // Reads the chosen list again: its people, their conversations and the already-sent marks of the run
+    // name, then restores the stored checks.
+    Q_INVOKABLE void loadRecipients();
+    QCoro::Task<> loadRecipientsTask();
+    QCoro::Task<bool> reloadForRun() override;
+    // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
+    Q_INVOKABLE void chooseSenderNumber(const QString &number);
+    // Renders the texts again: of everybody, or of the one person.
+    void refreshTexts(const std::optional<QString> &only = std::nullopt);
+
+signals:
+    void groupsChanged();
+    void recipientsChanged();
+    // Texts of existing rows changed without the set or order of people changing.
+    void recipientTextsChanged();
+    void selectionChanged();
+    void searchTextChanged();
+    void selectedOnlyChanged();
+    void allContactsCountChanged();
+    void contactsAllowedChanged();
+    void loadingChanged();
+    void editingNoteIDChanged();
+    // The chosen list or what it is called may have changed (the settings or the groups changed).
+    void listChanged();
+    void alertRaised(const QString &message);
+
+private:
+    void setLoading(bool on);
+    void applyLists(const RecipientLoad::Lists &lists);
+
+    Settings &m_settings;
+    ContactsService &m_contacts;
+    Composer &m_composer;
+    RunController &m_run;
+    Runner &m_runner;
+    Clock &m_clock;
+
+    QList<GroupInfo> m_groups;
+    QList<Recipient> m_recipients;
+    QSet<QString> m_selection;
+    QString m_searchText;
+    bool m_selectedOnly = false;
+    qint64 m_allContactsCount = 0;
+    bool m_suppressPickSave = false;
+    bool m_contactsAllowed = true;
+    bool m_loading = false;
+    std::optional<QString> m_editingNoteID;
+    QString m_loadedBatch;
+    // Every read of the people takes the next number; a result whose number is no longer the newest is
+    // dropped. The groups have a counter of their own.
+    quint64 m_loadGeneration = 0;
+    quint64 m_listsGeneration = 0;
+    // Last, so it goes first: its destructor waits for reads still running.
+    Worker m_worker;
+};

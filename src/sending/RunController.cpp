@@ -1,0 +1,140 @@
+#include "RunController.h"
+
+#include "RunSource.h"
+#include "Runner.h"
+
+#include <Composer.h>
+#include <HistoryAccess.h>
+#include <QMetaObject>
+#include <QPointer>
+#include <Settings.h>
+#include <Templates.h>
+#include <coroutine>
+
+namespace {
+
+// Resumes the awaiting coroutine from the event loop, after the current event has been handled. Tied to
+// a context object: when that is gone the coroutine is never resumed.
+struct NextEventLoopTurn
+{
+    QObject *context;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QMetaObject::invokeMethod(
+            context, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+RunController::RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
+    QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_composer(composer)
+    , m_history(history)
+    , m_runner(runner)
+{ }
+
+void RunController::setBatchName(const QString &name)
+{
+    if (m_batchName == name)
+        return;
+    m_batchName = name;
+    emit batchNameChanged();
+}
+
+void RunController::setConfirmingRun(bool on)
+{
+    if (m_confirmingRun == on)
+        return;
+    m_confirmingRun = on;
+    emit confirmingRunChanged();
+}
+
+std::optional<QString> RunController::preflight() const
+{
+    const AppConfig &config = m_settings.config();
+    const qsizetype selected = m_source ? m_source->selectionCount() : 0;
+    if (!config.selectedGroupID)
+        return QStringLiteral("Choose a list first.");
+    if (config.senderNumber.isEmpty())
+        return QStringLiteral("Choose the number you send from.");
+    if (!m_history.dbOK())
+        return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
+    if (m_source && m_source->loading())
+        return QStringLiteral("The list is still loading. Send again once its people are shown.");
+    if (versions(m_composer.templateText()).isEmpty())
+        return QStringLiteral("The message is empty.");
+    if (selected == 0)
+        return QStringLiteral("Select at least one person.");
+    if (selected > config.maxPerRun)
+        return QStringLiteral("You've selected %1 people, and one run sends at most %2. Uncheck some, or send the "
+                              "rest in a second run with the same run name.")
+            .arg(selected)
+            .arg(config.maxPerRun);
+    return std::nullopt;
+}
+
+void RunController::requestSend()
+{
+    if (m_runner.isActive())
+        return;
+    if (m_settings.config().termsAccepted != QLatin1String("1"))
+        return;
+    requestSendTask();
+}
+
+QCoro::Task<> RunController::requestSendTask()
+{
+    QPointer<RunController> self(this);
+    // The checks see the state after the event that pressed the button.
+    co_await NextEventLoopTurn { this };
+    if (!self || m_runner.isActive())
+        co_return;
+    if (const auto message = preflight())
+        emit alertRaised(*message);
+    else
+        setConfirmingRun(true);
+}
+
+void RunController::confirmSend()
+{
+    confirmSendTask();
+}
+
+QCoro::Task<> RunController::confirmSendTask()
+{
+    setConfirmingRun(false);
+    if (m_runner.isActive() || !m_source)
+        co_return;
+    QPointer<RunController> self(this);
+    const qsizetype checked = m_source->selectionCount();
+    if (m_batchName != m_source->loadedBatch()) {
+        const bool read = co_await m_source->reloadForRun();
+        // The list could not be read again: its alert is up, and the marks still belong to the old run name.
+        if (!self || !read || m_batchName != m_source->loadedBatch())
+            co_return;
+    }
+    if (m_runner.isActive())
+        co_return;
+    if (m_source->selectionCount() != checked) {
+        emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_batchName
+            + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
+        co_return;
+    }
+    startRun();
+}
+
+void RunController::startRun()
+{
+    if (m_runner.isActive())
+        return;
+    if (const auto message = preflight()) {
+        emit alertRaised(*message);
+        return;
+    }
+    m_runner.start(m_batchName, m_source->checkedItems(), m_settings.config());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Composer;
+class HistoryAccess;
+class RunSource;
+class Runner;
+class Settings;
+
+// The road from the Send button to a started run: the run name, the checks before a run, the confirm
+// sheet's state, and the start itself.
+class RunController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString batchName READ batchName WRITE setBatchName NOTIFY batchNameChanged)
+    Q_PROPERTY(bool confirmingRun READ confirmingRun WRITE setConfirmingRun NOTIFY confirmingRunChanged)
+
+public:
+    RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
+        QObject *parent = nullptr);
+
+    // The people come from above; set once by the application before the first send.
+    void setSource(RunSource *source) { m_source = source; }
+
+    QString batchName() const { return m_batchName; }
+    void setBatchName(const QString &name);
+    bool confirmingRun() const { return m_confirmingRun; }
+    void setConfirmingRun(bool on);
+
+    // The first failed check as the sentence to show, or nothing when a run may start.
+    std::optional<QString> preflight() const;
+    Q_INVOKABLE void requestSend();
+    QCoro::Task<> requestSendTask();
+    Q_INVOKABLE void confirmSend();
+    QCoro::Task<> confirmSendTask();
+    void startRun();
+
+signals:
+    void batchNameChanged();
+    void confirmingRunChanged();
+    void alertRaised(const QString &message);
+
+private:
+    Settings &m_settings;
+    Composer &m_composer;
+    HistoryAccess &m_history;
+    Runner &m_runner;
+    RunSource *m_source = nullptr;
+    QString m_batchName;
+    bool m_confirmingRun = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Settings;
+
+// The message of the chosen list and the people's notes: what the compose pane edits. The texts of the
+// people are rendered from here by whoever holds the people; textsOutdated tells them when.
+class Composer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString template READ templateText WRITE setTemplate NOTIFY templateChanged)
+    Q_PROPERTY(bool isPersonalised READ isPersonalised NOTIFY templateChanged)
+
+public:
+    explicit Composer(Settings &settings, QObject *parent = nullptr);
+
+    // The chosen list's stored template, or the default one; empty text without a chosen list.
+    QString templateText() const;
+    bool isPersonalised() const;
+    // The template's versions, split once per template.
+    QStringList currentVersions() const;
+    QString note(const QString &forID) const;
+
+    // Both are saved within half a second (typing does not rewrite the file on every key).
+    Q_INVOKABLE void setTemplate(const QString &text);
+    Q_INVOKABLE void setNote(const QString &note, const QString &forID);
+
+    // One person's text from the given versions.
+    QString render(const QStringList &versions, const QString &phone, const QString &firstName,
+        const QString &id) const;
+
+signals:
+    // The shown template may have changed (an edit, another list chosen, the settings replaced).
+    void templateChanged();
+    // The texts of every person (none) or of one person need rendering again.
+    void textsOutdated(const std::optional<QString> &only);
+
+private:
+    Settings &m_settings;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <Composer.h>
+#include <GroupListModel.h>
+#include <HistoryAccess.h>
+#include <QtQml/qqml.h>
+#include <RecipientListModel.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
+
+// The feature objects and list models of the libraries below, known to the screens by type. Those
+// libraries carry no QML type data of their own, so their types are declared here.
+
+struct QmlRecipientsController
+{
+    Q_GADGET
+    QML_FOREIGN(RecipientsController)
+    QML_NAMED_ELEMENT(RecipientsController)
+    QML_UNCREATABLE("The application owns the recipients.")
+};
+
+struct QmlComposer
+{
+    Q_GADGET
+    QML_FOREIGN(Composer)
+    QML_NAMED_ELEMENT(Composer)
+    QML_UNCREATABLE("The application owns the composer.")
+};
+
+struct QmlHistoryAccess
+{
+    Q_GADGET
+    QML_FOREIGN(HistoryAccess)
+    QML_NAMED_ELEMENT(HistoryAccess)
+    QML_UNCREATABLE("The application owns the history access.")
+};
+
+struct QmlRunController
+{
+    Q_GADGET
+    QML_FOREIGN(RunController)
+    QML_NAMED_ELEMENT(RunController)
+    QML_UNCREATABLE("The application owns the run controller.")
+};
+
+struct QmlTestSend
+{
+    Q_GADGET
+    QML_FOREIGN(TestSend)
+    QML_NAMED_ELEMENT(TestSend)
+    QML_UNCREATABLE("The application owns the test send.")
+};
+
+struct QmlRunner
+{
+    Q_GADGET
+    QML_FOREIGN(Runner)
+    QML_NAMED_ELEMENT(Runner)
+    QML_UNCREATABLE("The application owns the sending engine.")
+};
+
+struct QmlRecipientListModel
+{
+    Q_GADGET
+    QML_FOREIGN(RecipientListModel)
+    QML_NAMED_ELEMENT(RecipientListModel)
+};
+
+struct QmlGroupListModel
+{
+    Q_GADGET
+    QML_FOREIGN(GroupListModel)
+    QML_NAMED_ELEMENT(GroupListModel)
+};
