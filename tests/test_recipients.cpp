@@ -85,6 +85,8 @@ private slots:
     void storedPicksOutliveDeletedPeople();
     void failedFetchKeepsThePeople();
     void noListNoLoad();
+    void supersededLoadIsNeverApplied();
+    void aListStillLoadingCannotBeSent();
 };
 
 void RecipientsTest::analysis_data()
@@ -355,6 +357,74 @@ void RecipientsTest::noListNoLoad()
     QCOMPARE(loading.count(), 0);
     QVERIFY(m.recipients()->recipients().isEmpty());
     QCOMPARE(m.recipients()->allContactsCount(), 0);
+}
+
+void RecipientsTest::supersededLoadIsNeverApplied()
+{
+    ModelFixture f;
+    f.store->add("a", "Ann", "Lee", "555 123 0001");
+    f.store->add("b", "Bob", "Stone", "555 123 0002");
+    f.store->addGroup("g1", "Book Club", { "a" });
+    f.store->addGroup("g2", "Family", { "b" });
+    AppModel &m = f.makeModel();
+    RecipientsController &people = *m.recipients();
+    QSignalSpy changed(&people, &RecipientsController::recipientsChanged);
+
+    // The first read is held on its worker while the user picks the next list: it is overtaken.
+    QSemaphore gate;
+    f.store->gate = &gate;
+    people.selectList(QStringLiteral("g1"));
+    QVERIFY(people.loading());
+    people.selectList(QStringLiteral("g2"));
+    QVERIFY(people.loading());
+    gate.release(2);
+    ManualClock::drain();
+    QVERIFY(!people.loading());
+    QCOMPARE(ids(people.recipients()), QStringList { "b" });
+    // Cleared by each choice, then filled once: with the second list's people only.
+    QCOMPARE(changed.count(), 3);
+
+    // A reload overtaken by another reload is dropped just the same.
+    changed.clear();
+    f.store->add("c", "Cy", "Young", "555 123 0003");
+    f.store->members.insert("g2", { "b", "c" });
+    people.loadRecipients();
+    people.loadRecipients();
+    gate.release(2);
+    ManualClock::drain();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(ids(people.recipients()), (QStringList { "b", "c" }));
+}
+
+void RecipientsTest::aListStillLoadingCannotBeSent()
+{
+    ModelFixture f;
+    f.store->add("a", "Ann", "Lee", "555 123 0001");
+    f.store->addGroup("g", "Friends", { "a" });
+    AppModel &m = f.makeModel();
+    AppConfig c = m.config();
+    c.selectedGroupID = QStringLiteral("g");
+    c.senderNumber = kSender;
+    c.termsAccepted = QStringLiteral("1");
+    c.picks.insert("g", { "a" });
+    m.setConfig(c);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->selectionCount(), 1);
+    QVERIFY(!m.runController()->preflight());
+
+    // A reload under way: the people and checks shown may not be the ones about to be read.
+    QSemaphore gate;
+    f.store->gate = &gate;
+    m.recipients()->loadRecipients();
+    QVERIFY(m.recipients()->loading());
+    const QString refusal = QStringLiteral("The list is still loading. Send again once its people are shown.");
+    QCOMPARE(m.runController()->preflight().value_or(QString()), refusal);
+    m.runController()->startRun();
+    QVERIFY(!m.runner()->isActive());
+    QCOMPARE(m.alertText(), refusal);
+    gate.release();
+    ManualClock::drain();
+    QVERIFY(!m.runController()->preflight());
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)

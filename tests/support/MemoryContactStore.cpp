@@ -23,6 +23,8 @@ QList<StoreContact> MemoryContactStore::contactsInGroup(const QString &groupIden
 
 QList<StoreContact> MemoryContactStore::allContacts()
 {
+    if (gate)
+        gate->acquire();
     if (failContacts)
         throw ContactStoreError(QStringLiteral("The address book could not be read."));
     return contacts;

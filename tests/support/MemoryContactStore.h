@@ -2,6 +2,7 @@
 
 #include <ContactStore.h>
 #include <QMap>
+#include <QSemaphore>
 #include <QSet>
 
 // An address book in memory. Groups list member identifiers; a flag makes any read fail.
@@ -23,6 +24,9 @@ public:
     bool failGroups = false;
     bool failContacts = false;
     QSet<QString> failGroupMembers; // group identifiers whose members cannot be read
+    // When set, every read of all contacts (the first step of reading a list) waits for a permit, so a
+    // test can hold a read on its worker thread while the GUI thread goes on.
+    QSemaphore *gate = nullptr;
     QList<StoreContact> contacts;
     QList<StoreGroup> groupList;
     QMap<QString, QStringList> members;

@@ -1,0 +1,67 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTest>
+
+// The folders of src/ form layers; a file may include headers of its own folder and of the folders below
+// it, never above. The order is the one docs/architecture.md gives.
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void includesPointDown();
+};
+
+void LayoutTest::includesPointDown()
+{
+    const QStringList order { QStringLiteral("platform"), QStringLiteral("core"), QStringLiteral("contacts"),
+        QStringLiteral("history"), QStringLiteral("templates"), QStringLiteral("sending"), QStringLiteral("recipients"),
+        QStringLiteral("ui"), QStringLiteral("app") };
+    const QDir src(QStringLiteral(PARLANE_SOURCE_DIR "/src"));
+
+    // Headers are named after their class and unique across src/, so a name tells its folder.
+    QHash<QString, QString> folderOf;
+    QStringList files;
+    QDirIterator it(src.path(), { QStringLiteral("*.h"), QStringLiteral("*.cpp") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString folder = src.relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
+        QVERIFY2(order.contains(folder), qPrintable(QStringLiteral("a folder without a layer: ") + folder));
+        if (path.endsWith(QLatin1String(".h"))) {
+            const QString name = QFileInfo(path).fileName();
+            QVERIFY2(!folderOf.contains(name), qPrintable(QStringLiteral("two headers named ") + name));
+            folderOf.insert(name, folder);
+        }
+        files.append(path);
+    }
+    QVERIFY(files.size() > 50);
+
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    QStringList upward;
+    for (const QString &path : std::as_const(files)) {
+        const QString folder = src.relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        int line = 0;
+        while (!file.atEnd()) {
+            ++line;
+            const QRegularExpressionMatch m = include.match(QString::fromUtf8(file.readLine()));
+            if (!m.hasMatch())
+                continue;
+            const QString target = folderOf.value(QFileInfo(m.captured(1)).fileName());
+            if (!target.isEmpty() && order.indexOf(target) > order.indexOf(folder))
+                upward.append(QStringLiteral("%1:%2 includes %3 (%4)")
+                                  .arg(src.relativeFilePath(path))
+                                  .arg(line)
+                                  .arg(m.captured(1), target));
+        }
+    }
+    QVERIFY2(upward.isEmpty(), qPrintable(upward.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(LayoutTest)
+#include "test_layout.moc"
