@@ -1,3 +1,6 @@
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <qcoro/qcorotask.h>
 #include "BenchModel.h"
 
 #include <AppFolder.h>
@@ -28,18 +31,18 @@ AppModel &BenchModel::restart()
     m_model = std::make_unique<AppModel>(
         AppModel::Environment { &m_clock, &m_random, &m_scripts, &m_aliases, &m_keepAwake, &m_workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
-    m_model->setBatchName(BenchData::listBatch());
+    m_model->runController()->setBatchName(BenchData::listBatch());
     return *m_model;
 }
 
 void BenchModel::pickPeople()
 {
-    if (m_model->recipients().isEmpty())
-        m_model->loadRecipients();
+    if (m_model->recipients()->recipients().isEmpty())
+        QCoro::waitFor(m_model->recipients()->loadRecipientsTask());
     AppConfig c = m_model->config();
     QStringList picks;
     int n = 0;
-    for (const Recipient &r : m_model->recipients()) {
+    for (const Recipient &r : m_model->recipients()->recipients()) {
         ++n;
         if (r.usable && !r.alreadySent && n % 2 == 0)
             picks.append(r.id);
@@ -48,5 +51,5 @@ void BenchModel::pickPeople()
     }
     c.picks.insert(kAllContactsID, picks);
     m_model->setConfig(c);
-    m_model->loadRecipients();
+    QCoro::waitFor(m_model->recipients()->loadRecipientsTask());
 }

@@ -27,7 +27,7 @@ void BM_Keystroke(benchmark::State &state)
     AppModel &m = bench.model();
     // The recipients pane's list, as the screen binds it.
     RecipientListModel list;
-    list.setModel(&m);
+    list.setController(m.recipients());
     qint64 rowsChanged = 0;
     QObject::connect(&list, &QAbstractItemModel::dataChanged,
         [&](const QModelIndex &from, const QModelIndex &to) { rowsChanged += to.row() - from.row() + 1; });
