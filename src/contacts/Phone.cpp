@@ -1,12 +1,23 @@
 #include "Phone.h"
 
-std::optional<QString> normalizedPhone(const QString &text)
+#include "PhoneLibrary.h"
+#include "PhoneRegion.h"
+
+namespace {
+
+bool isAsciiDigit(QChar c)
 {
-    const QString trimmed = text.trimmed();
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The North American rules the application has always used: ASCII digits only, ten of them completed with
+// "+1", eleven beginning with 1 taken as they are, and a leading "+" keeping its 8 to 15 digits unchanged.
+std::optional<QString> northAmericanNormalized(const QString &trimmed)
+{
     QString digits;
     digits.reserve(trimmed.size());
     for (const QChar c : trimmed) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        if (isAsciiDigit(c))
             digits.append(c);
     }
     const qsizetype n = digits.size();
@@ -19,7 +30,42 @@ std::optional<QString> normalizedPhone(const QString &text)
     return std::nullopt;
 }
 
-QString displayPhone(const QString &number)
+// Text of digits, blanks and the usual separators only: nothing the library could read as an extension,
+// letters or digits of another script, so the North American rules alone decide it.
+bool onlyDigitsAndSeparators(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isAsciiDigit(c) && c != QLatin1Char(' ') && c != QLatin1Char('(') && c != QLatin1Char(')')
+            && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('+') && c != QLatin1Char('/'))
+            return false;
+    }
+    return true;
+}
+
+// The North American rules drop digits of other scripts like letters; the library would read them as digits.
+QString withoutOtherDigits(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isAsciiDigit(c) || !c.isDigit())
+            out.append(c);
+    }
+    return out;
+}
+
+bool isNormalisedForm(const QString &number)
+{
+    if (number.size() < 2 || number.at(0) != QLatin1Char('+'))
+        return false;
+    for (qsizetype i = 1; i < number.size(); ++i) {
+        if (!isAsciiDigit(number.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QString northAmericanDisplay(const QString &number)
 {
     if (number.startsWith(QLatin1String("+1")) && number.size() == 12) {
         // Built in one allocation: the people list formats every number of the list on each change.
@@ -37,9 +83,41 @@ QString displayPhone(const QString &number)
     return number;
 }
 
+} // namespace
+
+std::optional<QString> normalizedPhone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const PhoneRegionState region = currentPhoneRegion();
+    if (!region.northAmerican)
+        return PhoneLibrary::read(trimmed, region.code).number;
+
+    const std::optional<QString> rules = northAmericanNormalized(trimmed);
+    if (rules && onlyDigitsAndSeparators(trimmed))
+        return rules;
+    const PhoneLibrary::Reading reading = PhoneLibrary::read(withoutOtherDigits(trimmed), region.code);
+    // The rules would run an extension's digits into the number ("+1 555 123 4567 ext. 2"): that texts a
+    // number nobody has, so the library's reading, without the extension, stands instead.
+    if (reading.extension)
+        return reading.number;
+    return rules ? rules : reading.number;
+}
+
+QString displayPhone(const QString &number)
+{
+    const PhoneRegionState region = currentPhoneRegion();
+    if (region.northAmerican)
+        return northAmericanDisplay(number);
+    if (!isNormalisedForm(number))
+        return number;
+    return PhoneLibrary::format(number, region.code).value_or(number);
+}
+
 QStringList phoneHandleVariants(const QString &number)
 {
-    QStringList forms{number};
+    if (!currentPhoneRegion().northAmerican)
+        return { number };
+    QStringList forms { number };
     qsizetype plus = 0;
     while (plus < number.size() && number.at(plus) == QLatin1Char('+'))
         ++plus;
@@ -47,4 +125,14 @@ QStringList phoneHandleVariants(const QString &number)
     if (number.startsWith(QLatin1String("+1")))
         forms.append(number.mid(2));
     return forms;
+}
+
+bool sameLine(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (!a.startsWith(QLatin1Char('+')) || !b.startsWith(QLatin1Char('+')))
+        return false;
+    const std::optional<QString> na = normalizedPhone(a);
+    return na && na == normalizedPhone(b);
 }
