@@ -2,6 +2,7 @@
 
 #include <Clock.h>
 #include <ContactStore.h>
+#include <PhoneRegion.h>
 #include <QLocale>
 #include <QTimeZone>
 #include <Workspace.h>
@@ -19,6 +20,7 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
                      &AppModel::dbOKChanged, &AppModel::skippedFDAHelpChanged, &AppModel::showingFDAHelpChanged})
         connect(this, sig, this, &AppModel::fdaHelpVisibleChanged);
     connect(this, &AppModel::configChanged, this, &AppModel::templateChanged);
+    setPhoneRegion(m_config.phoneRegionText());
 }
 
 AppModel::~AppModel() = default;
@@ -28,6 +30,8 @@ void AppModel::setConfig(const AppConfig &config)
     const AppConfig old = m_config;
     m_config = config;
     if (old != m_config) {
+        if (old.phoneRegion != m_config.phoneRegion)
+            setPhoneRegion(m_config.phoneRegionText());
         m_config.save();
         emit configChanged();
     }

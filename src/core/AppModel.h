@@ -199,6 +199,8 @@ public:
     Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
     // Sets config.senderNumber and re-analyses the chosen list; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
+    // Sets config.phoneRegion and re-analyses the chosen list, whose numbers it reads; nothing during a run.
+    Q_INVOKABLE void choosePhoneRegion(const QString &region);
     Q_INVOKABLE void openMessagesApplication();
     Q_INVOKABLE void openAddress(const QString &address);
     Q_INVOKABLE void quitApplication();

@@ -47,6 +47,17 @@ void AppModel::chooseSenderNumber(const QString &number)
         loadRecipients();
 }
 
+void AppModel::choosePhoneRegion(const QString &region)
+{
+    if (m_runner->isActive())
+        return;
+    AppConfig c = m_config;
+    c.setPhoneRegionText(region);
+    setConfig(c);
+    if (m_config.selectedGroupID)
+        loadRecipients();
+}
+
 void AppModel::openMessagesApplication()
 {
     if (m_env.workspace)

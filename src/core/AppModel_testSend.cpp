@@ -43,7 +43,7 @@ QCoro::Task<> AppModel::testSendTask()
     } else {
         const QString line = record->line.isEmpty() ? QStringLiteral("an unknown line") : displayPhone(record->line);
         const QString sender = m_config.senderNumber;
-        const QString verdict = sender.isEmpty() || sender == record->line
+        const QString verdict = sender.isEmpty() || sameLine(sender, record->line)
             ? QStringLiteral("That matches your sending number.")
             : QStringLiteral("That is NOT your sending number.");
         setTestResult(QStringLiteral("Sent by ") + record->service + QStringLiteral(" from ") + line
