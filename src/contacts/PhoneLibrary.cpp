@@ -21,8 +21,11 @@ const PhoneNumberUtil &util()
 std::optional<QString> e164(const PhoneNumber &number)
 {
     const PhoneNumberUtil &u = util();
-    // A number that is only possible without its area code cannot be texted from elsewhere.
-    if (u.IsPossibleNumberWithReason(number) != PhoneNumberUtil::IS_POSSIBLE)
+    // Possible as a line a text can reach: the lengths of service numbers (six-digit Australian "13" numbers,
+    // seven-digit British ones) make a mobile number with digits missing look possible too. A number only
+    // possible without its area code cannot be texted from elsewhere either.
+    if (u.IsPossibleNumberForTypeWithReason(number, PhoneNumberUtil::FIXED_LINE_OR_MOBILE)
+        != PhoneNumberUtil::IS_POSSIBLE)
         return std::nullopt;
     std::string out;
     u.Format(number, PhoneNumberUtil::E164, &out);
