@@ -27,6 +27,10 @@ std::optional<QString> e164(const PhoneNumber &number)
     if (u.IsPossibleNumberForTypeWithReason(number, PhoneNumberUtil::FIXED_LINE_OR_MOBILE)
         != PhoneNumberUtil::IS_POSSIBLE)
         return std::nullopt;
+    // A zero after the country code is part of the number only where the country's numbers have one (Italy);
+    // elsewhere it is what is left of a trunk or international prefix, and the number cannot be dialled.
+    if (number.italian_leading_zero() && !u.IsValidNumber(number))
+        return std::nullopt;
     std::string out;
     u.Format(number, PhoneNumberUtil::E164, &out);
     // E.164 allows up to 15 digits; the shortest national numbers in use give 8 with their country code.
