@@ -197,6 +197,8 @@ void PhoneTest::regions_data()
     QTest::newRow("JP: plus") << "JP" << "+81 90 1234 5678" << "+819012345678" << "090-1234-5678";
     QTest::newRow("JP: international prefix") << "JP" << "010 81 90 1234 5678" << "+819012345678" << "090-1234-5678";
     QTest::newRow("JP: brackets") << "JP" << "(03) 1234-5678" << "+81312345678" << "03-1234-5678";
+    QTest::newRow("JP: outside the ranges, shown so it dials") << "JP" << "+81 10 4909 910" << "+81104909910"
+                                                               << "+81 104-90-9910";
     QTest::newRow("JP: too short") << "JP" << "090-1234" << "" << "";
     QTest::newRow("JP: too long") << "JP" << "090-1234-5678-9" << "" << "";
     QTest::newRow("JP: letters") << "JP" << "keitai" << "" << "";

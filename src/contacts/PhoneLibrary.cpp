@@ -68,9 +68,18 @@ std::optional<QString> format(const QString &number, const QString &region)
     if (u.Parse(number.toStdString(), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR
         || u.IsPossibleNumberWithReason(parsed) != PhoneNumberUtil::IS_POSSIBLE)
         return std::nullopt;
-    const bool home = parsed.country_code() == u.GetCountryCodeForRegion(region.toStdString());
     std::string out;
-    u.Format(parsed, home ? PhoneNumberUtil::NATIONAL : PhoneNumberUtil::INTERNATIONAL, &out);
+    const std::string home = region.toStdString();
+    if (parsed.country_code() == u.GetCountryCodeForRegion(home)) {
+        u.Format(parsed, PhoneNumberUtil::NATIONAL, &out);
+        // Outside the country's ranges a trunk prefix can make the national form begin like an international
+        // prefix (Japan's 010): only a form that dials the number again is shown.
+        PhoneNumber again;
+        if (u.Parse(out, home, &again) == PhoneNumberUtil::NO_PARSING_ERROR
+            && u.IsNumberMatch(again, parsed) == PhoneNumberUtil::EXACT_MATCH)
+            return QString::fromStdString(out);
+    }
+    u.Format(parsed, PhoneNumberUtil::INTERNATIONAL, &out);
     return QString::fromStdString(out);
 }
 

@@ -21,7 +21,7 @@ struct Reading
 Reading read(const QString &text, const QString &region);
 
 // An E.164 number as someone in `region` dials it: in the national format when it has the region's country
-// code, in the international format otherwise. Nothing when the number cannot be read.
+// code (and that form dials it), in the international format otherwise. Nothing when it cannot be read.
 std::optional<QString> format(const QString &number, const QString &region);
 
 // The country calling code of a region, 0 for a code the library does not know.
