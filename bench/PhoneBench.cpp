@@ -3,7 +3,9 @@
 // cannot read) and in regions read through libphonenumber, next to the normaliser as it was before regions,
 // the floor of the North American row; showing the normalised numbers, which the people list does for every
 // row on each change; and the first use of the library's metadata, in a fresh process each time, which is
-// work the window waits for at start-up.
+// work the window waits for at start-up. The second argument of the normalising and showing rows is 0 for a
+// first reading (the phone module's kept answers forgotten before each pass, as in a new session or after a
+// change of region) and 1 for the same numbers again (a reload, the next change of the people list).
 
 #include "BenchEnv.h"
 
@@ -52,12 +54,29 @@ std::optional<QString> normalizedBefore(const QString &text)
     return std::nullopt;
 }
 
+// The phone module keeps the library's answers for the region they were given in; an answer asked for in
+// another region makes it forget them.
+void forgetAnswers(const QString &region)
+{
+    setPhoneRegion(QStringLiteral("FR"));
+    normalizedPhone(QStringLiteral("01 23 45 67 89"));
+    setPhoneRegion(region);
+}
+
 template<typename Normalise>
-void normaliseBook(benchmark::State &state, Normalise normalise)
+void normaliseBook(benchmark::State &state, Normalise normalise, bool again = true)
 {
     const QStringList numbers = bookNumbers();
+    const QString region = phoneRegion();
     qint64 usable = 0;
+    for (const QString &n : numbers)
+        normalise(n);
     for (auto _ : state) {
+        if (!again) {
+            state.PauseTiming();
+            forgetAnswers(region);
+            state.ResumeTiming();
+        }
         usable = 0;
         for (const QString &n : numbers)
             usable += normalise(n).has_value();
@@ -70,7 +89,7 @@ void BM_NormalisePhones(benchmark::State &state)
 {
     setPhoneRegion(QLatin1String(kRegions[state.range(0)]));
     state.SetLabel(kRegions[state.range(0)]);
-    normaliseBook(state, normalizedPhone);
+    normaliseBook(state, normalizedPhone, state.range(1) != 0);
 }
 
 void BM_NormalisePhones_Before(benchmark::State &state)
@@ -87,8 +106,15 @@ void BM_DisplayPhones(benchmark::State &state)
         if (const auto e164 = normalizedPhone(n))
             normalised.append(*e164);
     }
+    const bool again = state.range(1) != 0;
+    const QString region = phoneRegion();
     qint64 chars = 0;
     for (auto _ : state) {
+        if (!again) {
+            state.PauseTiming();
+            forgetAnswers(region);
+            state.ResumeTiming();
+        }
         chars = 0;
         for (const QString &n : normalised)
             chars += displayPhone(n).size();
@@ -118,12 +144,12 @@ void BM_PhoneMetadataFirstUse(benchmark::State &state)
 
 BENCHMARK(BM_NormalisePhones)
     ->ComputeStatistics("min", BenchEnv::fastest)
-    ->DenseRange(0, 3)
+    ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalisePhones_Before)->ComputeStatistics("min", BenchEnv::fastest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayPhones)
     ->ComputeStatistics("min", BenchEnv::fastest)
-    ->DenseRange(0, 1)
+    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhoneMetadataFirstUse)
     ->ComputeStatistics("min", BenchEnv::fastest)

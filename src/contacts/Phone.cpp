@@ -3,6 +3,9 @@
 #include "PhoneLibrary.h"
 #include "PhoneRegion.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -83,6 +86,72 @@ QString northAmericanDisplay(const QString &number)
     return number;
 }
 
+// The library takes tens of microseconds a number (its parser runs a dozen regular expressions), while the
+// same numbers come back on every reload of a list and every row is shown again on every change of the
+// people list: its answers are kept, for the region they were given in. Any thread may ask.
+class LibraryAnswers
+{
+public:
+    template<typename Compute>
+    PhoneLibrary::Reading reading(const QString &region, const QString &text, Compute compute)
+    {
+        return answer(m_readings, region, text, compute);
+    }
+    template<typename Compute> QString shown(const QString &region, const QString &number, Compute compute)
+    {
+        return answer(m_shown, region, number, compute);
+    }
+
+private:
+    // Far more numbers than an address book holds; past it the answers start again rather than grow.
+    static constexpr qsizetype kLimit = 200000;
+
+    template<typename Value, typename Compute>
+    Value answer(QHash<QString, Value> &table, const QString &region, const QString &key, Compute compute)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            forget(region);
+            const auto it = table.constFind(key);
+            if (it != table.constEnd())
+                return *it;
+        }
+        // Computed outside the lock, so threads do not wait for each other's numbers.
+        const Value value = compute();
+        QMutexLocker lock(&m_mutex);
+        forget(region);
+        if (table.size() >= kLimit)
+            table.clear();
+        table.insert(key, value);
+        return value;
+    }
+
+    void forget(const QString &region)
+    {
+        if (region == m_region)
+            return;
+        m_region = region;
+        m_readings.clear();
+        m_shown.clear();
+    }
+
+    QMutex m_mutex;
+    QString m_region;
+    QHash<QString, PhoneLibrary::Reading> m_readings;
+    QHash<QString, QString> m_shown;
+};
+
+LibraryAnswers &answers()
+{
+    static LibraryAnswers a;
+    return a;
+}
+
+PhoneLibrary::Reading libraryReading(const QString &text, const QString &region)
+{
+    return answers().reading(region, text, [&] { return PhoneLibrary::read(text, region); });
+}
+
 } // namespace
 
 std::optional<QString> normalizedPhone(const QString &text)
@@ -90,12 +159,12 @@ std::optional<QString> normalizedPhone(const QString &text)
     const QString trimmed = text.trimmed();
     const PhoneRegionState region = currentPhoneRegion();
     if (!region.northAmerican)
-        return PhoneLibrary::read(trimmed, region.code).number;
+        return libraryReading(trimmed, region.code).number;
 
     const std::optional<QString> rules = northAmericanNormalized(trimmed);
     if (rules && onlyDigitsAndSeparators(trimmed))
         return rules;
-    const PhoneLibrary::Reading reading = PhoneLibrary::read(withoutOtherDigits(trimmed), region.code);
+    const PhoneLibrary::Reading reading = libraryReading(withoutOtherDigits(trimmed), region.code);
     // The rules would run an extension's digits into the number ("+1 555 123 4567 ext. 2"): that texts a
     // number nobody has, so the library's reading, without the extension, stands instead.
     if (reading.extension)
@@ -110,7 +179,8 @@ QString displayPhone(const QString &number)
         return northAmericanDisplay(number);
     if (!isNormalisedForm(number))
         return number;
-    return PhoneLibrary::format(number, region.code).value_or(number);
+    return answers().shown(
+        region.code, number, [&] { return PhoneLibrary::format(number, region.code).value_or(number); });
 }
 
 QStringList phoneHandleVariants(const QString &number)
