@@ -103,12 +103,16 @@ public:
     }
 
 private:
-    // Far more numbers than an address book holds; past it the answers start again rather than grow.
-    static constexpr qsizetype kLimit = 200000;
+    // Far more numbers than an address book holds; past it the answers start again rather than grow. Longer
+    // texts are no number anyone typed and are not kept.
+    static constexpr qsizetype kLimit = 100000;
+    static constexpr qsizetype kLongestKept = 64;
 
     template<typename Value, typename Compute>
     Value answer(QHash<QString, Value> &table, const QString &region, const QString &key, Compute compute)
     {
+        if (key.size() > kLongestKept)
+            return compute();
         {
             QMutexLocker lock(&m_mutex);
             forget(region);
