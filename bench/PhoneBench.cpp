@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <VCardContactStore.h>
 #include <benchmark/benchmark.h>
+#include <phonenumbers/phonenumberutil.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,37 @@ void BM_NormalisePhones_Before(benchmark::State &state)
     normaliseBook(state, normalizedBefore);
 }
 
+// The floor of a first reading through the library: the calls that decide the same answers, on texts
+// converted beforehand: parse in the region, the length check, E.164, and the parse of that back that keeps
+// every result a number that normalises to itself.
+void BM_NormalisePhones_LibraryFloor(benchmark::State &state)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil &u = *PhoneNumberUtil::GetInstance();
+    const std::string region = kRegions[state.range(0)];
+    std::vector<std::string> texts;
+    for (const QString &n : bookNumbers())
+        texts.push_back(n.trimmed().toStdString());
+    qint64 usable = 0;
+    for (auto _ : state) {
+        usable = 0;
+        for (const std::string &text : texts) {
+            PhoneNumber parsed;
+            if (u.Parse(text, region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR
+                || u.IsPossibleNumberForTypeWithReason(parsed, PhoneNumberUtil::FIXED_LINE_OR_MOBILE)
+                    != PhoneNumberUtil::IS_POSSIBLE)
+                continue;
+            std::string e164;
+            u.Format(parsed, PhoneNumberUtil::E164, &e164);
+            PhoneNumber again;
+            usable += u.Parse(e164, "ZZ", &again) == PhoneNumberUtil::NO_PARSING_ERROR;
+        }
+    }
+    state.SetLabel(kRegions[state.range(0)]);
+    state.counters["usable"] = benchmark::Counter(double(usable));
+}
+
 void BM_DisplayPhones(benchmark::State &state)
 {
     setPhoneRegion(QLatin1String(kRegions[state.range(0)]));
@@ -145,6 +179,10 @@ void BM_PhoneMetadataFirstUse(benchmark::State &state)
 BENCHMARK(BM_NormalisePhones)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalisePhones_LibraryFloor)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->DenseRange(1, 3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalisePhones_Before)->ComputeStatistics("min", BenchEnv::fastest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayPhones)
