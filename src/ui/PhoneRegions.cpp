@@ -26,8 +26,8 @@ QVariantList PhoneRegions::entries() const
 int PhoneRegions::entryIndex(const QString &chosen) const
 {
     const QString code = chosen.trimmed().toUpper();
-    const QString inForce = std::any_of(names().cbegin(), names().cend(),
-                                [&](const PhoneRegionName &n) { return n.code == code; })
+    const QString inForce
+        = std::any_of(names().cbegin(), names().cend(), [&](const PhoneRegionName &n) { return n.code == code; })
         ? code
         : defaultPhoneRegion();
     for (qsizetype i = 0; i < names().size(); ++i) {
