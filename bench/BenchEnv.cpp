@@ -54,6 +54,11 @@ QString BenchEnv::windowProgram()
     return QDir(buildStore()).filePath(QStringLiteral("bench/parlane-bench-window"));
 }
 
+QString BenchEnv::phoneFirstUseProgram()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("bench/parlane-bench-phone-first-use"));
+}
+
 void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)
 {
     constexpr double MiB = 1024.0 * 1024.0;

@@ -19,6 +19,7 @@ public:
     static QString appProgram();
     static QString probeLibrary();
     static QString windowProgram();
+    static QString phoneFirstUseProgram();
 
     // The memory columns of the report, in MiB: the peak growth during the measured work, and the
     // process's peak resident size (set-up included).

@@ -1,8 +1,11 @@
-// Phone normalisation takes whatever people typed into Contacts or the test field. Every result must be a
-// normalised number that normalises to itself, and the display and lookup forms must keep their shape.
+// Phone normalisation takes whatever people typed into Contacts or the test field, read in the user's
+// region. In every region a result must be a normalised number that normalises to itself and reads back
+// from its own display form, and the lookup forms must keep their shape. The North American regions keep
+// their fixed display and lookup rules.
 #include "FuzzCheck.h"
 
 #include <Phone.h>
+#include <PhoneRegion.h>
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -21,11 +24,9 @@ bool isNormalised(const QString &n)
     return true;
 }
 
-void check(const QString &text)
+void checkNorthAmerican(const QString &text, const std::optional<QString> &n)
 {
-    if (const std::optional<QString> n = normalizedPhone(text)) {
-        FUZZ_CHECK(isNormalised(*n));
-        FUZZ_CHECK(normalizedPhone(*n) == n);
+    if (n) {
         const QStringList forms = phoneHandleVariants(*n);
         FUZZ_CHECK(forms.size() == (n->startsWith(QLatin1String("+1")) ? 3 : 2));
         FUZZ_CHECK(forms.at(0) == *n && forms.at(1) == n->mid(1));
@@ -39,7 +40,35 @@ void check(const QString &text)
     } else {
         FUZZ_CHECK(shown == text);
     }
+}
+
+void check(const QString &text, const char *region)
+{
+    setPhoneRegion(QLatin1String(region));
+    const std::optional<QString> n = normalizedPhone(text);
+    if (n) {
+        FUZZ_CHECK(isNormalised(*n));
+        FUZZ_CHECK(normalizedPhone(*n) == n);
+        FUZZ_CHECK(normalizedPhone(displayPhone(*n)) == n);
+        FUZZ_CHECK(sameLine(*n, *n));
+    }
+    if (currentPhoneRegion().northAmerican) {
+        checkNorthAmerican(text, n);
+    } else {
+        if (n)
+            FUZZ_CHECK(phoneHandleVariants(*n) == QStringList { *n });
+        // Only numbers are formatted; an e-mail account or any other text is shown as it is.
+        if (!text.startsWith(QLatin1Char('+')))
+            FUZZ_CHECK(displayPhone(text) == text);
+    }
     phoneHandleVariants(text);
+    sameLine(text, QStringLiteral("+447700900123"));
+}
+
+void checkEverywhere(const QString &text)
+{
+    for (const char *region : { "US", "CA", "GB", "DE", "FR", "IN", "AU", "BR", "JP" })
+        check(text, region);
 }
 
 } // namespace
@@ -47,10 +76,10 @@ void check(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    check(QString::fromUtf8(bytes));
+    checkEverywhere(QString::fromUtf8(bytes));
     // Read as UTF-16 too, so digits of other scripts, surrogates and odd marks reach the code directly.
     QString utf16(bytes.size() / 2, Qt::Uninitialized);
     std::memcpy(utf16.data(), bytes.constData(), size_t(utf16.size()) * sizeof(QChar));
-    check(utf16);
+    checkEverywhere(utf16);
     return 0;
 }

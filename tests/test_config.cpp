@@ -17,6 +17,8 @@ private slots:
     void roundTripKeepsEveryField();
     void readRules_data();
     void readRules();
+    void phoneRegionRead_data();
+    void phoneRegionRead();
     void wrongTypeAnywhereIgnoresTheWholeFile_data();
     void wrongTypeAnywhereIgnoresTheWholeFile();
     void unreadableFileGivesDefaultsAndStaysUntouched();
@@ -55,6 +57,7 @@ void ConfigTest::fileFormatIsSortedPrettyAndLeavesOutAbsentOptionals()
     const QString text = QString::fromUtf8(c.toJson());
     QVERIFY(!text.contains(QStringLiteral("selectedGroupID")));
     QVERIFY(!text.contains(QStringLiteral("termsAcceptedAt")));
+    QVERIFY(!text.contains(QStringLiteral("phoneRegion")));
     QVERIFY(!text.contains(QStringLiteral("null")));
     // One member per line, keys of every level in order.
     const QStringList expectedOrder{"delayMax", "delayMin", "maxFailures", "maxPerRun", "notes", "picks",
@@ -93,6 +96,7 @@ void ConfigTest::roundTripKeepsEveryField()
     c.picks.insert(QStringLiteral("empty"), {});
     c.termsAccepted = QStringLiteral("1");
     c.termsAcceptedAt = 787654321.123456;
+    c.phoneRegion = QStringLiteral("GB");
     const auto back = AppConfig::fromJson(c.toJson());
     QVERIFY(back);
     QCOMPARE(*back, c);
@@ -126,6 +130,32 @@ void ConfigTest::readRules()
     QCOMPARE(c->maxFailures, 3);
 }
 
+void ConfigTest::phoneRegionRead_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("region"); // empty: absent
+    QTest::newRow("a file from before the setting")
+        << QByteArray(R"({"senderNumber":"+15550001111","delayMin":5})") << "";
+    QTest::newRow("chosen") << QByteArray(R"({"phoneRegion":"GB"})") << "GB";
+    QTest::newRow("null follows the locale") << QByteArray(R"({"phoneRegion":null})") << "";
+}
+
+void ConfigTest::phoneRegionRead()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, region);
+    const auto c = AppConfig::fromJson(json);
+    QVERIFY(c);
+    QCOMPARE(c->phoneRegion.has_value(), !region.isEmpty());
+    QCOMPARE(c->phoneRegionText(), region);
+    // Everything else reads as it did before the key existed.
+    AppConfig without = *c;
+    without.phoneRegion.reset();
+    QJsonObject o = QJsonDocument::fromJson(json).object();
+    o.remove(QStringLiteral("phoneRegion"));
+    QCOMPARE(AppConfig::fromJson(QJsonDocument(o).toJson()), std::optional<AppConfig>(without));
+}
+
 void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -135,6 +165,7 @@ void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile_data()
     QTest::newRow("pick not an array") << QByteArray(R"({"picks":{"g":"p1"}})");
     QTest::newRow("pick element not a string") << QByteArray(R"({"picks":{"g":["p1",2]}})");
     QTest::newRow("terms date as string") << QByteArray(R"({"termsAcceptedAt":"yesterday"})");
+    QTest::newRow("phone region as number") << QByteArray(R"({"phoneRegion":44})");
     QTest::newRow("top level array") << QByteArray(R"([1,2])");
     QTest::newRow("truncated") << QByteArray(R"({"senderNumber":"+15)");
     QTest::newRow("not UTF-8") << QByteArray("{\"senderNumber\":\"\xff\xfe\"}");
@@ -192,6 +223,9 @@ void ConfigTest::equalityCoversEveryField()
     b = a;
     b.selectedGroupID = QString();
     QVERIFY(a != b); // present-but-empty differs from absent
+    b = a;
+    b.phoneRegion = QStringLiteral("US");
+    QVERIFY(a != b); // a chosen region differs from following the locale, even where they agree
 }
 
 void ConfigTest::minutesOfDay_data()

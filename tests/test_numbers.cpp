@@ -140,7 +140,8 @@ void NumbersTest::candidatesMergeHistoryAndAliases()
     ModelFixture f;
     seedLine(QStringLiteral("+15550000001"), 5, f.clock.now());
     seedLine(QStringLiteral("+15550000002"), 2, f.clock.now());
-    // Selected numbers only; one equal to a history line, one twice, one written differently.
+    // Selected numbers only; one equal to a history line, one twice, and one that is a history line written
+    // differently, which is that line and not a second candidate.
     f.aliases.value = aliases(QVariantList { "+15559999999" },
         QVariantList { "+15550000002", "+15550000003", "+15550000003", "+1 555 000 0001" });
     AppModel &m = f.makeModel();
@@ -149,8 +150,7 @@ void NumbersTest::candidatesMergeHistoryAndAliases()
     QVERIFY(m.history()->dbOK());
     QVERIFY(m.history()->dbError().isEmpty());
     QVERIFY(!m.firstStart()->showingFDAHelp());
-    const QList<NumberInfo> expected { { "+15550000001", 5 }, { "+15550000002", 2 }, { "+15550000003", 0 },
-        { "+1 555 000 0001", 0 } };
+    const QList<NumberInfo> expected { { "+15550000001", 5 }, { "+15550000002", 2 }, { "+15550000003", 0 } };
     QCOMPARE(m.history()->numbers(), expected);
     QCOMPARE(m.history()->numbersCheckedAt(), std::optional<QDateTime>(f.clock.now()));
     // Several candidates: the user chooses.

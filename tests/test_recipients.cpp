@@ -1,9 +1,13 @@
+#include <ManualClock.h>
 #include <qcoro/qcorotask.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ModelFixture.h>
+#include <PhoneRegion.h>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <RunLog.h>
@@ -81,6 +85,9 @@ private slots:
     void sortIsLocaleAwareAndStable();
     void conversationLine_data();
     void conversationLine();
+    void numbersOfTheRegion_data();
+    void numbersOfTheRegion();
+    void choosingTheRegionReadsTheListAgain();
     void alreadySentAreNeverChecked();
     void storedPicksOutliveDeletedPeople();
     void failedFetchKeepsThePeople();
@@ -256,6 +263,82 @@ void RecipientsTest::conversationLine()
     QCOMPARE(byID(m, "x").issue, QStringLiteral("No first name on the contact."));
 }
 
+void RecipientsTest::numbersOfTheRegion_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("written"); // the contact's number as typed into Contacts
+    QTest::addColumn<QString>("line"); // the line of the conversation with the contact's E.164 number
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("issue");
+
+    QTest::newRow("British mobile, thread on another line")
+        << "GB" << "07700 900123" << "+447700900456" << "+447700900789" << "+447700900123"
+        << "Your thread with them is on 07700 900456. Text them once by hand from 07700 900789 first.";
+    QTest::newRow("British mobile, thread on the sending number")
+        << "GB" << "07700 900123" << "+447700900789" << "+447700900789" << "+447700900123" << "-";
+    QTest::newRow("the same number is not another line")
+        << "GB" << "07700 900123" << "+44 7700 900789" << "+447700900789" << "+447700900123" << "-";
+    QTest::newRow("German mobile found in the history")
+        << "DE" << "0151 23456789" << "+4915100000001" << "+4915100000001" << "+4915123456789" << "-";
+    QTest::newRow("other countries' lines shown internationally")
+        << "IN" << "98765 43210" << "+447700900456" << "+447700900789" << "+919876543210"
+        << "Your thread with them is on +44 7700 900456. Text them once by hand from +44 7700 900789 first.";
+    QTest::newRow("a British number read in the United States")
+        << "US" << "07700 900123" << "" << "+15551234567" << "" << "No usable phone number.";
+}
+
+void RecipientsTest::numbersOfTheRegion()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, written);
+    QFETCH(QString, line);
+    QFETCH(QString, sender);
+    QFETCH(QString, phone);
+    ModelFixture f;
+    writeConversation(f.home.historyFile(), QStringLiteral("+15550009999"), kSender); // somebody else
+    if (!line.isEmpty())
+        writeConversation(f.home.historyFile(), phone, line, 2000);
+    AppConfig saved;
+    saved.phoneRegion = region;
+    QVERIFY(QDir().mkpath(f.home.dataFolder()));
+    QVERIFY(saved.save(f.home.configFile()));
+    f.store->add("a", "Ann", "Lee", written);
+    AppModel &m = f.makeModel();
+    QCOMPARE(phoneRegion(), region);
+    choose(m, kAllContactsID, sender);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    const Recipient &r = byID(m, "a");
+    QCOMPARE(r.phone, phone);
+    QTEST(r.issue.value_or(QStringLiteral("-")), "issue");
+    QCOMPARE(r.thread ? r.thread->line : QString(), line);
+}
+
+void RecipientsTest::choosingTheRegionReadsTheListAgain()
+{
+    ModelFixture f;
+    f.store->add("a", "Ann", "Lee", "07700 900123");
+    AppModel &m = f.makeModel();
+    choose(m, kAllContactsID);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(phoneRegion(), QStringLiteral("US"));
+    QVERIFY(!byID(m, "a").usable);
+
+    m.recipients()->choosePhoneRegion(QStringLiteral("GB"));
+    ManualClock::drain();
+    QCOMPARE(phoneRegion(), QStringLiteral("GB"));
+    QCOMPARE(byID(m, "a").phone, QStringLiteral("+447700900123"));
+    QVERIFY(byID(m, "a").usable);
+    QCOMPARE(AppConfig::load(f.home.configFile()).phoneRegion, std::optional<QString>(QStringLiteral("GB")));
+
+    // Back to following the locale, which here has the United States.
+    m.recipients()->choosePhoneRegion(QString());
+    ManualClock::drain();
+    QVERIFY(!m.config().phoneRegion);
+    QCOMPARE(phoneRegion(), QStringLiteral("US"));
+    QVERIFY(!byID(m, "a").usable);
+}
+
 void RecipientsTest::alreadySentAreNeverChecked()
 {
     ModelFixture f;
@@ -373,6 +456,8 @@ void RecipientsTest::supersededLoadIsNeverApplied()
     // The first read is held on its worker while the user picks the next list: it is overtaken.
     QSemaphore gate;
     f.store->gate = &gate;
+    // A failed check must not leave a read waiting for ever.
+    const auto open = qScopeGuard([&] { gate.release(4); });
     people.selectList(QStringLiteral("g1"));
     QVERIFY(people.loading());
     people.selectList(QStringLiteral("g2"));
@@ -415,6 +500,8 @@ void RecipientsTest::aListStillLoadingCannotBeSent()
     // A reload under way: the people and checks shown may not be the ones about to be read.
     QSemaphore gate;
     f.store->gate = &gate;
+    // A failed check must not leave the read waiting for ever.
+    const auto open = qScopeGuard([&] { gate.release(4); });
     m.recipients()->loadRecipients();
     QVERIFY(m.recipients()->loading());
     const QString refusal = QStringLiteral("The list is still loading. Send again once its people are shown.");

@@ -148,6 +148,7 @@ private slots:
     void queueSkipsSentAndKeepsTheLimit();
     void sendingHoursPauseUntilOneResume();
     void wrongLinePausesAndStopEndsAtOnce();
+    void sendingNumberWrittenAnotherWayIsNoWrongLine();
     void failuresInARowPause();
     void fallbackOnErrorKeepsOneEntry();
     void lateErrorFallsBackDuringTheWait();
@@ -347,6 +348,17 @@ void RunnerTest::wrongLinePausesAndStopEndsAtOnce()
     QCOMPARE(f.runner.message(), QStringLiteral("Stopped after 2 of 5."));
     QCOMPARE(f.scripts.scripts.size(), 2);
     QCOMPARE(f.awake.ended.size(), 1);
+}
+
+void RunnerTest::sendingNumberWrittenAnotherWayIsNoWrongLine()
+{
+    Fixture f;
+    f.config.delayMin = f.config.delayMax = 5;
+    f.fate(Fixture::phone(1), QStringLiteral("iMessage"), { .line = QStringLiteral("+1 555 123 4567") });
+    f.start(2);
+    QVERIFY(f.finish());
+    QCOMPARE(f.runner.message(), QStringLiteral("Finished. 2 of 2 processed."));
+    QCOMPARE(f.runner.log()[0].line, QStringLiteral("+1 555 123 4567"));
 }
 
 void RunnerTest::failuresInARowPause()

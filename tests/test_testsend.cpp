@@ -50,6 +50,9 @@ void TestSendTest::outcomes_data()
     QTest::newRow("another of the user's lines")
         << kLine << kOtherLine << 0 << true << QString() << true << true << 4000
         << "Sent by iMessage from (555) 010-4477. That is NOT your sending number.";
+    QTest::newRow("the sending number written another way")
+        << kLine << "+1 555 987 6543" << 0 << true << QString() << true << true << 4000
+        << "Sent by iMessage from +1 555 987 6543. That matches your sending number.";
     QTest::newRow("e-mail account") << kLine << "me@example.com" << 0 << true << QString() << true << true << 4000
                                     << "Sent by iMessage from me@example.com. That is NOT your sending number.";
     QTest::newRow("no sending number yet") << QString() << kOtherLine << 0 << true << QString() << true << true << 4000

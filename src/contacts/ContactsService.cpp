@@ -84,8 +84,12 @@ std::optional<ContactsService::BestPhone> ContactsService::bestPhone(const Store
         for (const LabeledPhone &p : of.phoneNumbers) {
             if (priority(p) != wanted)
                 continue;
-            if (const auto number = normalizedPhone(p.number))
+            if (const auto number = normalizedPhone(p.number)) {
+                // Shown in the people list next: formatting it here, where the list is read, spares the
+                // window the library's cost of the first showing.
+                displayPhone(*number);
                 return BestPhone { *number, p.label ? m_store->localizedStringForLabel(*p.label) : QString() };
+            }
         }
     }
     return std::nullopt;

@@ -143,6 +143,8 @@ QByteArray AppConfig::toJson() const
     o.insert(QStringLiteral("termsAccepted"), termsAccepted);
     if (termsAcceptedAt)
         o.insert(QStringLiteral("termsAcceptedAt"), *termsAcceptedAt);
+    if (phoneRegion)
+        o.insert(QStringLiteral("phoneRegion"), *phoneRegion);
     // QJsonObject keeps its keys sorted, so every level comes out in sorted order.
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -178,6 +180,12 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         if (!at.isDouble())
             return std::nullopt;
         c.termsAcceptedAt = at.toDouble();
+    }
+    const QJsonValue region = o.value(QStringLiteral("phoneRegion"));
+    if (!region.isUndefined() && !region.isNull()) {
+        if (!region.isString())
+            return std::nullopt;
+        c.phoneRegion = region.toString();
     }
     return c;
 }

@@ -26,6 +26,7 @@ struct AppConfig
     Q_PROPERTY(QVariantMap templates READ templatesMap)
     Q_PROPERTY(QVariantMap notes READ notesMap)
     Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
+    Q_PROPERTY(QString phoneRegion READ phoneRegionText WRITE setPhoneRegionText)
 
 public:
     QString senderNumber;
@@ -43,6 +44,9 @@ public:
     QString termsAccepted;
     // Seconds since 2001-01-01 00:00:00 UTC, kept as the file holds it so a read and write change nothing.
     std::optional<double> termsAcceptedAt;
+    // The ISO 3166 code of the region whose numbers may be written without a country code; absent, as in
+    // files written before it existed, it follows the system's locale.
+    std::optional<QString> phoneRegion;
 
     bool operator==(const AppConfig &other) const = default;
 
@@ -68,6 +72,11 @@ public:
         selectedGroupID = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     }
     bool hasSelectedGroupID() const { return selectedGroupID.has_value(); }
+    QString phoneRegionText() const { return phoneRegion.value_or(QString()); }
+    void setPhoneRegionText(const QString &code)
+    {
+        phoneRegion = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+    }
     QVariantMap templatesMap() const;
     QVariantMap notesMap() const;
 };

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "PhoneRegion.h"
+
 #include <Clock.h>
 #include <QPointer>
 
@@ -7,7 +9,10 @@ Settings::Settings(Clock &clock, AppConfig initial, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_config(std::move(initial))
-{ }
+{
+    // Numbers written without a country code are read in the region of the settings, everywhere.
+    setPhoneRegion(m_config.phoneRegionText());
+}
 
 Settings::~Settings()
 {
@@ -18,7 +23,11 @@ void Settings::setConfig(const AppConfig &config)
 {
     if (config == m_config)
         return;
+    const bool regionChanged = config.phoneRegion != m_config.phoneRegion;
     m_config = config;
+    // Before anybody is told, so whoever reacts reads numbers in the new region.
+    if (regionChanged)
+        setPhoneRegion(m_config.phoneRegionText());
     m_writePending = true;
     flush();
     emit configChanged();
@@ -28,7 +37,10 @@ void Settings::setConfigSoon(const AppConfig &config)
 {
     if (config == m_config)
         return;
+    const bool regionChanged = config.phoneRegion != m_config.phoneRegion;
     m_config = config;
+    if (regionChanged)
+        setPhoneRegion(m_config.phoneRegionText());
     if (!m_writePending) {
         m_writePending = true;
         writeLater(++m_generation);

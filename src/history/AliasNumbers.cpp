@@ -1,6 +1,7 @@
 #include "AliasNumbers.h"
 
 #include <AliasSource.h>
+#include <Phone.h>
 #include <QVariantMap>
 
 namespace {
@@ -21,12 +22,14 @@ std::optional<QStringList> textList(const QVariant &v)
     return out;
 }
 
+// Normalised like the history's lines, so that the model finds a registered number among them however
+// each writes it.
 QStringList phoneNumbers(const QStringList &aliases)
 {
     QStringList out;
     for (const QString &a : aliases) {
         if (a.startsWith(QLatin1Char('+')))
-            out.append(a);
+            out.append(normalizedPhone(a).value_or(a));
     }
     return out;
 }

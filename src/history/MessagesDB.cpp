@@ -4,6 +4,7 @@
 
 #include <Clock.h>
 #include <Phone.h>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -229,6 +230,22 @@ std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 si
     return rec;
 }
 
+QList<NumberInfo> mergedLines(const QList<NumberInfo> &lines)
+{
+    QList<NumberInfo> out;
+    for (const NumberInfo &line : lines) {
+        const QString number = normalizedPhone(line.number).value_or(line.number);
+        const auto same = std::find_if(out.begin(), out.end(), [&](const NumberInfo &n) { return n.number == number; });
+        if (same != out.end())
+            same->count += line.count;
+        else
+            out.append({ number, line.count });
+    }
+    std::stable_sort(
+        out.begin(), out.end(), [](const NumberInfo &a, const NumberInfo &b) { return a.count > b.count; });
+    return out;
+}
+
 QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
 {
     const qint64 cutoff = HistoryTime::fromDateTime(now) - 7776000000000000LL;
@@ -246,7 +263,7 @@ QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
         if (number && count)
             out.append({*number, *count});
     }
-    return out;
+    return mergedLines(out);
 }
 
 QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, QString phone, qint64 since,

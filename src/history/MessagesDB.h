@@ -37,7 +37,8 @@ public:
     QList<Row> query(const QString &sql, const QList<Bind> &binds = {});
     std::optional<ThreadInfo> thread(const QString &phone, const QStringList &ids);
     std::optional<SentRecord> sentRecord(const QString &phone, qint64 since);
-    // Candidate sending numbers of the last 90 days, most used first, at most six. `now` is the current time.
+    // Candidate sending numbers of the last 90 days, most used first, at most six, each normalised so that a
+    // line the history writes in two ways is one candidate. `now` is the current time.
     QList<NumberInfo> numbers(const QDateTime &now);
 
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
@@ -57,3 +58,7 @@ private:
     // numbers, once per person.
     QHash<QString, sqlite3_stmt *> m_statements;
 };
+
+// The user's lines with each number in its normalised form, lines that are one number merged into the
+// first of them with their counts added, most used first.
+QList<NumberInfo> mergedLines(const QList<NumberInfo> &lines);

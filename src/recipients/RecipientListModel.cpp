@@ -70,7 +70,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
             row.hasThread = true;
             row.threadText = r.thread->service + QLatin1Char(' ') + displayPhone(r.thread->line);
             row.threadMatches
-                = sender.isEmpty() || !r.thread->line.startsWith(QLatin1Char('+')) || r.thread->line == sender;
+                = sender.isEmpty() || !r.thread->line.startsWith(QLatin1Char('+')) || sameLine(r.thread->line, sender);
         }
         (r.usable ? usable : unusable).append(row);
     }

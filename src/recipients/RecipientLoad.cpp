@@ -114,7 +114,8 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
                     r.issue = kNewThread;
                 } else {
                     r.thread = thread;
-                    if (thread->line.startsWith(QLatin1Char('+')) && !sender.isEmpty() && thread->line != sender)
+                    if (thread->line.startsWith(QLatin1Char('+')) && !sender.isEmpty()
+                        && !sameLine(thread->line, sender))
                         r.issue = QStringLiteral("Your thread with them is on ") + displayPhone(thread->line)
                             + QStringLiteral(". Text them once by hand from ") + displayPhone(sender)
                             + QStringLiteral(" first.");

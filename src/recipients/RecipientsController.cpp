@@ -266,6 +266,17 @@ void RecipientsController::chooseSenderNumber(const QString &number)
         loadRecipients();
 }
 
+void RecipientsController::choosePhoneRegion(const QString &region)
+{
+    if (m_runner.isActive())
+        return;
+    AppConfig c = m_settings.config();
+    c.setPhoneRegionText(region);
+    m_settings.setConfig(c);
+    if (m_settings.config().selectedGroupID)
+        loadRecipients();
+}
+
 void RecipientsController::loadRecipients()
 {
     loadRecipientsTask();

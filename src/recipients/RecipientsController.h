@@ -101,6 +101,8 @@ public:
     QCoro::Task<bool> reloadForRun() override;
     // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
+    // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
+    Q_INVOKABLE void choosePhoneRegion(const QString &region);
     // Renders the texts again: of everybody, or of the one person.
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
 

@@ -86,7 +86,7 @@ QCoro::Task<> TestSend::testSendTask()
     } else {
         const QString line = record->line.isEmpty() ? QStringLiteral("an unknown line") : displayPhone(record->line);
         const QString sender = m_settings.config().senderNumber;
-        const QString verdict = sender.isEmpty() || sender == record->line
+        const QString verdict = sender.isEmpty() || sameLine(sender, record->line)
             ? QStringLiteral("That matches your sending number.")
             : QStringLiteral("That is NOT your sending number.");
         setTestResult(QStringLiteral("Sent by ") + record->service + QStringLiteral(" from ") + line

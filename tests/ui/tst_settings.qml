@@ -100,6 +100,35 @@ TestCase {
         compare(Fixture.model.config.senderNumber, "");
     }
 
+    function test_regions_listed_by_name() {
+        const w = open({});
+        const combo = findChild(w, "phoneRegion");
+        const names = combo.model.map(e => e.text);
+        verify(names.indexOf("United Kingdom") >= 0);
+        verify(names.indexOf("Germany") >= 0);
+        for (let i = 1; i < names.length; ++i)
+            verify(names[i - 1].localeCompare(names[i]) <= 0, names[i - 1] + " before " + names[i]);
+        // No region chosen yet: the locale's territory is the one in force.
+        compare(Fixture.model.config.phoneRegion, "");
+        compare(combo.currentText, "United States");
+    }
+
+    function test_choosing_a_region() {
+        const w = open({});
+        const combo = findChild(w, "phoneRegion");
+        const gb = combo.model.findIndex(e => e.value === "GB");
+        verify(gb >= 0);
+        combo.activated(gb);
+        compare(Fixture.model.config.phoneRegion, "GB");
+        compare(combo.currentText, "United Kingdom");
+        // The sending number is now another country's, and the picker shows it so.
+        compare(findChild(w, "sendFrom").currentText.split("  (")[0], "+1 555-987-6543");
+        grabImage(w).save(Fixture.shotPath("settings-region"));
+        combo.activated(combo.model.findIndex(e => e.value === "US"));
+        compare(Fixture.model.config.phoneRegion, "US");
+        compare(findChild(w, "sendFrom").currentText.split("  (")[0], "(555) 987-6543");
+    }
+
     function test_failures_stepper_bounds_data() {
         return [
             { tag: "up from 3", start: 3, button: "failuresUp", result: 4 },
@@ -198,6 +227,7 @@ TestCase {
         startRun();
         compare(findChild(w, "sendingSection").enabled, false);
         compare(findChild(w, "pacingSection").enabled, false);
+        compare(findChild(w, "phoneNumbersSection").enabled, false);
         compare(findChild(w, "sendFrom").enabled, false);
         compare(findChild(w, "delayMin").enabled, false);
         compare(findChild(w, "failuresUp").enabled, false);
@@ -207,5 +237,7 @@ TestCase {
         // Choosing a number while the run goes changes nothing.
         findChild(w, "sendFrom").activated(0);
         compare(Fixture.model.config.senderNumber, "+15559876543");
+        findChild(w, "phoneRegion").activated(0);
+        compare(Fixture.model.config.phoneRegion, "");
     }
 }

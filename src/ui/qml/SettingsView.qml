@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Parlane
 import Parlane.App
 
-// The settings window's one screen: the sending number, the pacing and a test send. Every control writes
-// straight into model.config (saved at once); nothing is kept here. The first two sections are disabled
-// while a run is active.
+// The settings window's one screen: the sending number, the phone region, the pacing and a test send. Every
+// control writes straight into model.config (saved at once); nothing is kept here. The first three sections
+// are disabled while a run is active.
 Item {
     id: view
 
@@ -381,6 +381,34 @@ Item {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.bottomMargin: 8
+            }
+        }
+
+        FormSection {
+            objectName: "phoneNumbersSection"
+            header: "Phone numbers"
+            footer: "Numbers written without a country code are read as numbers of this region, and its numbers are shown the way they are dialled there."
+            enabled: !view.runActive
+
+            FormRow {
+                label: "Region"
+                separated: false
+                ComboBox {
+                    id: region
+                    objectName: "phoneRegion"
+                    readonly property var entries: PhoneRegions.entries()
+                    Layout.preferredWidth: 260
+                    model: entries
+                    textRole: "text"
+                    valueRole: "value"
+                    currentIndex: PhoneRegions.entryIndex(view.model.config.phoneRegion)
+                    font: Theme.body
+                    Accessible.name: "Region"
+                    onActivated: index => {
+                        view.model.recipients.choosePhoneRegion(entries[index].value);
+                        currentIndex = Qt.binding(() => PhoneRegions.entryIndex(view.model.config.phoneRegion));
+                    }
+                }
             }
         }
 

@@ -1,0 +1,95 @@
+#include "PhoneRegion.h"
+
+#include "PhoneLibrary.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Both letters and the North American flag in one word, so a reader never sees half of a change.
+constexpr quint32 kSet = 1u << 17;
+constexpr quint32 kNorthAmerican = 1u << 16;
+std::atomic<quint32> s_region { 0 };
+
+QString upper(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
+
+bool known(const QString &code)
+{
+    return code.size() == 2 && code.at(0).unicode() < 128 && code.at(1).unicode() < 128
+        && PhoneLibrary::countryCode(code) != 0;
+}
+
+quint32 packed(const QString &code)
+{
+    return kSet | (isNorthAmericanRegion(code) ? kNorthAmerican : 0) | quint32(code.at(0).unicode())
+        | (quint32(code.at(1).unicode()) << 8);
+}
+
+quint32 current()
+{
+    quint32 value = s_region.load(std::memory_order_acquire);
+    if (!(value & kSet)) {
+        // Nobody set it yet: the default, decided once, unless a setter got there first.
+        quint32 expected = value;
+        const quint32 fallback = packed(defaultPhoneRegion());
+        value = s_region.compare_exchange_strong(expected, fallback, std::memory_order_acq_rel) ? fallback : expected;
+    }
+    return value;
+}
+
+} // namespace
+
+void setPhoneRegion(const QString &region)
+{
+    const QString code = upper(region);
+    s_region.store(packed(known(code) ? code : defaultPhoneRegion()), std::memory_order_release);
+}
+
+PhoneRegionState currentPhoneRegion()
+{
+    const quint32 value = current();
+    const QChar letters[2] = { QChar(char16_t(value & 0xff)), QChar(char16_t((value >> 8) & 0xff)) };
+    return { QString(letters, 2), (value & kNorthAmerican) != 0 };
+}
+
+QString phoneRegion()
+{
+    return currentPhoneRegion().code;
+}
+
+QString defaultPhoneRegion()
+{
+    const QLocale::Territory territory = QLocale().territory();
+    if (territory != QLocale::AnyTerritory) {
+        const QString code = upper(QLocale::territoryToCode(territory));
+        if (known(code))
+            return code;
+    }
+    return QStringLiteral("US");
+}
+
+bool isNorthAmericanRegion(const QString &region)
+{
+    return PhoneLibrary::countryCode(upper(region)) == 1;
+}
+
+QList<PhoneRegionName> phoneRegionNames()
+{
+    QList<PhoneRegionName> out;
+    for (const QString &code : PhoneLibrary::regions()) {
+        const QLocale::Territory territory = QLocale::codeToTerritory(code);
+        // A few of the library's regions (Ascension, Tristan da Cunha) may have no name in Qt's data.
+        out.append({ code, territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory) });
+    }
+    QCollator collator { QLocale(QLocale::English) };
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(out.begin(), out.end(),
+        [&](const PhoneRegionName &a, const PhoneRegionName &b) { return collator.compare(a.name, b.name) < 0; });
+    return out;
+}
