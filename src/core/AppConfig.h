@@ -26,6 +26,7 @@ struct AppConfig
     Q_PROPERTY(QVariantMap templates READ templatesMap)
     Q_PROPERTY(QVariantMap notes READ notesMap)
     Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
+    Q_PROPERTY(QStringList addressBookFolders MEMBER addressBookFolders)
 
 public:
     QString senderNumber;
@@ -43,6 +44,10 @@ public:
     QString termsAccepted;
     // Seconds since 2001-01-01 00:00:00 UTC, kept as the file holds it so a read and write change nothing.
     std::optional<double> termsAcceptedAt;
+    // Folders of vCard files read besides the data folder's own "contacts" folder, each with its
+    // collections one level down. Written only when there are some, so files of users who added none
+    // keep their form.
+    QStringList addressBookFolders;
 
     bool operator==(const AppConfig &other) const = default;
 

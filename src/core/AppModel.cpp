@@ -19,6 +19,7 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
                      &AppModel::dbOKChanged, &AppModel::skippedFDAHelpChanged, &AppModel::showingFDAHelpChanged})
         connect(this, sig, this, &AppModel::fdaHelpVisibleChanged);
     connect(this, &AppModel::configChanged, this, &AppModel::templateChanged);
+    m_contacts->setAddressBookFolders(m_config.addressBookFolders);
 }
 
 AppModel::~AppModel() = default;
@@ -28,6 +29,8 @@ void AppModel::setConfig(const AppConfig &config)
     const AppConfig old = m_config;
     m_config = config;
     if (old != m_config) {
+        if (old.addressBookFolders != m_config.addressBookFolders)
+            m_contacts->setAddressBookFolders(m_config.addressBookFolders);
         m_config.save();
         emit configChanged();
     }

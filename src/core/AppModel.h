@@ -204,6 +204,13 @@ public:
     Q_INVOKABLE void quitApplication();
     // ---------------------------------------------------------------------------------------------------
 
+    // --- The address book folders added in Settings (bodies in AppModel_addressBook.cpp) ----------------
+    // The common folders of syncing programs that exist here and are not added yet.
+    Q_INVOKABLE QStringList suggestedAddressBookFolders() const;
+    // Takes a path or a file URL; each reads the address book again. Nothing while a run is active.
+    Q_INVOKABLE void addAddressBookFolder(const QString &folder);
+    Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
+
 signals:
     void configChanged();
     void groupsChanged();

@@ -1,5 +1,7 @@
 #include "AppModel.h"
 
+#include <IdentityUpgrade.h>
+
 void AppModel::bootstrap()
 {
     // The task runs on by itself; the window does not wait for it.
@@ -40,4 +42,6 @@ void AppModel::loadGroups()
     } catch (const ContactStoreError &e) {
         setAlert(QStringLiteral("Couldn't read your Contacts groups: ") + e.description());
     }
+    if (const auto upgraded = withCurrentIdentifiers(m_config, m_contacts->formerIdentifiers()))
+        setConfig(*upgraded);
 }
