@@ -102,8 +102,8 @@ void IdentityTest::settingsOfAnEarlierVersionFollowThePeople()
     QCOMPARE(checkedNames(m), QStringList { "Dee Ray" });
 
     m.selectList(kAllContactsID);
-    QCOMPARE(notesByName(m), (QStringList { "Ann Lee=Ann's note", "Bob Stone=Bob's note", "Dee Ray=Dee's note",
-                                 "Eve Park=Eve's note" }));
+    QCOMPARE(notesByName(m),
+        (QStringList { "Ann Lee=Ann's note", "Bob Stone=Bob's note", "Dee Ray=Dee's note", "Eve Park=Eve's note" }));
     QCOMPARE(checkedNames(m), (QStringList { "Ann Lee", "Cy Young", "Dee Ray", "Eve Park" }));
 
     // The file holds the new identifiers; the note whose card is gone stays where it was.
@@ -123,8 +123,8 @@ void IdentityTest::settingsOfAnEarlierVersionFollowThePeople()
     writeFile(QDir(contacts).filePath("Work (1).vcf"), kEve);
     m.loadRecipients();
     QCOMPARE(m.recipients().size(), 6);
-    QCOMPARE(notesByName(m), (QStringList { "Ann Lee=Ann's note", "Bob Stone=Bob's note", "Dee Ray=Dee's note",
-                                 "Eve Park=Eve's note" }));
+    QCOMPARE(notesByName(m),
+        (QStringList { "Ann Lee=Ann's note", "Bob Stone=Bob's note", "Dee Ray=Dee's note", "Eve Park=Eve's note" }));
     QCOMPARE(checkedNames(m), (QStringList { "Ann Lee", "Cy Young", "Dee Ray", "Eve Park" }));
     QCOMPARE(readFile(AppFolder::configFile()), fileAfterUpgrade);
 }

@@ -4,6 +4,7 @@
 #include <ContactStore.h>
 #include <QLocale>
 #include <QTimeZone>
+#include <RunLog.h>
 #include <Workspace.h>
 
 AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
@@ -193,7 +194,7 @@ QString AppModel::defaultBatchName() const
 {
     const auto g = selectedGroup();
     const QString name = g ? g->name : QStringLiteral("run");
-    return name + QLatin1Char(' ') + QLocale().toString(m_env.clock->now().toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
+    return defaultRunName(name, m_env.clock->now());
 }
 
 void AppModel::acceptTerms()

@@ -25,14 +25,7 @@ void AppModel::refreshDB()
     setDbError(QString());
     setShowingFDAHelp(false);
 
-    // Registered numbers are compared as written: one the history stores differently is offered twice.
-    const QStringList registered = m_env.aliases ? aliasNumbers(*m_env.aliases) : QStringList();
-    for (const QString &number : registered) {
-        const bool known = std::any_of(
-            candidates.cbegin(), candidates.cend(), [&](const NumberInfo &n) { return n.number == number; });
-        if (!known)
-            candidates.append(NumberInfo { number, 0 });
-    }
+    candidates = sendingNumbers(candidates, m_env.aliases ? aliasNumbers(*m_env.aliases) : QStringList());
     setNumbers(candidates);
     setNumbersCheckedAt(m_env.clock->now());
     if (m_config.senderNumber.isEmpty() && candidates.size() == 1) {

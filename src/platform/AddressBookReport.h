@@ -19,6 +19,7 @@ struct AddressBookReport
         enum class State { Read, Missing, Unreadable };
 
         QString path;
+        bool added = false; // one of the folders the user added, not the store's own or a collection
         State state = State::Read;
         QString problem; // why it could not be read; empty when it was
         // A folder of cards that is also a list; both empty for a folder that is not.

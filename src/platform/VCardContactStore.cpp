@@ -187,6 +187,7 @@ VCardContactStore::Listing VCardContactStore::list()
         Listing::Folder top;
         top.report.path = root;
         top.own = root == m_folder;
+        top.report.added = !top.own;
         if (!readable(QFileInfo(root), top.report)) {
             // Nothing to watch: its coming into being would go unnoticed.
             l.coversFiles = false;
