@@ -2,6 +2,7 @@
 #include <AppFolder.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ private slots:
     void unreadableFileGivesDefaultsAndStaysUntouched();
     void saveReplacesAtomically();
     void equalityCoversEveryField();
+    void anEarlierVersionsFileReadsAndWritesAsItWas();
+    void addressBookFoldersAreKeptOnlyWhenThereAreSome();
     void minutesOfDay_data();
     void minutesOfDay();
     void sendingHours_data();
@@ -47,6 +50,7 @@ void ConfigTest::defaults()
     QVERIFY(c.templates.isEmpty() && c.notes.isEmpty() && c.picks.isEmpty());
     QCOMPARE(c.termsAccepted, QString());
     QVERIFY(!c.termsAcceptedAt);
+    QVERIFY(c.addressBookFolders.isEmpty());
 }
 
 void ConfigTest::fileFormatIsSortedPrettyAndLeavesOutAbsentOptionals()
@@ -97,6 +101,7 @@ void ConfigTest::roundTripKeepsEveryField()
     c.termsAccepted = QStringLiteral("1");
     c.termsAcceptedAt = 787654321.123456;
     c.phoneRegion = QStringLiteral("GB");
+    c.addressBookFolders = { QStringLiteral("/home/ann/.local/share/contacts"), QStringLiteral("/media/ann/Adressbuch") };
     const auto back = AppConfig::fromJson(c.toJson());
     QVERIFY(back);
     QCOMPARE(*back, c);
@@ -166,6 +171,8 @@ void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile_data()
     QTest::newRow("pick element not a string") << QByteArray(R"({"picks":{"g":["p1",2]}})");
     QTest::newRow("terms date as string") << QByteArray(R"({"termsAcceptedAt":"yesterday"})");
     QTest::newRow("phone region as number") << QByteArray(R"({"phoneRegion":44})");
+    QTest::newRow("address book folders not a list") << QByteArray(R"({"addressBookFolders":"/home/ann"})");
+    QTest::newRow("an address book folder not a string") << QByteArray(R"({"addressBookFolders":["/a",7]})");
     QTest::newRow("top level array") << QByteArray(R"([1,2])");
     QTest::newRow("truncated") << QByteArray(R"({"senderNumber":"+15)");
     QTest::newRow("not UTF-8") << QByteArray("{\"senderNumber\":\"\xff\xfe\"}");
@@ -226,6 +233,55 @@ void ConfigTest::equalityCoversEveryField()
     b = a;
     b.phoneRegion = QStringLiteral("US");
     QVERIFY(a != b); // a chosen region differs from following the locale, even where they agree
+    b = a;
+    b.addressBookFolders = { QStringLiteral("/media/ann/contacts") };
+    QVERIFY(a != b);
+}
+
+void ConfigTest::anEarlierVersionsFileReadsAndWritesAsItWas()
+{
+    // Written by a version without address book folders.
+    const QByteArray earlier = R"({
+    "delayMax": 60,
+    "delayMin": 30,
+    "maxFailures": 3,
+    "maxPerRun": 60,
+    "notes": {
+        "P-1": "see you"
+    },
+    "picks": {
+        "__all_contacts__": [
+            "P-1"
+        ]
+    },
+    "quietEnd": "20:00",
+    "quietStart": "10:00",
+    "selectedGroupID": "__all_contacts__",
+    "senderNumber": "+15551234567",
+    "templates": {
+        "__all_contacts__": "Hi {first_name}"
+    },
+    "termsAccepted": "1",
+    "termsAcceptedAt": 760000000.5,
+    "verifyWait": 20
+}
+)";
+    const auto c = AppConfig::fromJson(earlier);
+    QVERIFY(c);
+    QVERIFY(c->addressBookFolders.isEmpty());
+    QCOMPARE(c->notes.value(QStringLiteral("P-1")), QStringLiteral("see you"));
+    QCOMPARE(c->toJson(), earlier);
+}
+
+void ConfigTest::addressBookFoldersAreKeptOnlyWhenThereAreSome()
+{
+    AppConfig c;
+    QVERIFY(!QJsonDocument::fromJson(c.toJson()).object().contains(QStringLiteral("addressBookFolders")));
+    c.addressBookFolders = { QStringLiteral("/home/ann/.local/share/kpeoplevcard") };
+    const QJsonObject o = QJsonDocument::fromJson(c.toJson()).object();
+    QCOMPARE(o.value(QStringLiteral("addressBookFolders")).toArray().toVariantList(),
+        QVariantList { QStringLiteral("/home/ann/.local/share/kpeoplevcard") });
+    QCOMPARE(AppConfig::fromJson(R"({"addressBookFolders":null})")->addressBookFolders, QStringList());
 }
 
 void ConfigTest::minutesOfDay_data()

@@ -140,6 +140,11 @@ void PhoneTest::regions_data()
     QTest::newRow("GB: dots") << "GB" << "07700.900.123" << "+447700900123" << "07700 900123";
     QTest::newRow("GB: too short") << "GB" << "07700 900" << "" << "";
     QTest::newRow("GB: too long") << "GB" << "07700 900123 456" << "" << "";
+    // A hostile card's number field: refused as the library would, without running its patterns over it.
+    QTest::newRow("GB: 100,000 characters") << "GB" << (QStringLiteral("07700 ") + QString(100000, QLatin1Char('9')))
+                                            << "" << "";
+    QTest::newRow("US: 100,000 characters with letters")
+        << "US" << (QStringLiteral("+1 ") + QString(100000, QLatin1Char('x'))) << "" << "";
     QTest::newRow("GB: letters") << "GB" << "mobile" << "" << "";
     QTest::newRow("GB: extension") << "GB" << "020 7946 0958 ext. 123" << "+442079460958" << "020 7946 0958";
     QTest::newRow("GB: a zero left over from the international prefix") << "GB" << "000 4987 199" << "" << "";

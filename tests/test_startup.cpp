@@ -41,6 +41,7 @@ private slots:
     void storedList();
     void unreadableContacts();
     void startsOnTheAddressBookFolder();
+    void collectionsAndAddedFoldersAreLists();
 };
 
 void StartupTest::firstStartFromAnEmptyHome_data()
@@ -191,6 +192,48 @@ void StartupTest::startsOnTheAddressBookFolder()
     QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.recipients()->recipients().size(), 2);
     QCOMPARE(m.recipients()->recipients()[1].issue, QStringLiteral("No usable phone number."));
+}
+
+void StartupTest::collectionsAndAddedFoldersAreLists()
+{
+    // A vdirsyncer collection in the data folder's contacts folder, and KDE Connect's phone contacts in a
+    // folder chosen in Settings: each collection is a list of the sidebar, named as its folder or its
+    // displayname file.
+    ModelFixture f;
+    const QString kde = QDir(f.home.supportFolder()).filePath("kpeoplevcard");
+    writeFile(QDir(f.home.contactsFolder()).filePath("work/w1.vcf"),
+        "BEGIN:VCARD\nVERSION:3.0\nUID:w1\nN:Ode;Joy;;;\nTEL:+15550100001\nEND:VCARD\n");
+    writeFile(QDir(f.home.contactsFolder()).filePath("work/displayname"), "Colleagues");
+    writeFile(QDir(kde).filePath("kdeconnect-7f/p1.vcf"),
+        "BEGIN:VCARD\nVERSION:3.0\nUID:p1\nN:Park;Eve;;;\nTEL:+15550100002\nEND:VCARD\n");
+    AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
+        std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    QCoro::waitFor(m.bootstrapTask());
+    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Colleagues=1" });
+
+    m.recipients()->addAddressBookFolder(QUrl::fromLocalFile(kde).toString());
+
+    ManualClock::drain();
+    QCOMPARE(m.config().addressBookFolders, QStringList { kde });
+    QCOMPARE(AppConfig::load().addressBookFolders, QStringList { kde });
+    QCOMPARE(groupNames(m.recipients()->groups()), (QStringList { "Colleagues=1", "kdeconnect-7f=1" }));
+    QCOMPARE(m.recipients()->allContactsCount(), 2);
+    QCOMPARE(m.recipients()->recipients().size(), 2);
+    m.recipients()->selectList(m.recipients()->groups()[1].id);
+    ManualClock::drain();
+    QCOMPARE(m.recipients()->recipients().size(), 1);
+    QCOMPARE(m.recipients()->recipients()[0].name, QStringLiteral("Eve Park"));
+
+    // The next start reads the same folders.
+    AppModel again(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
+        std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    QCoro::waitFor(again.bootstrapTask());
+    QCOMPARE(again.recipients()->selectedGroup()->name, QStringLiteral("kdeconnect-7f"));
+
+    m.recipients()->removeAddressBookFolder(kde);
+
+    ManualClock::drain();
+    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Colleagues=1" });
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

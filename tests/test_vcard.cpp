@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <VCardContactStore.h>
 #include <VCardParser.h>
 #include <unistd.h>
@@ -228,6 +229,14 @@ private slots:
     void readsAgainOnlyWhenTheFolderChanged();
     void neverWritesTheAddressBook();
     void brokenFilesLoseOnlyTheirBrokenParts();
+    void identitiesFollowThePeople_data();
+    void identitiesFollowThePeople();
+    void exactDuplicatesStayApart();
+    void formerIdentifiers();
+    void collectionsAreLists();
+    void addedFoldersAreReadTheSameWay();
+    void reportTellsWhatWasPassedOver();
+    void readsFromSeveralThreads();
 };
 
 void VCardTest::exports_data()
@@ -256,6 +265,11 @@ void VCardTest::exports_data()
                                       "Jim|Bo|||home=+1 212 555 0142|",
                                   }
                                << QStringList{"Choir: Zoë,Jim"};
+    QTest::newRow("vCard 4.0, members named in other letter case")
+        << QByteArray("BEGIN:VCARD\nVERSION:4.0\nUID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\nN:Çelik;Zoë;;;\n"
+                      "END:VCARD\nBEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Choir\nUID:urn:uuid:choir-0001\n"
+                      "MEMBER:urn:uuid:4FBE8971-0BC3-424C-9C26-36C3E1EFF6B1\nEND:VCARD\n")
+        << QStringList { "Zoë|Çelik||||" } << QStringList { "Choir: Zoë" };
     QTest::newRow("2.1 quoted-printable")
         << kVersion21
         << QStringList{
@@ -318,6 +332,14 @@ void VCardTest::reading_data()
     QTest::newRow("formatted name only") << QByteArray(
         "BEGIN:VCARD\nVERSION:4.0\nFN:Mary Ann Smith\nTEL:+15551230000\nEND:VCARD\n")
                                          << QStringList { "Mary|Ann Smith|||none=+15551230000|" };
+    QTest::newRow("an empty N gives way to the formatted name")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Hisoka Morrow\nTEL;TYPE=CELL:+15551230000\nEND:VCARD\n")
+        << QStringList { "Hisoka|Morrow|||mobile=+15551230000|" };
+    QTest::newRow("an N of blanks gives way to the formatted name")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN: ; ;;;\nFN:Ann Lee\nEND:VCARD\n") << QStringList { "Ann|Lee||||" };
+    QTest::newRow("a company with an empty N stays nameless")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Acme Tools\nORG:Acme Tools;\nEND:VCARD\n")
+        << QStringList { "|||Acme Tools||" };
     QTest::newRow("embedded 2.1 agent card")
         << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nAGENT:\nBEGIN:VCARD\nN:Agent;Smith\nTEL:555 000 0000\n"
                       "END:VCARD\nTEL;CELL:555 123 0001\nEND:VCARD\n")
@@ -372,7 +394,9 @@ void VCardTest::labels_data()
     QTest::newRow("grouped label before its number")
         << QByteArray("item2.X-ABLabel:Gym\nitem2.TEL;type=CELL:1") << "'Gym'";
     QTest::newRow("grouped custom label keeps its case")
-        << QByteArray("item1.TEL:1\nitem1.X-ABLabel:mobile") << "'mobile'";
+        << QByteArray("item1.TEL:1\nitem1.X-ABLabel:Mobile Work") << "'Mobile Work'";
+    QTest::newRow("grouped mobile text") << QByteArray("item1.TEL:1\nitem1.X-ABLabel:mobile") << "mobile";
+    QTest::newRow("grouped mobile text in capitals") << QByteArray("item1.TEL:1\nitem1.X-ABLabel:MOBILE") << "mobile";
     QTest::newRow("grouped iPhone text") << QByteArray("item1.TEL:1\nitem1.X-ABLabel:iphone") << "iPhone";
     QTest::newRow("label of another group does not apply")
         << QByteArray("item1.TEL;type=WORK:1\nitem2.X-ABLabel:Gym") << "work";
@@ -412,20 +436,28 @@ void VCardTest::identifiersAndUnification()
         "BEGIN:VCARD\nVERSION:4.0\nN:Dee;Jo;;;\nEND:VCARD\n");
     VCardContactStore store(dir.path());
     const QList<StoreContact> all = store.allContacts();
-    QCOMPARE(identifiers(all), (QStringList { "P-1", "AB-2:ABPerson", "a.vcf#3", "b.vcf#3" }));
+    const QStringList ids = identifiers(all);
+    QCOMPARE(ids.mid(0, 2), (QStringList { "P-1", "AB-2:ABPerson" }));
+    QCOMPARE(ids.size(), 4);
+    QVERIFY(ids[2] != ids[3]);
     QCOMPARE(summary(all[0]), QStringLiteral("Ann|Lee|Annie||mobile=111,home=222|ann@example.com"));
-    // Members match exactly, once each; the second card's categories join the same person.
+    // Members match without regard to letter case, once each; the second card's categories join the same
+    // person.
     QCOMPARE(groupSummaries(store), (QStringList { "Friends: Ann", "Club: Ann,Bob", "Book Club: Ann" }));
     QCOMPARE(store.groups()[0].identifier, QStringLiteral("category:Friends"));
 
-    // Identifiers survive a new read of changed files as long as the cards keep their places.
+    // The cards' own identifiers survive any change. A card without one keeps the identifier made of
+    // whom it is about (Jo Dee), and gets another when that changes (Cy, now Cyrus).
     writeFile(dir.filePath("a.vcf"),
         "BEGIN:VCARD\nVERSION:3.0\nUID:urn:uuid:P-1\nN:Lee;Ann;;;\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Stone;Robert;;;\nX-ABUID:AB-2:ABPerson\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Young;Cyrus;;;\nEND:VCARD\n");
     VCardContactStore again(dir.path());
-    QCOMPARE(identifiers(again.allContacts()), (QStringList { "P-1", "AB-2:ABPerson", "a.vcf#3", "b.vcf#3" }));
+    const QStringList idsAgain = identifiers(again.allContacts());
+    QCOMPARE(idsAgain.mid(0, 2), (QStringList { "P-1", "AB-2:ABPerson" }));
     QCOMPARE(again.allContacts()[2].givenName, QStringLiteral("Cyrus"));
+    QVERIFY(idsAgain[2] != ids[2]);
+    QCOMPARE(idsAgain[3], ids[3]);
 }
 
 void VCardTest::access()
@@ -553,6 +585,268 @@ void VCardTest::brokenFilesLoseOnlyTheirBrokenParts()
         if (c.givenName.startsWith('P'))
             QCOMPARE(c.phoneNumbers.size(), 1);
     }
+}
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+QByteArray card(const QByteArray &lines)
+{
+    return "BEGIN:VCARD\nVERSION:3.0\n" + lines + "\nEND:VCARD\n";
+}
+
+// A Google export's people: no UIDs.
+const QByteArray kAnn = card("FN:Ann Lee\nN:Lee;Ann;;;\nTEL;TYPE=CELL:+1 555-123-0001");
+const QByteArray kBob = card("FN:Bob Stone\nN:Stone;Bob;;;\nTEL:555 123 0002\nEMAIL:bob@example.com");
+const QByteArray kCy = card("FN:Cy Young\nN:Young;Cy;;;\nEMAIL:Cy@Example.com");
+const QByteArray kCoffee = card("N:;;;;\nFN:Blue Bottle\nORG:Blue Bottle;\nTEL:555 0100\nX-ABShowAs:COMPANY");
+const QByteArray kZed = card("FN:Zed Adams\nN:Adams;Zed;;;\nTEL;TYPE=CELL:+1 555-123-0009");
+
+void writeFiles(const QString &folder, const Files &files)
+{
+    QDir dir(folder);
+    for (const QString &name : dir.entryList({ "*.vcf" }, QDir::Files))
+        QVERIFY(dir.remove(name));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(it.key())).path()));
+        writeFile(dir.filePath(it.key()), it.value());
+    }
+}
+
+// The people by the name they show (the given name, or the organisation), each with their identifier.
+QMap<QString, QString> idsByName(const QList<StoreContact> &contacts)
+{
+    QMap<QString, QString> out;
+    for (const StoreContact &c : contacts)
+        out.insert(c.givenName.isEmpty() ? c.organizationName : c.givenName, c.identifier);
+    return out;
+}
+
+QStringList folderStates(const AddressBookReport &report, const QString &base)
+{
+    QStringList out;
+    for (const AddressBookReport::Folder &f : report.folders) {
+        const char *state = f.state == AddressBookReport::Folder::State::Read ? "read"
+            : f.state == AddressBookReport::Folder::State::Missing            ? "missing"
+                                                                              : "unreadable";
+        QStringList files;
+        for (const AddressBookReport::File &file : f.files)
+            files.append(QFileInfo(file.path).fileName() + '=' + QString::number(file.cards));
+        out.append(QDir(base).relativeFilePath(f.path) + ' ' + state
+            + (f.collectionName.isEmpty() ? QString() : " list " + f.collectionName) + " [" + files.join(',') + ']');
+    }
+    return out;
+}
+
+} // namespace
+
+void VCardTest::identitiesFollowThePeople_data()
+{
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<Files>("after");
+
+    const Files exported { { "contacts.vcf", kAnn + kBob + kCy + kCoffee } };
+    QTest::newRow("exported again with a person added at the top")
+        << exported << Files { { "contacts.vcf", kZed + kAnn + kBob + kCy + kCoffee } };
+    QTest::newRow("the file renamed") << exported << Files { { "contacts (1).vcf", kAnn + kBob + kCy + kCoffee } };
+    QTest::newRow("the file split in two")
+        << exported << Files { { "a.vcf", kAnn + kBob }, { "b.vcf", kCy + kCoffee } };
+    QTest::newRow("the cards in another order")
+        << exported << Files { { "contacts.vcf", kCoffee + kCy + kBob + kAnn } };
+    QTest::newRow("a card a file, named after the people")
+        << exported
+        << Files { { "Ann Lee.vcf", kAnn }, { "Bob Stone.vcf", kBob }, { "Cy Young.vcf", kCy },
+               { "Blue Bottle.vcf", kCoffee } };
+    QTest::newRow("names spaced otherwise, a number added")
+        << exported
+        << Files { { "contacts.vcf",
+               card("FN:Ann Lee\nN: Lee ;Ann;;;\nTEL;TYPE=CELL:+1 555-123-0001\nTEL;TYPE=HOME:555 999 0000") + kBob
+                   + kCy + kCoffee } };
+}
+
+void VCardTest::identitiesFollowThePeople()
+{
+    QFETCH(Files, before);
+    QFETCH(Files, after);
+    QTemporaryDir dir;
+    writeFiles(dir.path(), before);
+    const QMap<QString, QString> first = idsByName(VCardContactStore(dir.path()).allContacts());
+    QCOMPARE(first.keys(), (QStringList { "Ann", "Blue Bottle", "Bob", "Cy" }));
+    QCOMPARE(QSet<QString>(first.begin(), first.end()).size(), first.size());
+
+    writeFiles(dir.path(), after);
+    const QMap<QString, QString> second = idsByName(VCardContactStore(dir.path()).allContacts());
+    for (auto it = first.begin(); it != first.end(); ++it)
+        QCOMPARE(second.value(it.key()), it.value());
+}
+
+void VCardTest::exactDuplicatesStayApart()
+{
+    QTemporaryDir dir;
+    // Ann twice to the letter, and a second Ann Lee with another number: three people.
+    const QByteArray otherAnn = card("FN:Ann Lee\nN:Lee;Ann;;;\nTEL;TYPE=CELL:+1 555-777-0001");
+    writeFiles(dir.path(), { { "contacts.vcf", kAnn + kAnn + otherAnn } });
+    const QStringList ids = identifiers(VCardContactStore(dir.path()).allContacts());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+
+    // Exported again with somebody new in front and split in two: the same three.
+    writeFiles(dir.path(), { { "a.vcf", kZed + kAnn }, { "b.vcf", otherAnn + kAnn } });
+    QStringList again = identifiers(VCardContactStore(dir.path()).allContacts());
+    again.removeFirst();
+    QCOMPARE(QSet<QString>(again.begin(), again.end()), QSet<QString>(ids.begin(), ids.end()));
+}
+
+void VCardTest::formerIdentifiers()
+{
+    // Earlier versions named the cards without UID of the folder's own files by file name and position,
+    // groups included; cards with a UID and cards in folders they did not read had no such name.
+    QTemporaryDir dir;
+    writeFiles(dir.path(),
+        { { "a.vcf",
+              card("UID:P-1\nN:Lee;Ann;;;") + kBob
+                  + card("X-ADDRESSBOOKSERVER-KIND:group\nFN:Club\n"
+                         "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:P-1") },
+            { "b.vcf", kCy }, { "friends/e.vcf", kZed } });
+    VCardContactStore store(dir.path());
+    const QMap<QString, QString> now = idsByName(store.allContacts());
+    const QString club = store.groups().value(0).identifier;
+    QCOMPARE(store.groups().value(0).name, QStringLiteral("Club"));
+    const QHash<QString, QString> expected { { "a.vcf#2", now.value("Bob") }, { "a.vcf#3", club },
+        { "b.vcf#1", now.value("Cy") } };
+    QCOMPARE(store.formerIdentifiers(), expected);
+}
+
+void VCardTest::collectionsAreLists()
+{
+    // The data folder's contacts folder as khard and vdirsyncer leave it: one card a file named after its
+    // UID, a folder a collection, a displayname file; one person in two collections; plus an export of
+    // the user's own at the top, and folders that are no collections.
+    QTemporaryDir dir;
+    const QString root = dir.filePath("contacts");
+    auto uidCard = [](const char *uid, const char *family, const char *given) {
+        return card(QByteArray("UID:") + uid + "\nN:" + family + ';' + given + ";;;\nTEL;TYPE=CELL:+1555010" + uid[1]);
+    };
+    writeFiles(root,
+        { { "export.vcf", card("N:Lee;Ann;;;\nTEL:+15550100001\nCATEGORIES:Friends") },
+            { "family/a1.vcf", uidCard("a1", "Kim", "Mum") }, { "family/a2.vcf", uidCard("a2", "Kim", "Dad") },
+            { "family/deeper/a9.vcf", uidCard("a9", "Kim", "Nobody") },
+            { "friends-remote/a2.vcf", uidCard("a2", "Kim", "Dad") },
+            { "friends-remote/a3.vcf", uidCard("a3", "Park", "Eve") } });
+    writeFile(QDir(root).filePath("friends-remote/displayname"), "Close Friends\n");
+    QVERIFY(QDir(root).mkpath("empty"));
+    QVERIFY(QDir(root).mkpath("photos"));
+    writeFile(QDir(root).filePath("photos/me.jpg"), "\xFF\xD8");
+
+    VCardContactStore store(root);
+    QCOMPARE(summaries(store.allContacts()).size(), 4);
+    QCOMPARE(groupSummaries(store), (QStringList { "Friends: Ann", "family: Mum,Dad", "Close Friends: Dad,Eve" }));
+    const QList<StoreGroup> groups = store.groups();
+    QCOMPARE(groups[1].identifier, VCardContactStore::collectionIdentifier(QDir(root).filePath("family")));
+    QCOMPARE(folderStates(store.readReport(), root),
+        (QStringList { ". read [export.vcf=1]", "family read list family [a1.vcf=1,a2.vcf=1]",
+            "friends-remote read list Close Friends [a2.vcf=1,a3.vcf=1]" }));
+
+    // A new collection, and a renamed one, are seen on the next read.
+    writeFiles(QDir(root).filePath("work"), { { "w1.vcf", uidCard("w1", "Ode", "Joy") } });
+    writeFile(QDir(root).filePath("friends-remote/displayname"), "Best Friends");
+    QCOMPARE(groupSummaries(store),
+        (QStringList { "Friends: Ann", "family: Mum,Dad", "Best Friends: Dad,Eve", "work: Joy" }));
+}
+
+void VCardTest::addedFoldersAreReadTheSameWay()
+{
+    QTemporaryDir dir;
+    const QString own = dir.filePath("Parlane/contacts");
+    const QString synced = dir.filePath("contacts");
+    writeFiles(synced, { { "default/a1.vcf", card("UID:a1\nN:Kim;Mum;;;") } });
+    writeFiles(dir.filePath("kpeoplevcard"), { { "kdeconnect-0f3a/b1.vcf", card("UID:b1\nN:Park;Eve;;;") } });
+    writeFile(dir.filePath("not-a-folder"), kAnn);
+
+    VCardContactStore store(own);
+    QVERIFY(store.allContacts().isEmpty());
+    store.setAddedFolders({ synced, dir.filePath("kpeoplevcard"), dir.filePath("gone"), dir.filePath("not-a-folder") });
+    QVERIFY(store.isAuthorized());
+    QCOMPARE(groupSummaries(store), (QStringList { "default: Mum", "kdeconnect-0f3a: Eve" }));
+    QCOMPARE(folderStates(store.readReport(), dir.path()),
+        (QStringList { "Parlane/contacts missing []", "contacts read []",
+            "contacts/default read list default [a1.vcf=1]", "kpeoplevcard read []",
+            "kpeoplevcard/kdeconnect-0f3a read list kdeconnect-0f3a [b1.vcf=1]", "gone missing []",
+            "not-a-folder unreadable []" }));
+
+    // Taken away again, even while nothing changed on disk.
+    store.setAddedFolders({ dir.filePath("kpeoplevcard") });
+    QCOMPARE(groupSummaries(store), (QStringList { "kdeconnect-0f3a: Eve" }));
+    store.setAddedFolders({});
+    QVERIFY(store.groups().isEmpty());
+}
+
+void VCardTest::reportTellsWhatWasPassedOver()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a-group.vcf"),
+        "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Club\nUID:g1\nMEMBER:urn:uuid:nobody\nMEMBER:urn:uuid:g1\n"
+        "MEMBER:urn:uuid:p1\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nUID:p1\nN:Lee;Ann;;;\nTEL:\nTEL;TYPE=CELL:+15550100001\nEND:VCARD\n");
+    // A 2.1 photo folded without indent is the photo's own data: nothing of worth is lost with it.
+    writeFile(dir.filePath("b-lines.vcf"),
+        "BEGIN:VCARD\nVERSION:2.1\nN:Stone;Bob\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n/9j/irregular\n\n"
+        "TEL;CELL:555 123 0002\nthis is no property\nnor\xFF this\n;;;:\nEND:VCARD\n");
+    writeFile(dir.filePath("c-cut.vcf"), "BEGIN:VCARD\nVERSION:3.0\nN:Young;Cy;;;\nTEL;TYPE=CELL:555");
+    writeFile(dir.filePath("d-binary.vcf"), QByteArrayLiteral("\x89PNG\r\n\x1a\n\x00\x00"));
+    writeFile(dir.filePath("e-twice.vcf"),
+        "BEGIN:VCARD\nVERSION:4.0\nUID:e1\nN:Ode;Joy;;;\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nUID:e1\nN:Ode;Joy;;;\nEND:VCARD\n");
+
+    VCardContactStore store(dir.path());
+    const AddressBookReport report = store.readReport();
+    QStringList skipped;
+    for (const AddressBookReport::Skipped &s : report.skipped)
+        skipped.append(
+            QStringLiteral("%1:%2 %3 x%4").arg(QFileInfo(s.file).fileName()).arg(s.line).arg(s.reason).arg(s.count));
+    QCOMPARE(skipped,
+        (QStringList {
+            "a-group.vcf:1 A group member that names no card in the address book was skipped. x1",
+            "a-group.vcf:1 A group member that names a group was skipped. x1",
+            "a-group.vcf:10 A TEL property without a number was skipped. x1",
+            "b-lines.vcf:8 A line that isn't a vCard property was skipped. x3",
+            "c-cut.vcf:1 The file ends inside a card; what was read of it is kept. x1",
+            "d-binary.vcf:0 The file holds no vCard. x1",
+            "e-twice.vcf:6 A card with the same UID as the card at line 1 of " + dir.filePath("e-twice.vcf")
+                + " was read as the same person. x1",
+        }));
+    QCOMPARE(folderStates(report, dir.path()),
+        (QStringList { ". read [a-group.vcf=2,b-lines.vcf=1,c-cut.vcf=1,d-binary.vcf=0,e-twice.vcf=2]" }));
+    QCOMPARE(report.people, 4);
+}
+
+void VCardTest::readsFromSeveralThreads()
+{
+    // The store may be read from worker threads while the settings choose its folders.
+    QTemporaryDir dir;
+    writeFiles(dir.filePath("own"), { { "a.vcf", kAnn + kBob } });
+    writeFiles(dir.filePath("added"), { { "friends/c.vcf", kCy } });
+    VCardContactStore store(dir.filePath("own"));
+    QList<QThread *> readers;
+    QAtomicInt odd = 0;
+    for (int t = 0; t < 4; ++t) {
+        readers.append(QThread::create([&] {
+            for (int i = 0; i < 200; ++i) {
+                const qsizetype n = store.allContacts().size();
+                if (n != 2 && n != 3)
+                    odd.fetchAndAddRelaxed(1);
+                store.groups();
+            }
+        }));
+        readers.last()->start();
+    }
+    for (int i = 0; i < 200; ++i)
+        store.setAddedFolders(i % 2 ? QStringList { dir.filePath("added") } : QStringList {});
+    for (QThread *t : readers) {
+        QVERIFY(t->wait(60000));
+        delete t;
+    }
+    QCOMPARE(odd.loadRelaxed(), 0);
 }
 
 QTEST_GUILESS_MAIN(VCardTest)

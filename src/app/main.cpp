@@ -14,6 +14,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <Settings.h>
+#include <ReportCommand.h>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
 #include <VCardContactStore.h>
@@ -22,19 +23,24 @@
 // here, once.
 int main(int argc, char *argv[])
 {
+    const QDir home = QDir::home();
+    const QString history = home.filePath(QStringLiteral("Library/Messages/chat.db"));
+    const QString aliasesFile = home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json"));
+    if (ReportCommand::requested(argc, argv))
+        return ReportCommand::run(argc, argv, history, aliasesFile);
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-    const QDir home = QDir::home();
-    MessagesDB::setLocation(home.filePath(QStringLiteral("Library/Messages/chat.db")));
+    MessagesDB::setLocation(history);
 
     SystemClock clock;
     SystemRandomSource random;
     ProcessScriptRunner scripts(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-messages-sim")));
-    PreferencesAliasSource aliases(home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json")));
+    PreferencesAliasSource aliases(aliasesFile);
     DBusKeepAwake keepAwake;
     DesktopWorkspace workspace;
 

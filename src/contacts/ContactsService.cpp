@@ -94,3 +94,18 @@ std::optional<ContactsService::BestPhone> ContactsService::bestPhone(const Store
     }
     return std::nullopt;
 }
+
+void ContactsService::setAddressBookFolders(const QStringList &folders)
+{
+    m_store->setAddedFolders(folders);
+}
+
+QHash<QString, QString> ContactsService::formerIdentifiers()
+{
+    try {
+        return m_store->formerIdentifiers();
+    } catch (const ContactStoreError &) {
+        // Nothing is carried over then; the next load that can read the store does it.
+        return {};
+    }
+}

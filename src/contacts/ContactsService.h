@@ -33,6 +33,12 @@ public:
     };
     std::optional<BestPhone> bestPhone(const StoreContact &of) const;
 
+    // Folders of cards the user added in Settings, read after the address book's own.
+    void setAddressBookFolders(const QStringList &folders);
+    // Identifiers of people and lists as earlier versions gave them, each with the one it has now; empty
+    // when the store cannot be read.
+    QHash<QString, QString> formerIdentifiers();
+
     ContactStore &store() { return *m_store; }
 
 private:

@@ -78,6 +78,23 @@ bool readStringMap(const QJsonObject &o, const char *key, QMap<QString, QString>
     return true;
 }
 
+bool readStringList(const QJsonObject &o, const char *key, QStringList &out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isArray())
+        return false;
+    QStringList list;
+    for (const QJsonValue &e : v.toArray()) {
+        if (!e.isString())
+            return false;
+        list.append(e.toString());
+    }
+    out = list;
+    return true;
+}
+
 bool readPicks(const QJsonObject &o, QMap<QString, QStringList> &out)
 {
     const QJsonValue v = o.value(QLatin1String("picks"));
@@ -145,6 +162,8 @@ QByteArray AppConfig::toJson() const
         o.insert(QStringLiteral("termsAcceptedAt"), *termsAcceptedAt);
     if (phoneRegion)
         o.insert(QStringLiteral("phoneRegion"), *phoneRegion);
+    if (!addressBookFolders.isEmpty())
+        o.insert(QStringLiteral("addressBookFolders"), QJsonArray::fromStringList(addressBookFolders));
     // QJsonObject keeps its keys sorted, so every level comes out in sorted order.
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -166,7 +185,8 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         && readString(o, "quietStart", c.quietStart) && readString(o, "quietEnd", c.quietEnd)
         && readInt(o, "maxFailures", c.maxFailures) && readDouble(o, "verifyWait", c.verifyWait)
         && readStringMap(o, "templates", c.templates) && readStringMap(o, "notes", c.notes) && readPicks(o, c.picks)
-        && readString(o, "termsAccepted", c.termsAccepted);
+        && readString(o, "termsAccepted", c.termsAccepted)
+        && readStringList(o, "addressBookFolders", c.addressBookFolders);
     if (!ok)
         return std::nullopt;
     const QJsonValue sel = o.value(QStringLiteral("selectedGroupID"));

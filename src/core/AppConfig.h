@@ -27,6 +27,7 @@ struct AppConfig
     Q_PROPERTY(QVariantMap notes READ notesMap)
     Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
     Q_PROPERTY(QString phoneRegion READ phoneRegionText WRITE setPhoneRegionText)
+    Q_PROPERTY(QStringList addressBookFolders MEMBER addressBookFolders)
 
 public:
     QString senderNumber;
@@ -47,6 +48,10 @@ public:
     // The ISO 3166 code of the region whose numbers may be written without a country code; absent, as in
     // files written before it existed, it follows the system's locale.
     std::optional<QString> phoneRegion;
+    // Folders of vCard files read besides the data folder's own "contacts" folder, each with its
+    // collections one level down. Written only when there are some, so files of users who added none
+    // keep their form.
+    QStringList addressBookFolders;
 
     bool operator==(const AppConfig &other) const = default;
 

@@ -153,6 +153,11 @@ LibraryAnswers &answers()
 
 PhoneLibrary::Reading libraryReading(const QString &text, const QString &region)
 {
+    // The library refuses anything longer as too long, but only after running its patterns over the whole
+    // text, which for a hostile card's 100,000 characters takes seconds. Same answer, at once.
+    constexpr qsizetype kLongestInput = 250;
+    if (text.size() > kLongestInput)
+        return PhoneLibrary::Reading {};
     return answers().reading(region, text, [&] { return PhoneLibrary::read(text, region); });
 }
 

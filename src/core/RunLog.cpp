@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -446,4 +447,9 @@ QSet<QString> sentPhones(const QString &batch)
             out.insert(f.at(3));
     }
     return out;
+}
+
+QString defaultRunName(const QString &listName, const QDateTime &now)
+{
+    return listName + QLatin1Char(' ') + QLocale().toString(now.toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
 }

@@ -21,6 +21,9 @@ void saveLog(const QString &batch, const QList<LogEntry> &entries);
 void appendLog(const LogEntry &entry);
 QSet<QString> sentPhones(const QString &batch);
 
+// The run name a list's run goes by unless the user names it: the list's name and the local date.
+QString defaultRunName(const QString &listName, const QDateTime &now);
+
 // Like loadLog, but tells an absent file (an empty list) from a file that is there and cannot be read
 // (nothing): a caller that rewrites the log from what it read must not rewrite the latter.
 std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime = {});

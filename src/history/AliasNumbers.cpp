@@ -3,6 +3,7 @@
 #include <AliasSource.h>
 #include <Phone.h>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace {
 
@@ -58,4 +59,15 @@ QStringList aliasNumbers(const AliasSource &source)
     if (!selected.isEmpty())
         return selected;
     return phoneNumbers(*all);
+}
+
+QList<NumberInfo> sendingNumbers(QList<NumberInfo> fromHistory, const QStringList &registered)
+{
+    for (const QString &number : registered) {
+        const bool known = std::any_of(
+            fromHistory.cbegin(), fromHistory.cend(), [&](const NumberInfo &n) { return n.number == number; });
+        if (!known)
+            fromHistory.append(NumberInfo { number, 0 });
+    }
+    return fromHistory;
 }

@@ -7,7 +7,6 @@
 #include <Clock.h>
 #include <QPointer>
 #include <Settings.h>
-#include <algorithm>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -35,14 +34,7 @@ Discovery discover(const QDateTime &now, const AliasSource *aliases)
         d.error = e.description();
         return d;
     }
-    // Registered numbers are compared as written: one the history stores differently is offered twice.
-    const QStringList registered = aliases ? aliasNumbers(*aliases) : QStringList();
-    for (const QString &number : registered) {
-        const bool known = std::any_of(
-            d.candidates.cbegin(), d.candidates.cend(), [&](const NumberInfo &n) { return n.number == number; });
-        if (!known)
-            d.candidates.append(NumberInfo { number, 0 });
-    }
+    d.candidates = sendingNumbers(d.candidates, aliases ? aliasNumbers(*aliases) : QStringList());
     return d;
 }
 

@@ -20,3 +20,15 @@ QString ContactStore::localizedStringForLabel(const QString &label) const
         return QStringLiteral("other");
     return label;
 }
+
+void ContactStore::setAddedFolders(const QStringList &) { }
+
+QHash<QString, QString> ContactStore::formerIdentifiers()
+{
+    return {};
+}
+
+AddressBookReport ContactStore::readReport()
+{
+    return {};
+}

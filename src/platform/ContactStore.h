@@ -1,9 +1,12 @@
 #pragma once
 
+#include "AddressBookReport.h"
 #include "ContactStoreError.h"
 #include "StoreContact.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 // The address book behind the contacts service. Reads only; never writes.
@@ -31,4 +34,14 @@ public:
     virtual QList<StoreContact> allContacts() = 0; // every contact, with or without phone numbers
     // The text to show for a stored label: a system label's name, a custom label unchanged.
     virtual QString localizedStringForLabel(const QString &label) const;
+
+    // Folders of cards the user added, read after the store's own. A store that is not made of folders
+    // has nothing to do with them. May be called from another thread than the reads.
+    virtual void setAddedFolders(const QStringList &folders);
+    // Identifiers that earlier versions gave people and lists, each with the identifier the same person or
+    // list has now; empty when none changed. Throws ContactStoreError.
+    virtual QHash<QString, QString> formerIdentifiers();
+    // What the store read and passed over; empty for a store that is not made of folders. Never throws: a
+    // folder that cannot be read is told as such.
+    virtual AddressBookReport readReport();
 };

@@ -2,6 +2,7 @@
 
 #include "ContactStore.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 
 namespace {
@@ -40,6 +41,37 @@ QString emailAddress(QString value)
     return value.trimmed();
 }
 
+// UUIDs, and so the UIDs that MEMBER lines name, are the same in any letter case.
+QString refKey(const QString &ref)
+{
+    return ref.toLower();
+}
+
+// What stays of a name part when exporters differ only in spacing, letter case and how accents are encoded.
+QString normalised(const QString &text)
+{
+    return text.simplified().toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+QString digitsOf(const QString &number)
+{
+    QString out;
+    for (const QChar c : number) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out.append(c);
+    }
+    return out;
+}
+
+bool allEmpty(const QStringList &parts)
+{
+    return std::all_of(parts.begin(), parts.end(), [](const QString &p) { return p.trimmed().isEmpty(); });
+}
+
+const QString kEmptyTel = QStringLiteral("A TEL property without a number was skipped.");
+const QString kMemberNobody = QStringLiteral("A group member that names no card in the address book was skipped.");
+const QString kMemberGroup = QStringLiteral("A group member that names a group was skipped.");
+
 } // namespace
 
 std::optional<QString> VCardBook::phoneLabel(const QStringList &types, const std::optional<QString> &abLabel)
@@ -54,6 +86,7 @@ std::optional<QString> VCardBook::phoneLabel(const QStringList &types, const std
         static const Known known[] = {
             { QLatin1String("_$!<Mobile>!$_"), ContactStore::labelMobile },
             { QLatin1String("cell"), ContactStore::labelMobile },
+            { QLatin1String("mobile"), ContactStore::labelMobile },
             { QLatin1String("_$!<iPhone>!$_"), ContactStore::labelIPhone },
             { QLatin1String("iPhone"), ContactStore::labelIPhone },
             { QLatin1String("_$!<Main>!$_"), ContactStore::labelMain },
@@ -121,10 +154,43 @@ QString VCardBook::categoryIdentifier(const QString &name)
     return QStringLiteral("category:") + name;
 }
 
-void VCardBook::addFile(const QString &fileName, const QList<VCardParser::Card> &cards)
+int VCardBook::addCollection(const QString &identifier, const QString &name)
 {
-    for (qsizetype i = 0; i < cards.size(); ++i)
-        addCard(cards[i], fileName + QLatin1Char('#') + QString::number(i + 1));
+    groupFor(identifier, name);
+    m_collections.append(m_groupIndex.value(identifier));
+    return int(m_collections.size() - 1);
+}
+
+void VCardBook::addFile(
+    const QString &file, const QList<VCardParser::Card> &cards, int collection, const QString &formerName)
+{
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        bool derived = false;
+        const QString identifier = addCard(cards[i], file, collection, derived);
+        if (!formerName.isEmpty() && derived)
+            m_former.insert(formerName + QLatin1Char('#') + QString::number(i + 1), identifier);
+    }
+}
+
+void VCardBook::skip(const QString &file, qsizetype line, const QString &reason)
+{
+    for (Skipped &s : m_skipped) {
+        if (s.file == file && s.reason == reason) {
+            ++s.count;
+            return;
+        }
+    }
+    m_skipped.append({ file, line, reason, 1 });
+}
+
+QString VCardBook::derivedIdentifier(const QString &kind, const QStringList &parts)
+{
+    const QByteArray key = (kind + QChar(0x1f) + parts.join(QChar(0x1f))).toUtf8();
+    const QString base = QStringLiteral("card:")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
+    const int seen = m_derivedCount.value(base, 0);
+    m_derivedCount.insert(base, seen + 1);
+    return seen == 0 ? base : base + QLatin1Char('-') + QString::number(seen + 1);
 }
 
 VCardBook::Group &VCardBook::groupFor(const QString &identifier, const QString &name)
@@ -140,10 +206,10 @@ VCardBook::Group &VCardBook::groupFor(const QString &identifier, const QString &
     return g;
 }
 
-void VCardBook::addCard(const VCardParser::Card &card, const QString &fallbackIdentifier)
+QString VCardBook::addCard(const VCardParser::Card &card, const QString &file, int collection, bool &derived)
 {
     const bool v21 = card.version.startsWith("2.");
-    QString uid, abuid, kind, abKind, fn, nickname, org;
+    QString uid, abuid, kind, abKind, fn, nickname, org, orgValue;
     std::optional<QStringList> n;
     bool showAsCompany = false;
     QHash<QByteArray, QString> labels;
@@ -181,12 +247,16 @@ void VCardBook::addCard(const VCardParser::Card &card, const QString &fallbackId
                     = (v21 ? VCardParser::unescape(p.value) : VCardParser::split(p.value, QLatin1Char(',')).first())
                           .trimmed();
         } else if (name == "ORG") {
-            if (org.isEmpty())
+            if (orgValue.isEmpty()) {
+                orgValue = p.value;
                 org = VCardParser::split(p.value, QLatin1Char(';')).first().trimmed();
+            }
         } else if (name == "TEL") {
             const QString number = telNumber(p.value);
             if (!number.isEmpty())
                 tels.append({ p.group, p.types, number });
+            else
+                skip(file, card.line, kEmptyTel);
         } else if (name == "EMAIL") {
             const QString address = emailAddress(p.value);
             if (!address.isEmpty() && !emails.contains(address))
@@ -209,9 +279,42 @@ void VCardBook::addCard(const VCardParser::Card &card, const QString &fallbackId
         }
     }
 
-    const QString identifier = !uid.isEmpty() ? uid : !abuid.isEmpty() ? abuid : fallbackIdentifier;
+    // Chat apps share cards as N:;;;; with the name in FN alone.
+    if (n && allEmpty(*n))
+        n.reset();
+    const bool isGroup = same(kind, QLatin1String("group")) || same(abKind, QLatin1String("group"));
 
-    if (same(kind, QLatin1String("group")) || same(abKind, QLatin1String("group"))) {
+    QString identifier = !uid.isEmpty() ? uid : abuid;
+    derived = identifier.isEmpty();
+    if (derived) {
+        QStringList parts;
+        if (n) {
+            for (int i = 0; i < 5; ++i)
+                parts.append(normalised(n->value(i)));
+        } else {
+            parts.append(normalised(fn));
+        }
+        QStringList orgParts;
+        for (const QString &o : VCardParser::split(orgValue, QLatin1Char(';')))
+            orgParts.append(normalised(o));
+        while (!orgParts.isEmpty() && orgParts.last().isEmpty())
+            orgParts.removeLast();
+        parts.append(orgParts.join(QLatin1Char(';')));
+        QString reach;
+        for (const Tel &t : std::as_const(tels)) {
+            reach = digitsOf(t.number);
+            if (!reach.isEmpty()) {
+                reach.prepend(QLatin1String("tel:"));
+                break;
+            }
+        }
+        if (reach.isEmpty() && !emails.isEmpty())
+            reach = QStringLiteral("email:") + emails.first().toCaseFolded();
+        parts.append(reach);
+        identifier = derivedIdentifier(isGroup ? QStringLiteral("group") : QStringLiteral("person"), parts);
+    }
+
+    if (isGroup) {
         QString groupName = fn;
         if (groupName.isEmpty() && n) {
             QStringList parts;
@@ -221,8 +324,10 @@ void VCardBook::addCard(const VCardParser::Card &card, const QString &fallbackId
             }
             groupName = parts.join(QLatin1Char(' '));
         }
-        groupFor(identifier, groupName).memberRefs.append(memberRefs);
-        return;
+        Group &g = groupFor(identifier, groupName);
+        for (const QString &ref : std::as_const(memberRefs))
+            g.memberRefs.append({ ref, file, card.line });
+        return identifier;
     }
 
     StoreContact c;
@@ -251,17 +356,26 @@ void VCardBook::addCard(const VCardParser::Card &card, const QString &fallbackId
     if (existing != m_contactIndex.constEnd()) {
         index = *existing;
         merge(m_contacts[index], c);
+        const Origin &first = m_origins[index];
+        skip(file, card.line,
+            QStringLiteral("A card with the same UID as the card at line %1 of %2 was read as the same person.")
+                .arg(first.line)
+                .arg(first.file));
     } else {
         index = int(m_contacts.size());
         m_contacts.append(c);
+        m_origins.append({ file, card.line });
         m_contactIndex.insert(identifier, index);
     }
     for (const QString &ref : { identifier, uid, abuid }) {
-        if (!ref.isEmpty() && !m_refIndex.contains(ref))
-            m_refIndex.insert(ref, index);
+        if (!ref.isEmpty() && !m_refIndex.contains(refKey(ref)))
+            m_refIndex.insert(refKey(ref), index);
     }
     for (const QString &category : categories)
         groupFor(categoryIdentifier(category), category).memberSet.insert(index);
+    if (collection >= 0 && collection < m_collections.size())
+        m_groups[m_collections[collection]].memberSet.insert(index);
+    return identifier;
 }
 
 void VCardBook::merge(StoreContact &into, const StoreContact &from)
@@ -289,17 +403,26 @@ void VCardBook::merge(StoreContact &into, const StoreContact &from)
 void VCardBook::resolve()
 {
     m_members.clear();
+    QSet<QString> groupKeys;
+    for (const Group &g : std::as_const(m_groups))
+        groupKeys.insert(refKey(g.info.identifier));
     for (Group &g : m_groups) {
-        for (const QString &ref : std::as_const(g.memberRefs)) {
+        for (const MemberRef &member : std::as_const(g.memberRefs)) {
             // Members that name nobody, or another group, are passed over.
-            const auto it = m_refIndex.constFind(ref);
+            const auto it = m_refIndex.constFind(refKey(member.ref));
             if (it != m_refIndex.constEnd())
                 g.memberSet.insert(*it);
+            else
+                skip(member.file, member.line, groupKeys.contains(refKey(member.ref)) ? kMemberGroup : kMemberNobody);
         }
         QList<int> members(g.memberSet.begin(), g.memberSet.end());
         std::sort(members.begin(), members.end());
         m_members.insert(g.info.identifier, members);
     }
+    // A UID written like a former identifier keeps its own meaning.
+    m_former.removeIf([&](const QHash<QString, QString>::iterator it) {
+        return m_contactIndex.contains(it.key()) || m_groupIndex.contains(it.key());
+    });
 }
 
 QList<StoreGroup> VCardBook::groups() const

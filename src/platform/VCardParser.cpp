@@ -187,6 +187,7 @@ public:
     void junkLine();
     void finish();
     QList<VCardParser::Card> takeCards() { return std::move(m_cards); }
+    QList<VCardParser::Skipped> takeSkipped() { return std::move(m_skipped); }
 
 private:
     void start(QByteArrayView l);
@@ -198,10 +199,28 @@ private:
     void endCard();
     QString toText(const QByteArray &bytes, const QByteArray &charset);
     QStringDecoder *decoderFor(const QByteArray &charset);
+    void skipped(qsizetype line, const QString &reason);
+
+    static inline const QString kLongLine = QStringLiteral("A line longer than 4 MB was skipped.");
+    static inline const QString kNotAProperty = QStringLiteral("A line that isn't a vCard property was skipped.");
+    static inline const QString kTooManyProperties
+        = QStringLiteral("A card holds more than 10,000 properties; the rest of it was skipped.");
+    static inline const QString kAgent = QStringLiteral("A card embedded in an AGENT property was skipped.");
+    static inline const QString kCutOff = QStringLiteral("The file ends inside a card; what was read of it is kept.");
+    static inline const QString kNoEnd = QStringLiteral("A card has no END; it was read up to the next card.");
 
     static constexpr qsizetype maxHead = 64 * 1024;
 
     QList<VCardParser::Card> m_cards;
+    QList<VCardParser::Skipped> m_skipped;
+    qsizetype m_lineNumber = 0; // of the physical line being read
+    qsizetype m_startLine = 0; // of the logical line being assembled
+    // The last property was one the address book does not use: lines that follow it without being
+    // properties are its irregularly folded data (2.1 photos), not a loss.
+    bool m_afterUnwanted = false;
+    bool m_blank = false;
+    bool m_junk = false;
+    bool m_propertiesFull = false;
     // The logical line being assembled from its physical lines.
     QByteArray m_buf;
     bool m_have = false;
@@ -227,8 +246,20 @@ bool isEndLine(QByteArrayView l)
     return l.trimmed().compare("END:VCARD", Qt::CaseInsensitive) == 0;
 }
 
+void Reader::skipped(qsizetype line, const QString &reason)
+{
+    for (VCardParser::Skipped &s : m_skipped) {
+        if (s.reason == reason) {
+            ++s.count;
+            return;
+        }
+    }
+    m_skipped.append({ line, reason, 1 });
+}
+
 void Reader::line(QByteArrayView l)
 {
+    ++m_lineNumber;
     // Files joined by concatenation carry a byte-order mark at the start of each.
     if (l.startsWith("\xEF\xBB\xBF"))
         l = l.sliced(3);
@@ -256,14 +287,20 @@ void Reader::line(QByteArrayView l)
 void Reader::junkLine()
 {
     flush();
+    ++m_lineNumber;
     start(QByteArrayView());
     m_skip = true;
     m_headDone = true;
+    if (m_inCard)
+        skipped(m_lineNumber, kLongLine);
 }
 
 void Reader::start(QByteArrayView l)
 {
     m_have = true;
+    m_startLine = m_lineNumber;
+    m_blank = l.trimmed().isEmpty();
+    m_junk = false;
     m_buf.clear();
     m_skip = false;
     m_headDone = false;
@@ -282,6 +319,10 @@ void Reader::start(QByteArrayView l)
 void Reader::append(QByteArrayView l)
 {
     if (m_buf.size() + l.size() > VCardParser::maxValueBytes) {
+        if (m_inCard)
+            skipped(m_startLine,
+                m_headDone ? QStringLiteral("A %1 value longer than 4 MB was skipped.").arg(QLatin1String(m_head.name))
+                           : QStringLiteral("A value longer than 4 MB was skipped."));
         m_skip = true;
         m_headDone = true;
         m_buf.clear();
@@ -325,9 +366,16 @@ void Reader::decideHead(qsizetype colon)
     m_head = parseHead(QByteArrayView(m_buf).first(colon));
     m_valueStart = colon + 1;
     m_qp = m_head.encoding == "QUOTED-PRINTABLE";
-    if (!m_head.valid || !isWanted(m_head.name)) {
+    if (!m_head.valid) {
+        m_junk = true;
         m_skip = true;
         m_buf.clear();
+    } else if (!isWanted(m_head.name)) {
+        m_afterUnwanted = true;
+        m_skip = true;
+        m_buf.clear();
+    } else if (m_head.name != "END") {
+        m_afterUnwanted = false;
     }
 }
 
@@ -338,6 +386,8 @@ void Reader::flush()
     m_have = false;
     if (!m_headDone && !m_skip && m_firstColon >= 0)
         decideHead(m_firstColon);
+    if ((m_junk || (!m_headDone && !m_skip)) && m_inCard && m_depth == 0 && !m_blank && !m_afterUnwanted)
+        skipped(m_startLine, kNotAProperty);
     if (m_skip || !m_headDone)
         return;
     handle(m_head, QByteArrayView(m_buf).sliced(m_valueStart));
@@ -350,13 +400,18 @@ void Reader::handle(const Head &h, QByteArrayView raw)
             return;
         if (!m_inCard) {
             m_inCard = true;
+            m_card.line = m_startLine;
         } else if (m_lastWasAgent) {
             ++m_depth;
+            skipped(m_startLine, kAgent);
         } else {
             // The card before had no END.
+            skipped(m_card.line, kNoEnd);
             endCard();
             m_inCard = true;
+            m_card.line = m_startLine;
         }
+        m_afterUnwanted = false;
         m_lastWasAgent = false;
         return;
     }
@@ -378,8 +433,12 @@ void Reader::handle(const Head &h, QByteArrayView raw)
         m_card.version = raw.trimmed().toByteArray();
         return;
     }
-    if (m_card.properties.size() >= VCardParser::maxProperties)
+    if (m_card.properties.size() >= VCardParser::maxProperties) {
+        if (!m_propertiesFull)
+            skipped(m_startLine, kTooManyProperties);
+        m_propertiesFull = true;
         return;
+    }
     QByteArray bytes;
     if (h.encoding == "QUOTED-PRINTABLE") {
         bytes = decodeQuotedPrintable(raw);
@@ -398,14 +457,18 @@ void Reader::endCard()
     m_inCard = false;
     m_depth = 0;
     m_lastWasAgent = false;
+    m_afterUnwanted = false;
+    m_propertiesFull = false;
 }
 
 void Reader::finish()
 {
     flush();
     // A cut-off file: what was read of its last card still counts.
-    if (m_inCard)
+    if (m_inCard) {
+        skipped(m_card.line, kCutOff);
         endCard();
+    }
 }
 
 QStringDecoder *Reader::decoderFor(const QByteArray &charset)
@@ -450,7 +513,7 @@ class LineFeeder
 {
 public:
     void feed(QByteArrayView chunk);
-    QList<VCardParser::Card> finish();
+    QList<VCardParser::Card> finish(QList<VCardParser::Skipped> *skipped);
 
 private:
     void lines(bool atEnd);
@@ -525,23 +588,25 @@ void LineFeeder::lines(bool atEnd)
     }
 }
 
-QList<VCardParser::Card> LineFeeder::finish()
+QList<VCardParser::Card> LineFeeder::finish(QList<VCardParser::Skipped> *skipped)
 {
     lines(true);
     m_reader.finish();
+    if (skipped)
+        *skipped = m_reader.takeSkipped();
     return m_reader.takeCards();
 }
 
 } // namespace
 
-QList<VCardParser::Card> VCardParser::parse(QByteArrayView bytes)
+QList<VCardParser::Card> VCardParser::parse(QByteArrayView bytes, QList<Skipped> *skipped)
 {
     LineFeeder feeder;
     feeder.feed(bytes);
-    return feeder.finish();
+    return feeder.finish(skipped);
 }
 
-QList<VCardParser::Card> VCardParser::parse(QIODevice &device)
+QList<VCardParser::Card> VCardParser::parse(QIODevice &device, QList<Skipped> *skipped)
 {
     LineFeeder feeder;
     QByteArray chunk;
@@ -551,7 +616,7 @@ QList<VCardParser::Card> VCardParser::parse(QIODevice &device)
             break;
         feeder.feed(chunk);
     }
-    return feeder.finish();
+    return feeder.finish(skipped);
 }
 
 QStringList VCardParser::split(const QString &value, QChar separator)

@@ -26,11 +26,23 @@ public:
     {
         QByteArray version; // "2.1", "3.0", "4.0", or empty when the card does not say
         QList<Property> properties;
+        qsizetype line = 0; // where its BEGIN is, counting from 1
     };
 
-    static QList<Card> parse(QByteArrayView bytes);
+    // Something of a file that was passed over, or read only in part. The same reason is told once, with
+    // the line where it first happened and how often.
+    struct Skipped
+    {
+        qsizetype line = 0;
+        QString reason;
+        qsizetype count = 1;
+    };
+
+    // `skipped`, when given, learns what was passed over. Photos and the other properties the address book
+    // does not use are not among it: stepping over them loses nothing.
+    static QList<Card> parse(QByteArrayView bytes, QList<Skipped> *skipped = nullptr);
     // Reads the device in chunks, so a large export never sits in memory whole.
-    static QList<Card> parse(QIODevice &device);
+    static QList<Card> parse(QIODevice &device, QList<Skipped> *skipped = nullptr);
 
     // Splits on separators that are not escaped, then unescapes each part. Structured values (N, ORG) and
     // lists (CATEGORIES) are read this way.

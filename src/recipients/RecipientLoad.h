@@ -3,6 +3,7 @@
 #include "Recipient.h"
 
 #include <GroupInfo.h>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,6 +20,8 @@ struct RecipientLoad
         qint64 allContactsCount = 0;
         std::optional<QList<GroupInfo>> groups;
         QString groupsError;
+        // Identifiers an earlier version gave cards without a UID, and the card's identifier now.
+        QHash<QString, QString> formerIdentifiers;
     };
 
     Lists lists;

@@ -1,8 +1,10 @@
 #include "RecipientsController.h"
 
+#include <AddressBookFolders.h>
 #include <Clock.h>
 #include <Composer.h>
 #include <ContactsService.h>
+#include <IdentityUpgrade.h>
 #include <QLocale>
 #include <QPointer>
 #include <RunController.h>
@@ -21,12 +23,61 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     , m_clock(clock)
 {
     connect(&m_settings, &Settings::configChanged, this, &RecipientsController::listChanged);
+    connect(&m_settings, &Settings::configChanged, this, &RecipientsController::settingsChanged);
+    m_addressBookFolders = m_settings.config().addressBookFolders;
+    m_contacts.setAddressBookFolders(m_addressBookFolders);
     connect(this, &RecipientsController::groupsChanged, this, &RecipientsController::listChanged);
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
 }
 
 RecipientsController::~RecipientsController() = default;
+
+void RecipientsController::settingsChanged()
+{
+    // Before whoever changed them reads the address book again.
+    const QStringList &folders = m_settings.config().addressBookFolders;
+    if (folders != m_addressBookFolders) {
+        m_addressBookFolders = folders;
+        m_contacts.setAddressBookFolders(folders);
+    }
+}
+
+QStringList RecipientsController::suggestedAddressBookFolders() const
+{
+    return commonAddressBookFolders(m_settings.config().addressBookFolders);
+}
+
+void RecipientsController::addAddressBookFolder(const QString &folder)
+{
+    if (m_runner.isActive())
+        return;
+    const QString path = addressBookFolderPath(folder);
+    if (path.isEmpty() || m_settings.config().addressBookFolders.contains(path))
+        return;
+    AppConfig c = m_settings.config();
+    c.addressBookFolders.append(path);
+    m_settings.setConfig(c);
+    reloadAddressBook();
+}
+
+void RecipientsController::removeAddressBookFolder(const QString &folder)
+{
+    if (m_runner.isActive() || !m_settings.config().addressBookFolders.contains(folder))
+        return;
+    AppConfig c = m_settings.config();
+    c.addressBookFolders.removeAll(folder);
+    m_settings.setConfig(c);
+    reloadAddressBook();
+}
+
+void RecipientsController::reloadAddressBook()
+{
+    if (m_settings.config().selectedGroupID)
+        loadRecipients();
+    else
+        loadGroups();
+}
 
 void RecipientsController::setGroups(const QList<GroupInfo> &groups)
 {
@@ -187,6 +238,10 @@ void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
         setGroups(*lists.groups);
     else
         emit alertRaised(lists.groupsError);
+    // Notes and checks kept under identifiers an earlier version gave cards without a UID move to the
+    // same people once, the first time the book is read.
+    if (const auto upgraded = withCurrentIdentifiers(m_settings.config(), lists.formerIdentifiers))
+        m_settings.setConfig(*upgraded);
 }
 
 void RecipientsController::loadGroups()

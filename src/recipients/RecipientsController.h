@@ -101,6 +101,11 @@ public:
     QCoro::Task<bool> reloadForRun() override;
     // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
+    // The folders of cards added in Settings: the common ones not added yet, and adding or removing one,
+    // which reads the address book again. Nothing changes during a run.
+    Q_INVOKABLE QStringList suggestedAddressBookFolders() const;
+    Q_INVOKABLE void addAddressBookFolder(const QString &folder);
+    Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
     // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
     Q_INVOKABLE void choosePhoneRegion(const QString &region);
     // Renders the texts again: of everybody, or of the one person.
@@ -124,6 +129,8 @@ signals:
 
 private:
     void setLoading(bool on);
+    void settingsChanged();
+    void reloadAddressBook();
     void applyLists(const RecipientLoad::Lists &lists);
 
     Settings &m_settings;
@@ -144,6 +151,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
     QString m_loadedBatch;
+    // The added folders the store was last given.
+    QStringList m_addressBookFolders;
     // Every read of the people takes the next number; a result whose number is no longer the newest is
     // dropped. The groups have a counter of their own.
     quint64 m_loadGeneration = 0;

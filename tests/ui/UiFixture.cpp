@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include <AppConfig.h>
+#include <AppFolder.h>
 #include <AppModel.h>
 #include <Composer.h>
 #include <FirstStartFlow.h>
@@ -327,6 +328,13 @@ bool UiFixture::saveWindow(QObject *window, const QString &name) const
 {
     auto *w = qobject_cast<QQuickWindow *>(window);
     return w && w->grabWindow().save(shotPath(name));
+}
+
+QString UiFixture::makeDataFolder(const QString &name) const
+{
+    const QString path = QDir(AppFolder::applicationSupportFolder()).filePath(name);
+    QDir().mkpath(path);
+    return path;
 }
 
 QString UiFixture::shotPath(const QString &name) const

@@ -72,6 +72,9 @@ public:
     // Adds a person to the address book (and to a group, when given), as if added in Contacts.
     Q_INVOKABLE void addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
         const QString &group = QString());
+    // Makes a folder of that name in the per-user data folder that holds Parlane's (where syncing programs
+    // keep their address books) and answers its path.
+    Q_INVOKABLE QString makeDataFolder(const QString &name) const;
     // A key press and release delivered to a window (a QWindow, such as an ApplicationWindow), through the
     // application's shortcut handling as typed keys go.
     Q_INVOKABLE void keyClick(QObject *window, int key, int modifiers = 0);

@@ -221,6 +221,56 @@ TestCase {
         grabImage(w).save(Fixture.shotPath("settings-test-result"));
     }
 
+    function folderRows(w, name) {
+        const out = [];
+        const section = findChild(w, "addressBookSection");
+        for (const row of findAllChildren(section, name))
+            out.push(row);
+        return out;
+    }
+
+    function findAllChildren(item, name) {
+        let out = [];
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i];
+            if (child.objectName === name && child.visible)
+                out.push(child);
+            out = out.concat(findAllChildren(child, name));
+        }
+        return out;
+    }
+
+    function test_address_book_folders_offered_added_removed() {
+        Fixture.setUp({});
+        // Where vdirsyncer, khard and KDE Connect keep their collections, as on this user's computer.
+        const synced = Fixture.makeDataFolder("contacts");
+        const kde = Fixture.makeDataFolder("kpeoplevcard");
+        const w = createTemporaryObject(settingsWindow, testCase.parent);
+        compare(folderRows(w, "addedFolder").length, 0);
+        compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
+
+        mouseClick(findChild(folderRows(w, "suggestedFolder")[1], "folderButton"));
+        compare(Fixture.model.config.addressBookFolders, [kde]);
+        compare(folderRows(w, "addedFolder").map(r => r.path), [kde]);
+        compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced]);
+        grabImage(w).save(Fixture.shotPath("settings-address-book-folders"));
+
+        mouseClick(findChild(folderRows(w, "addedFolder")[0], "folderButton"));
+        compare(Fixture.model.config.addressBookFolders, []);
+        compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
+    }
+
+    function test_a_folder_chosen_in_the_dialog_is_added_once() {
+        const w = open({});
+        Fixture.model.recipients.addAddressBookFolder("file:///media/ann/Contacts%20%3Cb%3Ebackup%3C%2Fb%3E/");
+        Fixture.model.recipients.addAddressBookFolder("/media/ann/Contacts <b>backup</b>");
+        compare(Fixture.model.config.addressBookFolders, ["/media/ann/Contacts <b>backup</b>"]);
+        const label = findChild(folderRows(w, "addedFolder")[0], "folderPath");
+        compare(label.text, "/media/ann/Contacts <b>backup</b>");
+        compare(label.textFormat, Text.PlainText);
+        verify(findChild(w, "addFolder").enabled);
+    }
+
     function test_a_run_disables_all_but_the_test_number() {
         const w = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
         Fixture.model.testSend.testPhone = "+15551230001";
@@ -233,6 +283,7 @@ TestCase {
         compare(findChild(w, "failuresUp").enabled, false);
         compare(findChild(w, "sendTest").enabled, false);
         compare(findChild(w, "testPhone").enabled, true);
+        compare(findChild(w, "addressBookSection").enabled, false);
         grabImage(w).save(Fixture.shotPath("settings-during-run"));
         // Choosing a number while the run goes changes nothing.
         findChild(w, "sendFrom").activated(0);

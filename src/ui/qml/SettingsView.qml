@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Parlane
 import Parlane.App
 
-// The settings window's one screen: the sending number, the phone region, the pacing and a test send. Every
-// control writes straight into model.config (saved at once); nothing is kept here. The first three sections
-// are disabled while a run is active.
+// The settings window's one screen: the sending number, the phone region, the pacing, a test send and
+// the folders the address book is read from. Every control writes straight into model.config or calls the
+// feature objects; nothing is kept here. The sections that change a run are disabled while one is active.
 Item {
     id: view
 
@@ -69,6 +70,47 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
+        }
+    }
+
+    // A folder of the address book: its path, as plain text, and one button.
+    component FolderRow: ColumnLayout {
+        id: folderRow
+        property string path
+        property string action
+        property bool separated: true
+        property bool offered: false // found on this computer, not added yet
+        signal triggered
+
+        spacing: 0
+        Layout.fillWidth: true
+
+        Rectangle {
+            visible: folderRow.separated
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.separator
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.minimumHeight: 36
+            spacing: 12
+            Label {
+                objectName: "folderPath"
+                text: folderRow.path
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font: Theme.body
+                color: folderRow.offered ? Theme.secondary : Theme.label
+                opacity: folderRow.enabled ? 1 : 0.5
+                Layout.fillWidth: true
+            }
+            SheetButton {
+                objectName: "folderButton"
+                text: folderRow.action
+                Accessible.name: folderRow.action + " " + folderRow.path
+                onClicked: folderRow.triggered()
+            }
         }
     }
 
@@ -509,5 +551,60 @@ Item {
                 Layout.bottomMargin: 8
             }
         }
+
+        FormSection {
+            id: folders
+            objectName: "addressBookSection"
+            // Depends on config, so the offers follow every change.
+            readonly property var suggested: {
+                view.model.config;
+                return view.model.recipients.suggestedAddressBookFolders();
+            }
+            readonly property var added: view.model.config.addressBookFolders
+
+            header: "Address book folders"
+            footer: "Besides its own contacts folder, Parlane reads the vCard files in these folders. Each folder inside one, such as a collection that vdirsyncer, khard or KDE Connect keeps, is also a list."
+            enabled: !view.runActive
+
+            Repeater {
+                model: folders.added
+                FolderRow {
+                    required property string modelData
+                    required property int index
+                    objectName: "addedFolder"
+                    path: modelData
+                    action: "Remove"
+                    separated: index > 0
+                    onTriggered: view.model.recipients.removeAddressBookFolder(modelData)
+                }
+            }
+            Repeater {
+                model: folders.suggested
+                FolderRow {
+                    required property string modelData
+                    required property int index
+                    objectName: "suggestedFolder"
+                    path: modelData
+                    action: "Add"
+                    offered: true
+                    separated: index > 0 || folders.added.length > 0
+                    onTriggered: view.model.recipients.addAddressBookFolder(modelData)
+                }
+            }
+            FormRow {
+                separated: folders.added.length + folders.suggested.length > 0
+                SheetButton {
+                    objectName: "addFolder"
+                    text: "Add Folder\u2026"
+                    onClicked: folderDialog.open()
+                }
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        title: "Choose a folder of vCard files"
+        onAccepted: view.model.recipients.addAddressBookFolder(selectedFolder.toString())
     }
 }

@@ -1,0 +1,329 @@
+#include "Report.h"
+
+#include <AliasNumbers.h>
+#include <AppConfig.h>
+#include <AppFolder.h>
+#include <Clock.h>
+#include <ContactsService.h>
+#include <ConversationLookup.h>
+#include <MessagesDB.h>
+#include <ParallelNumbers.h>
+#include <Phone.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <RecipientAnalysis.h>
+#include <RunLog.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QString stateName(AddressBookReport::Folder::State state)
+{
+    switch (state) {
+    case AddressBookReport::Folder::State::Read:
+        return QStringLiteral("read");
+    case AddressBookReport::Folder::State::Missing:
+        return QStringLiteral("missing");
+    case AddressBookReport::Folder::State::Unreadable:
+        break;
+    }
+    return QStringLiteral("unreadable");
+}
+
+// The settings file as the window would read it, and what became of reading it.
+QJsonObject settingsFile(AppConfig &config)
+{
+    const QString path = AppFolder::configFile();
+    QJsonObject out { { "path", path } };
+    QFile file(path);
+    if (!file.exists()) {
+        out.insert("state", "missing");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        out.insert("state", "unreadable");
+        out.insert("problem",
+            QStringLiteral("The file can't be read (%1); Parlane uses its defaults.").arg(file.errorString()));
+    } else if (const auto read = AppConfig::fromJson(file.readAll())) {
+        config = *read;
+        out.insert("state", "read");
+    } else {
+        out.insert("state", "unreadable");
+        out.insert(
+            "problem", QStringLiteral("The file is not a settings file Parlane can read; it uses its defaults."));
+    }
+    return out;
+}
+
+QJsonObject addressBook(ContactStore &store)
+{
+    const AddressBookReport report = store.readReport();
+    QJsonArray folders;
+    qsizetype cards = 0;
+    for (const AddressBookReport::Folder &f : report.folders) {
+        QJsonObject folder { { "path", f.path },
+            { "kind",
+                !f.collectionID.isEmpty() ? "collection"
+                    : f.added             ? "added"
+                                          : "own" },
+            { "state", stateName(f.state) } };
+        if (!f.problem.isEmpty())
+            folder.insert("problem", f.problem);
+        if (!f.collectionID.isEmpty())
+            folder.insert("list", QJsonObject { { "id", f.collectionID }, { "name", f.collectionName } });
+        QJsonArray files;
+        for (const AddressBookReport::File &file : f.files) {
+            files.append(QJsonObject { { "path", file.path }, { "bytes", file.bytes }, { "cards", file.cards } });
+            cards += file.cards;
+        }
+        folder.insert("files", files);
+        folders.append(folder);
+    }
+    QJsonArray skipped;
+    for (const AddressBookReport::Skipped &s : report.skipped)
+        skipped.append(
+            QJsonObject { { "file", s.file }, { "line", s.line }, { "reason", s.reason }, { "count", s.count } });
+    return QJsonObject { { "allowed", store.isAuthorized() }, { "folders", folders }, { "cards", cards },
+        { "people", report.people }, { "skipped", skipped } };
+}
+
+QJsonObject person(const Recipient &r)
+{
+    QJsonObject p { { "id", r.id }, { "name", r.name }, { "firstName", r.firstName }, { "phone", r.phone },
+        { "phoneLabel", r.phoneLabel }, { "company", r.company }, { "usable", r.usable },
+        { "alreadySent", r.alreadySent } };
+    p.insert("notice", r.issue ? QJsonValue(*r.issue) : QJsonValue());
+    p.insert("conversation",
+        r.thread ? QJsonValue(QJsonObject { { "service", r.thread->service }, { "line", r.thread->line } })
+                 : QJsonValue());
+    return p;
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+} // namespace
+
+Report::Report(ContactsService &contacts, const AliasSource *aliases, Clock &clock)
+    : m_contacts(contacts)
+    , m_aliases(aliases)
+    , m_clock(clock)
+{ }
+
+QJsonObject Report::gather(const std::optional<QString> &list)
+{
+    QJsonObject r;
+    r.insert("reportFormat", format);
+    r.insert("dataFolder", AppFolder::url());
+    AppConfig config;
+    r.insert("settingsFile", settingsFile(config));
+    r.insert("senderNumber", config.senderNumber);
+
+    QJsonObject history { { "path", MessagesDB::location() } };
+    std::unique_ptr<MessagesDB> db;
+    QJsonArray numbers;
+    try {
+        db = std::make_unique<MessagesDB>();
+        // The window's question, shared out: it reads every message, which on a long history would take
+        // the report well over a second with one reader.
+        const QList<NumberInfo> found
+            = numbersReadInParallel(MessagesDB::location(), m_clock.now(), int(std::thread::hardware_concurrency()));
+        // As the window does: the registered numbers count only when the history can be read.
+        for (const NumberInfo &n : sendingNumbers(found, m_aliases ? aliasNumbers(*m_aliases) : QStringList()))
+            numbers.append(QJsonObject { { "number", n.number }, { "count", n.count } });
+        history.insert("readable", true);
+    } catch (const DBError &e) {
+        db.reset();
+        history.insert("readable", false);
+        history.insert("problem", e.description());
+    }
+    r.insert("history", history);
+    r.insert("sendingNumbers", numbers);
+
+    m_contacts.setAddressBookFolders(config.addressBookFolders);
+    QJsonObject book = addressBook(m_contacts.store());
+    QList<GroupInfo> lists { GroupInfo { kAllContactsID, kAllContactsName, 0 } };
+    try {
+        lists.first().count = m_contacts.allContacts().size();
+        lists.append(m_contacts.groups());
+    } catch (const ContactStoreError &e) {
+        book.insert("problem", e.description());
+    }
+    r.insert("addressBook", book);
+    QJsonArray listArray;
+    for (const GroupInfo &g : std::as_const(lists))
+        listArray.append(QJsonObject { { "id", g.id }, { "name", g.name }, { "count", g.count } });
+    r.insert("lists", listArray);
+
+    if (!list)
+        return r;
+    QList<GroupInfo> named;
+    for (const GroupInfo &g : std::as_const(lists)) {
+        if (g.id == *list) {
+            named = { g };
+            break;
+        }
+        if (g.name.compare(*list, Qt::CaseInsensitive) == 0)
+            named.append(g);
+    }
+    if (named.isEmpty()) {
+        QStringList names;
+        for (const GroupInfo &g : std::as_const(lists))
+            names.append(g.name);
+        throw ReportError(
+            QStringLiteral("There is no list named %1. The lists are: %2.").arg(quoted(*list), names.join(", ")));
+    }
+    if (named.size() > 1) {
+        QStringList ids;
+        for (const GroupInfo &g : std::as_const(named))
+            ids.append(g.id);
+        throw ReportError(QStringLiteral("%1 lists are named %2; name one of them by its identifier instead: %3.")
+                              .arg(named.size())
+                              .arg(quoted(*list), ids.join(", ")));
+    }
+    const GroupInfo &chosen = named.first();
+    QList<StoreContact> people;
+    try {
+        people = m_contacts.contacts(chosen.id);
+    } catch (const ContactStoreError &e) {
+        throw ReportError(QStringLiteral("Couldn't read that list: ") + e.description());
+    }
+    const QString runName = defaultRunName(chosen.name, m_clock.now());
+    const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
+    QJsonArray peopleArray;
+    for (const Recipient &p : analysedRecipients(people, m_contacts, config.senderNumber, sentPhones(runName), lookup))
+        peopleArray.append(person(p));
+    r.insert("list",
+        QJsonObject { { "id", chosen.id }, { "name", chosen.name }, { "count", chosen.count }, { "runName", runName },
+            { "people", peopleArray } });
+    return r;
+}
+
+QStringList Report::problems(const QJsonObject &report)
+{
+    QStringList out;
+    for (const QJsonValue &v : report.value("addressBook").toObject().value("folders").toArray()) {
+        const QJsonObject f = v.toObject();
+        const QString state = f.value("state").toString();
+        const QString path = f.value("path").toString();
+        // The data folder's own folder may well not exist: that is an empty address book.
+        if (state == QLatin1String("missing") && f.value("kind").toString() != QLatin1String("own"))
+            out.append(QStringLiteral("The address book folder %1 doesn't exist.").arg(path));
+        else if (state == QLatin1String("unreadable"))
+            out.append(QStringLiteral("The address book folder %1 can't be read: %2")
+                           .arg(path, f.value("problem").toString()));
+    }
+    return out;
+}
+
+QString Report::text(const QJsonObject &r)
+{
+    QStringList lines;
+    auto add = [&](const QString &label, const QString &value) { lines.append(label.leftJustified(16) + value); };
+
+    add("Data folder", r.value("dataFolder").toString());
+    const QJsonObject settings = r.value("settingsFile").toObject();
+    const QString settingsState = settings.value("state").toString();
+    add("Settings file",
+        settings.value("path").toString()
+            + (settingsState == QLatin1String("read") ? QString()
+                    : settingsState == QLatin1String("missing")
+                    ? QStringLiteral(" (not written yet)")
+                    : QStringLiteral(" (") + settings.value("problem").toString() + ')'));
+    const QJsonObject history = r.value("history").toObject();
+    add("History",
+        history.value("path").toString()
+            + (history.value("readable").toBool() ? QStringLiteral(" (can be read)")
+                                                  : QStringLiteral(" (") + history.value("problem").toString() + ')'));
+    const QString sender = r.value("senderNumber").toString();
+    add("Sending number", sender.isEmpty() ? QStringLiteral("none chosen") : displayPhone(sender));
+    const QJsonArray numbers = r.value("sendingNumbers").toArray();
+    if (numbers.isEmpty())
+        add("Numbers found", QStringLiteral("none"));
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const QJsonObject n = numbers[i].toObject();
+        const qint64 count = n.value("count").toInteger();
+        add(i == 0 ? QStringLiteral("Numbers found") : QString(),
+            displayPhone(n.value("number").toString())
+                + (count > 0 ? QStringLiteral(" (%1 messages)").arg(count)
+                             : QStringLiteral(" (registered, no messages)")));
+    }
+
+    const QJsonObject book = r.value("addressBook").toObject();
+    lines.append(QString());
+    lines.append(QStringLiteral("Address book: %1 people from %2 cards")
+                     .arg(book.value("people").toInteger())
+                     .arg(book.value("cards").toInteger()));
+    if (book.contains("problem"))
+        lines.append("  " + book.value("problem").toString());
+    for (const QJsonValue &v : book.value("folders").toArray()) {
+        const QJsonObject f = v.toObject();
+        QString head = "  " + f.value("path").toString();
+        if (f.contains("list"))
+            head += QStringLiteral(" (the list %1)").arg(quoted(f.value("list").toObject().value("name").toString()));
+        else if (f.value("kind").toString() == QLatin1String("added"))
+            head += QStringLiteral(" (added in Settings)");
+        if (f.value("state").toString() == QLatin1String("missing"))
+            head += QStringLiteral(": not there");
+        else if (f.value("state").toString() == QLatin1String("unreadable"))
+            head += QStringLiteral(": ") + f.value("problem").toString();
+        lines.append(head);
+        for (const QJsonValue &fv : f.value("files").toArray()) {
+            const QJsonObject file = fv.toObject();
+            const qint64 cards = file.value("cards").toInteger();
+            lines.append("      " + QFileInfo(file.value("path").toString()).fileName()
+                + (cards == 1 ? QStringLiteral(": 1 card") : QStringLiteral(": %1 cards").arg(cards)));
+        }
+    }
+    const QJsonArray skipped = book.value("skipped").toArray();
+    if (!skipped.isEmpty())
+        lines.append(QStringLiteral("  Passed over:"));
+    for (const QJsonValue &v : skipped) {
+        const QJsonObject s = v.toObject();
+        const qint64 line = s.value("line").toInteger();
+        const qint64 count = s.value("count").toInteger();
+        lines.append("      " + s.value("file").toString()
+            + (line > 0 ? QStringLiteral(", line %1").arg(line) : QString()) + ": " + s.value("reason").toString()
+            + (count > 1 ? QStringLiteral(" (%1 times)").arg(count) : QString()));
+    }
+
+    lines.append(QString());
+    lines.append(QStringLiteral("Lists:"));
+    for (const QJsonValue &v : r.value("lists").toArray()) {
+        const QJsonObject g = v.toObject();
+        lines.append("  " + g.value("name").toString() + ": " + QString::number(g.value("count").toInteger()));
+    }
+
+    if (r.contains("list")) {
+        const QJsonObject list = r.value("list").toObject();
+        const QJsonArray people = list.value("people").toArray();
+        lines.append(QString());
+        lines.append(QStringLiteral("The list %1, run name %2: %3 people")
+                         .arg(quoted(list.value("name").toString()), quoted(list.value("runName").toString()))
+                         .arg(people.size()));
+        for (const QJsonValue &v : people) {
+            const QJsonObject p = v.toObject();
+            QStringList parts { p.value("name").toString() };
+            const QString phone = p.value("phone").toString();
+            if (!phone.isEmpty())
+                parts.append(displayPhone(phone)
+                    + (p.value("phoneLabel").toString().isEmpty() ? QString()
+                                                                  : " (" + p.value("phoneLabel").toString() + ')'));
+            if (!p.value("usable").toBool())
+                parts.append(QStringLiteral("can't be texted"));
+            if (p.value("alreadySent").toBool())
+                parts.append(QStringLiteral("already sent under this run name"));
+            const QJsonObject conversation = p.value("conversation").toObject();
+            if (!conversation.isEmpty())
+                parts.append(QStringLiteral("conversation on %1 (%2)")
+                                 .arg(displayPhone(conversation.value("line").toString()),
+                                     conversation.value("service").toString()));
+            lines.append("  " + parts.join(QStringLiteral(", ")));
+            if (p.value("notice").isString())
+                lines.append("      " + p.value("notice").toString());
+        }
+    }
+    return lines.join('\n') + '\n';
+}

@@ -1,0 +1,84 @@
+#include "ReportCommand.h"
+
+#include "Report.h"
+
+#include <AppFolder.h>
+#include <ContactsService.h>
+#include <MessagesDB.h>
+#include <PreferencesAliasSource.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <SystemClock.h>
+#include <VCardContactStore.h>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void write(FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+int badInput(const QString &sentence)
+{
+    write(stderr, sentence + '\n');
+    return 2;
+}
+
+} // namespace
+
+bool ReportCommand::requested(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--report") == 0 || std::strcmp(a, "--json") == 0 || std::strcmp(a, "--list") == 0
+            || std::strncmp(a, "--list=", 7) == 0)
+            return true;
+    }
+    return false;
+}
+
+int ReportCommand::run(int argc, char **argv, const QString &historyFile, const QString &aliasesFile)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Parlane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Parlane"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print what Parlane sees."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print it as JSON."));
+    const QCommandLineOption list(
+        QStringLiteral("list"), QStringLiteral("Also tell every person of the list NAME."), QStringLiteral("NAME"));
+    parser.addOptions({ report, json, list });
+    if (!parser.parse(QCoreApplication::arguments()))
+        return badInput(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return badInput(QStringLiteral("The report takes no other arguments than --json and --list NAME."));
+    if (!parser.isSet(report))
+        return badInput(QStringLiteral("--json and --list go with --report."));
+    if (parser.values(list).size() > 1)
+        return badInput(QStringLiteral("The report tells of one list at a time."));
+
+    MessagesDB::setLocation(historyFile);
+    const PreferencesAliasSource aliases(aliasesFile);
+    SystemClock clock;
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    Report gathering(contacts, &aliases, clock);
+    QJsonObject result;
+    try {
+        result = gathering.gather(parser.isSet(list) ? std::optional<QString>(parser.value(list)) : std::nullopt);
+    } catch (const ReportError &e) {
+        return badInput(e.sentence());
+    }
+    write(stdout,
+        parser.isSet(json) ? QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented))
+                           : Report::text(result));
+    const QStringList problems = Report::problems(result);
+    for (const QString &p : problems)
+        write(stderr, p + '\n');
+    return problems.isEmpty() ? 0 : 2;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Recipient.h"
+
+#include <ContactsService.h>
+#include <ConversationLookup.h>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+
+// The people of a list as the recipients pane shows them, sorted by name: the number a text would go to,
+// the first name, whether they can be texted at all, whether the run name already sent them (`sent`),
+// and the notice about the line of the conversation with them. Without a `lookup` (the history can't be
+// read) nobody gets a notice about conversations. Texts are not rendered here.
+QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
+    const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);

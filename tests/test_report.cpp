@@ -1,0 +1,429 @@
+// The report of what Parlane sees: gathered in-process with a clock of the test's own, and as the real
+// program prints it, without a window, on the demo home and on an address book of collections.
+
+#include <AppConfig.h>
+#include <AppFolder.h>
+#include <ContactsService.h>
+#include <DemoAddressBook.h>
+#include <DemoSeed.h>
+#include <FixedAliasSource.h>
+#include <HistoryTime.h>
+#include <HistoryWriter.h>
+#include <ManualClock.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QProcess>
+#include <QTest>
+#include <Report.h>
+#include <RunLog.h>
+#include <TestHome.h>
+#include <VCardContactStore.h>
+
+namespace {
+
+const QString kApp = QStringLiteral(PARLANE_APP_PATH);
+const QString kSim = QStringLiteral(PARLANE_SIM_PATH);
+const QString kSender = QStringLiteral("+15559876543");
+const QString kOtherLine = QStringLiteral("+15550104477");
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+
+QByteArray card(const QByteArray &lines)
+{
+    return "BEGIN:VCARD\nVERSION:3.0\n" + lines + "\nEND:VCARD\n";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// An address book kept as vdirsyncer and khard keep it, one card a file, under the data folder's own
+// contacts folder and under a folder added in Settings; a history with conversations on two lines.
+void writeCollections(const TestHome &home, const QString &added)
+{
+    const QDir own(home.contactsFolder());
+    writeFile(own.filePath("friends/a1.vcf"), card("UID:a1\nN:Lee;Ann;;;\nTEL;TYPE=CELL:+1 555 010 0001"));
+    writeFile(own.filePath("friends/b2.vcf"), card("UID:b2\nN:Stone;Bob;;;\nTEL;TYPE=HOME:555 010 0002"));
+    writeFile(own.filePath("friends/c3.vcf"), card("UID:c3\nN:;;;;\nFN:Hisoka Morrow\nTEL:555 0003"));
+    writeFile(own.filePath("friends/displayname"), "Close Friends\n");
+    writeFile(own.filePath("family/a1.vcf"), card("UID:a1\nN:Lee;Ann;;;\nTEL;TYPE=CELL:+1 555 010 0001"));
+    writeFile(own.filePath("family/d4.vcf"), card("UID:d4\nN:Lee;Dora;;;\nTEL;TYPE=CELL:+1 555 010 0004\nTEL:"));
+    writeFile(QDir(added).filePath("kdeconnect-7f/e5.vcf"),
+        card("UID:e5\nN:Park;Eve;;;\nitem1.TEL:+1 555 010 0005\n"
+             "item1.X-ABLabel:mobile"));
+}
+
+void writeHistory(const TestHome &home)
+{
+    HistoryWriter w(home.historyFile());
+    const qint64 today = HistoryTime::fromDateTime(kNow);
+    auto insert = [&](const QString &handle, const QString &line, qint64 ago) {
+        HistoryWriter::Message m;
+        m.handle = handle;
+        m.line = line;
+        m.date = today - ago;
+        m.sent = m.delivered = true;
+        w.insertMessage(m);
+    };
+    insert("+15550100001", kSender, 3000);
+    insert("+15550100001", kSender, 2000);
+    insert("+15550100002", kOtherLine, 1000);
+}
+
+void writeSettings(const QStringList &addedFolders)
+{
+    AppConfig c;
+    c.senderNumber = kSender;
+    c.addressBookFolders = addedFolders;
+    QVERIFY(c.save(AppFolder::configFile()));
+}
+
+// Ann Lee|+15550100001|mobile|usable|sent|iMessage on +15559876543|-
+QStringList people(const QJsonObject &report)
+{
+    QStringList out;
+    for (const QJsonValue &v : report.value("list").toObject().value("people").toArray()) {
+        const QJsonObject p = v.toObject();
+        const QJsonObject c = p.value("conversation").toObject();
+        out.append(
+            QStringList { p.value("name").toString(), p.value("phone").toString(), p.value("phoneLabel").toString(),
+                p.value("usable").toBool() ? "usable" : "unusable", p.value("alreadySent").toBool() ? "sent" : "-",
+                c.isEmpty() ? "-" : c.value("service").toString() + " on " + c.value("line").toString(),
+                p.value("notice").isNull() ? "-" : p.value("notice").toString() }
+                .join('|'));
+    }
+    return out;
+}
+
+QStringList lists(const QJsonObject &report)
+{
+    QStringList out;
+    for (const QJsonValue &v : report.value("lists").toArray())
+        out.append(v.toObject().value("name").toString() + '=' + QString::number(v.toObject().value("count").toInt()));
+    return out;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program as a person runs it in a terminal without a display: no window system to be had.
+Run runApp(const QString &home, const QStringList &args, const QString &dataHome = QString())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME" })
+        env.remove(QLatin1String(name));
+    env.insert("HOME", home);
+    if (!dataHome.isEmpty())
+        env.insert("XDG_DATA_HOME", dataHome);
+    p.setProcessEnvironment(env);
+    p.start(kApp, args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+} // namespace
+
+class ReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tellsWhatTheWindowWouldShow();
+    void listsAreNamedOnceOrNotAtAll();
+    void historyThatCantBeRead();
+    void writesNoFile();
+    void demoHome();
+    void collectionsAndAddedFolders();
+    void badInput_data();
+    void badInput();
+};
+
+void ReportTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY2(QFile::exists(kApp) && QFile::exists(kSim), "build parlane and parlane-messages-sim first");
+}
+
+void ReportTest::tellsWhatTheWindowWouldShow()
+{
+    TestHome home;
+    const QString added = QDir(home.path()).filePath("kpeoplevcard");
+    writeCollections(home, added);
+    writeHistory(home);
+    writeSettings({ added });
+    // Ann was sent under the run name the list's runs go by today.
+    LogEntry sent;
+    sent.time = kNow;
+    sent.batch = defaultRunName("Close Friends", kNow);
+    sent.name = "Ann Lee";
+    sent.phone = "+15550100001";
+    sent.status = "sent";
+    appendLog(sent);
+    ManualClock clock(kNow);
+    FixedAliasSource aliases;
+    aliases.value = QVariantMap { { "allAliases", QStringList { "+15550109999" } } };
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+
+    const QJsonObject r = Report(contacts, &aliases, clock).gather(QStringLiteral("close friends"));
+    QCOMPARE(r.value("dataFolder").toString(), home.dataFolder());
+    QCOMPARE(r.value("settingsFile").toObject().value("state").toString(), QStringLiteral("read"));
+    QCOMPARE(r.value("senderNumber").toString(), kSender);
+    QVERIFY(r.value("history").toObject().value("readable").toBool());
+    QCOMPARE(r.value("sendingNumbers").toArray(),
+        (QJsonArray { QJsonObject { { "number", kSender }, { "count", 2 } },
+            QJsonObject { { "number", kOtherLine }, { "count", 1 } },
+            QJsonObject { { "number", "+15550109999" }, { "count", 0 } } }));
+
+    const QJsonObject book = r.value("addressBook").toObject();
+    QStringList folders;
+    for (const QJsonValue &v : book.value("folders").toArray()) {
+        const QJsonObject f = v.toObject();
+        folders.append(QDir(home.path()).relativeFilePath(f.value("path").toString()) + ' ' + f.value("kind").toString()
+            + ' ' + f.value("state").toString() + ' ' + f.value("list").toObject().value("name").toString() + ' '
+            + QString::number(f.value("files").toArray().size()));
+    }
+    QCOMPARE(folders,
+        (QStringList { "share/Parlane/contacts own read  0", "share/Parlane/contacts/family collection read family 2",
+            "share/Parlane/contacts/friends collection read Close Friends 3", "kpeoplevcard added read  0",
+            "kpeoplevcard/kdeconnect-7f collection read kdeconnect-7f 1" }));
+    QCOMPARE(book.value("cards").toInt(), 6);
+    QCOMPARE(book.value("people").toInt(), 5);
+    const QJsonArray skipped = book.value("skipped").toArray();
+    QCOMPARE(skipped.size(), 2);
+    QCOMPARE(skipped[0].toObject().value("file").toString(), QDir(home.contactsFolder()).filePath("family/d4.vcf"));
+    QCOMPARE(skipped[0].toObject().value("reason").toString(),
+        QStringLiteral("A TEL property without a number was skipped."));
+    QVERIFY(skipped[1].toObject().value("reason").toString().contains("same UID"));
+
+    QCOMPARE(lists(r), (QStringList { "All Contacts=5", "Close Friends=3", "family=2", "kdeconnect-7f=1" }));
+    const QJsonObject list = r.value("list").toObject();
+    QCOMPARE(list.value("name").toString(), QStringLiteral("Close Friends"));
+    QCOMPARE(list.value("runName").toString(), QStringLiteral("Close Friends 2025-03-09"));
+    QCOMPARE(people(r),
+        (QStringList { "Ann Lee|+15550100001|mobile|usable|sent|iMessage on +15559876543|-",
+            "Bob Stone|+15550100002|home|usable|-|iMessage on +15550104477|Your thread with them is on (555) 010-4477. "
+            "Text them once by hand from (555) 987-6543 first.",
+            "Hisoka Morrow|||unusable|-|-|No usable phone number." }));
+
+    // The text form tells the same.
+    const QString text = Report::text(r);
+    for (const QString &expected : { home.dataFolder(), QStringLiteral("(555) 010-4477 (1 messages)"),
+             QStringLiteral("  Close Friends: 3"), QStringLiteral("family/d4.vcf, line 1: A TEL property"),
+             QStringLiteral("Bob Stone, (555) 010-0002 (home), conversation on (555) 010-4477 (iMessage)"),
+             QStringLiteral("Ann Lee, (555) 010-0001 (mobile), already sent under this run name") })
+        QVERIFY2(text.contains(expected), qPrintable(expected + "\n\n" + text));
+    QVERIFY(Report::problems(r).isEmpty());
+}
+
+void ReportTest::listsAreNamedOnceOrNotAtAll()
+{
+    TestHome home;
+    writeFile(QDir(home.contactsFolder()).filePath("export.vcf"),
+        card("N:Lee;Ann;;;\nTEL:+15550100001\nCATEGORIES:Friends") + card("N:Stone;Bob;;;\nTEL:+15550100002"));
+    writeFile(QDir(home.contactsFolder()).filePath("friends/b.vcf"), card("UID:b\nN:Ode;Joy;;;\nTEL:+15550100003"));
+    writeFile(QDir(home.contactsFolder()).filePath("friends/displayname"), "Friends");
+    ManualClock clock(kNow);
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    Report report(contacts, nullptr, clock);
+
+    try {
+        report.gather(QStringLiteral("Work"));
+        QFAIL("an unknown list must be refused");
+    } catch (const ReportError &e) {
+        QCOMPARE(e.sentence(),
+            QStringLiteral("There is no list named \u201CWork\u201D. The lists are: All Contacts, Friends, Friends."));
+    }
+    const QString collection = VCardContactStore::collectionIdentifier(QDir(home.contactsFolder()).filePath("friends"));
+    try {
+        report.gather(QStringLiteral("FRIENDS"));
+        QFAIL("a name two lists share must be refused");
+    } catch (const ReportError &e) {
+        QCOMPARE(e.sentence(),
+            QStringLiteral("2 lists are named \u201CFRIENDS\u201D; name one of them by its identifier instead: "
+                           "category:Friends, ")
+                + collection + '.');
+    }
+    QCOMPARE(people(report.gather(collection)), QStringList { "Joy Ode|+15550100003||usable|-|-|-" });
+    QCOMPARE(report.gather(QStringLiteral("all contacts")).value("list").toObject().value("count").toInt(), 3);
+}
+
+void ReportTest::historyThatCantBeRead()
+{
+    TestHome home;
+    writeFile(QDir(home.contactsFolder()).filePath("export.vcf"), card("N:Lee;Ann;;;\nTEL:+15550100001"));
+    writeFile(home.historyFile(), "not a database");
+    ManualClock clock(kNow);
+    FixedAliasSource aliases;
+    aliases.value = QVariantMap { { "allAliases", QStringList { "+15550109999" } } };
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+
+    const QJsonObject r = Report(contacts, &aliases, clock).gather(kAllContactsName);
+    const QJsonObject history = r.value("history").toObject();
+    QVERIFY(!history.value("readable").toBool());
+    QVERIFY(history.value("problem").toString().startsWith("Couldn't "));
+    // As in the window: no registered numbers without the history, no notices about conversations.
+    QVERIFY(r.value("sendingNumbers").toArray().isEmpty());
+    QCOMPARE(people(r), QStringList { "Ann Lee|+15550100001||usable|-|-|-" });
+    QCOMPARE(r.value("settingsFile").toObject().value("state").toString(), QStringLiteral("missing"));
+}
+
+void ReportTest::writesNoFile()
+{
+    // Settings of an earlier version stay as they are: only the window carries them over.
+    TestHome home;
+    writeFile(QDir(home.contactsFolder()).filePath("Contacts.vcf"), card("N:Lee;Ann;;;\nTEL:+15550100001"));
+    AppConfig old;
+    old.notes.insert("Contacts.vcf#1", "Ann's note");
+    QVERIFY(old.save(AppFolder::configFile()));
+    writeHistory(home);
+    auto files = [&] {
+        QStringList out;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            // SQLite's own companions of the history (-shm, -wal) come and go with any reader.
+            if (it.next().startsWith(home.historyFile() + '-'))
+                continue;
+            QFile f(it.filePath());
+            out.append(f.fileName() + ' '
+                + (f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toBase64()) : "unreadable"));
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = files();
+    ManualClock clock(kNow);
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    Report(contacts, nullptr, clock).gather(kAllContactsName);
+    QCOMPARE(files(), before);
+}
+
+void ReportTest::demoHome()
+{
+    QTemporaryDir dir;
+    QProcess seed;
+    seed.start(kSim, { "--home", dir.path(), "seed-demo" });
+    QVERIFY(seed.waitForFinished(60000));
+    QCOMPARE(seed.exitCode(), 0);
+
+    const Run text = runApp(dir.path(), { "--report" });
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.isEmpty(), text.err.constData());
+    const QString out = QString::fromUtf8(text.out);
+    QVERIFY2(
+        out.contains("History         " + QDir(dir.path()).filePath("Library/Messages/chat.db") + " (can be read)"),
+        qPrintable(out));
+    QVERIFY2(out.contains("  Book Club: 8"), qPrintable(out));
+
+    const Run json = runApp(dir.path(), { "--report", "--json", "--list", DemoAddressBook::bookClub() });
+    QCOMPARE(json.exitCode, 0);
+    QJsonParseError error {};
+    const QJsonObject r = QJsonDocument::fromJson(json.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(r.value("reportFormat").toInt(), Report::format);
+    QCOMPARE(r.value("dataFolder").toString(), QFileInfo(DemoAddressBook::contactsFolder(dir.path())).path());
+    QStringList names;
+    for (const QJsonValue &v : r.value("lists").toArray())
+        names.append(v.toObject().value("name").toString());
+    QCOMPARE(names, QStringList { kAllContactsName } + DemoAddressBook::groupNames());
+    QStringList numbers;
+    for (const QJsonValue &v : r.value("sendingNumbers").toArray()) {
+        numbers.append(v.toObject().value("number").toString());
+        QVERIFY(v.toObject().value("count").toInt() > 0);
+    }
+    numbers.sort();
+    QStringList lines = DemoSeed::defaultLines();
+    lines.sort();
+    QCOMPARE(numbers, lines);
+    const QStringList book = people(r);
+    QCOMPARE(book.size(), 8);
+    QCOMPARE(book.filter("|unusable|"), QStringList { "Pat Quinn|||unusable|-|-|No usable phone number." });
+    QVERIFY(book.filter(" on +").size() >= 3);
+}
+
+void ReportTest::collectionsAndAddedFolders()
+{
+    TestHome home;
+    const QString added = QDir(home.path()).filePath("kpeoplevcard");
+    writeCollections(home, added);
+    writeHistory(home);
+    writeSettings({ added });
+
+    const Run run = runApp(home.path(), { "--report", "--json", "--list", "kdeconnect-7f" }, home.supportFolder());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject r = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(lists(r), (QStringList { "All Contacts=5", "Close Friends=3", "family=2", "kdeconnect-7f=1" }));
+    QCOMPARE(people(r),
+        QStringList { "Eve Park|+15550100005|mobile|usable|-|-|New thread. Your iPhone uses their "
+                      "preferred line, or your default line." });
+
+    const Run text = runApp(home.path(), { "--report", "--list=Close Friends" }, home.supportFolder());
+    QCOMPARE(text.exitCode, 0);
+    const QString out = QString::fromUtf8(text.out);
+    for (const QString &expected :
+        { QDir(home.contactsFolder()).filePath("friends") + " (the list \u201CClose Friends\u201D)",
+            added + " (added in Settings)", QStringLiteral("      c3.vcf: 1 card"),
+            QStringLiteral("  Hisoka Morrow, can't be texted") })
+        QVERIFY2(out.contains(expected), qPrintable(expected + "\n\n" + out));
+}
+
+void ReportTest::badInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("addedFolders");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<bool>("printsTheReport");
+
+    QTest::newRow("unknown list")
+        << QStringList { "--report", "--list", "Nobody" } << QStringList {}
+        << "There is no list named \u201CNobody\u201D. The lists are: All Contacts, Close Friends, "
+           "family, kdeconnect-7f."
+        << false;
+    QTest::newRow("unknown option") << QStringList { "--report", "--verbose" } << QStringList {}
+                                    << "Unknown option 'verbose'." << false;
+    QTest::newRow("options without --report")
+        << QStringList { "--json" } << QStringList {} << "--json and --list go with --report." << false;
+    QTest::newRow("a list without its name")
+        << QStringList { "--report", "--list" } << QStringList {} << "Missing value after '--list'." << false;
+    QTest::newRow("an argument of no option")
+        << QStringList { "--report", "friends" } << QStringList {}
+        << "The report takes no other arguments than --json and --list NAME." << false;
+    QTest::newRow("an added folder that is gone")
+        << QStringList { "--report" } << QStringList { "/nonexistent/contacts" }
+        << "The address book folder /nonexistent/contacts doesn't exist." << true;
+}
+
+void ReportTest::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, addedFolders);
+    QFETCH(QString, sentence);
+    QFETCH(bool, printsTheReport);
+    TestHome home;
+    writeCollections(home, QDir(home.path()).filePath("kpeoplevcard"));
+    writeSettings(addedFolders + QStringList { QDir(home.path()).filePath("kpeoplevcard") });
+    const Run run = runApp(home.path(), args, home.supportFolder());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(run.err), sentence + '\n');
+    QCOMPARE(!run.out.isEmpty(), printsTheReport);
+}
+
+QTEST_GUILESS_MAIN(ReportTest)
+#include "test_report.moc"
