@@ -22,7 +22,7 @@ QCoro::Task<> AppModel::testSendTask()
     // Taken before sending, so the test text's own record is at or after it.
     const qint64 since = HistoryTime::fromDateTime(m_env.clock->now());
     try {
-        m_transport->send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
+        co_await m_transport->send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
     } catch (const SendError &e) {
         setTestResult(e.description());
         setTesting(false);

@@ -368,7 +368,7 @@ QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
     return readLog(batch, readingTime).value_or(QList<LogEntry> {});
 }
 
-void saveLog(const QString &batch, const QList<LogEntry> &entries)
+bool saveLog(const QString &batch, const QList<LogEntry> &entries)
 {
     const QString path = logFileURL(batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -378,16 +378,18 @@ void saveLog(const QString &batch, const QList<LogEntry> &entries)
     const QByteArray bytes = text.toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return;
+        return false;
     }
-    if (file.commit())
-        knownSizes().insert(path, bytes.size());
+    if (!file.commit())
+        return false;
+    knownSizes().insert(path, bytes.size());
+    return true;
 }
 
-void appendLog(const LogEntry &entry)
+bool appendLog(const LogEntry &entry)
 {
     const QString path = logFileURL(entry.batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -397,18 +399,18 @@ void appendLog(const LogEntry &entry)
     QFile file(path);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return;
+            return false;
         const QByteArray text = header + line;
-        if (file.write(text) == text.size()) {
-            syncToDisk(file);
-            knownSizes().insert(path, file.size());
-        }
-        return;
+        if (file.write(text) != text.size())
+            return false;
+        syncToDisk(file);
+        knownSizes().insert(path, file.size());
+        return true;
     }
 
     // An existing file is only ever added to: if it cannot be opened, the entry is lost, not its lines.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return;
+        return false;
     QByteArray prefix;
     const qint64 size = file.size();
     if (size == 0) {
@@ -421,17 +423,18 @@ void appendLog(const LogEntry &entry)
             // A character cut in half would make the whole file unreadable once more text follows it.
             existing.chop(cut);
             if (!file.resize(existing.size()))
-                return;
+                return false;
         }
         prefix = RunLogFormat::separatorAfter(existing);
     }
     const QByteArray text = prefix + line;
-    if (file.write(text) == text.size()) {
-        syncToDisk(file);
-        knownSizes().insert(path, file.size());
-    } else {
+    if (file.write(text) != text.size()) {
         knownSizes().remove(path);
+        return false;
     }
+    syncToDisk(file);
+    knownSizes().insert(path, file.size());
+    return true;
 }
 
 QSet<QString> sentPhones(const QString &batch)

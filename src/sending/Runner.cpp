@@ -1,13 +1,18 @@
 #include "Runner.h"
 
+#include "SendingLog.h"
+
 #include <Clock.h>
 #include <KeepAwake.h>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <RandomSource.h>
 #include <RunLog.h>
 #include <algorithm>
 #include <cmath>
+#include <qcoro/qcorofuture.h>
 
 using namespace std::chrono_literals;
 
@@ -74,6 +79,8 @@ void Runner::setBatch(const QString &batch)
     if (isActive() || m_batch == batch)
         return;
     m_batch = batch;
+    // A check of the old name's log still on its way must not land in the new name's file.
+    ++m_logGeneration;
     emit batchChanged();
 }
 
@@ -82,19 +89,13 @@ void Runner::start(const QString &batch, const QList<Item> &items, const AppConf
     if (isActive())
         return;
     setBatch(batch);
-    reconcile();
-    const QSet<QString> sent = sentPhones(m_batch);
+    // The run reads the log afresh; a check started before it is out of date.
+    ++m_logGeneration;
     const qint64 limit = config.maxPerRun < 1 ? 1 : config.maxPerRun;
-    QList<Item> queue;
-    for (const Item &item : items) {
-        if (qint64(queue.size()) >= limit)
-            break;
-        if (!sent.contains(item.phone))
-            queue.append(item);
-    }
 
     setDone(0);
-    setTotal(int(queue.size()));
+    // The most this run can send, until the log has told who already has the text.
+    setTotal(int(std::min<qint64>(items.size(), limit)));
     setMessage(QString());
     m_stopRequested = false;
     m_pending.clear();
@@ -107,7 +108,7 @@ void Runner::start(const QString &batch, const QList<Item> &items, const AppConf
     if (token != 0)
         m_activity = token;
 
-    m_runTask.emplace(run(std::move(queue), config));
+    m_runTask.emplace(run(items, limit, config));
 }
 
 void Runner::resume()
@@ -175,9 +176,51 @@ double Runner::drawWait(const AppConfig &config)
     return waitFor(config, m_random.draw53());
 }
 
-QCoro::Task<> Runner::run(QList<Item> queue, AppConfig config)
+void Runner::reconcile()
+{
+    reconcileTask();
+}
+
+QCoro::Task<> Runner::reconcileTask()
+{
+    if (isActive())
+        co_return;
+    const quint64 generation = ++m_logGeneration;
+    // The check may come back after this runner has gone (a window closed while it read).
+    const QPointer<Runner> self(this);
+    const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const HistoryCheck::LogCheck check = co_await reading;
+    if (!self || generation != m_logGeneration)
+        co_return;
+    applyLogCheck(check);
+}
+
+void Runner::applyLogCheck(const HistoryCheck::LogCheck &check)
+{
+    m_logRewritable = check.readable;
+    m_log = check.entries;
+    if (check.upgraded)
+        rewriteLog();
+    emit logChanged();
+}
+
+QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 {
     co_await NextTurn { this };
+
+    // Who this run name has already texted: its log, first brought up to date with the history.
+    const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const HistoryCheck::LogCheck check = co_await reading;
+    applyLogCheck(check);
+    const QSet<QString> sent = check.sentPhones();
+    QList<Item> queue;
+    for (const Item &item : std::as_const(items)) {
+        if (qint64(queue.size()) >= limit)
+            break;
+        if (!sent.contains(item.phone))
+            queue.append(item);
+    }
+    setTotal(int(queue.size()));
 
     bool hoursOverridden = false;
     for (qsizetype i = 0; i < queue.size(); ++i) {
@@ -273,7 +316,10 @@ QCoro::Task<bool> Runner::pause(QString reason)
 
 void Runner::addEntry(const LogEntry &entry)
 {
-    appendLog(entry);
+    // Written here rather than on a worker: an append is one small write, and the entry has to be on disk
+    // before the text is handed over anyway.
+    if (!appendLog(entry))
+        qCWarning(lcSending, "couldn't add an entry to %s", qUtf8Printable(logFileURL(m_batch)));
     m_log.append(entry);
     emit logChanged();
 }
@@ -294,8 +340,8 @@ bool Runner::replaceEntry(const QUuid &id, const LogEntry &entry)
 
 void Runner::rewriteLog()
 {
-    if (m_logRewritable)
-        saveLog(m_batch, m_log);
+    if (m_logRewritable && !saveLog(m_batch, m_log))
+        qCWarning(lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
 }
 
 void Runner::setState(State s)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryCheck.h"
 #include "Item.h"
 #include "MessagesTransport.h"
 #include "Pending.h"
@@ -20,12 +21,16 @@ class RandomSource;
 class KeepAwake;
 
 // The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
-// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread.
+// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread and never
+// holds it up: the hand-over to Messages is awaited, and every read of the history and of the run log runs
+// on a worker thread with its answer applied back here.
 //
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
 // before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
 // "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
-// lets a later run under the same name text that person again.
+// lets a later run under the same name text that person again. A stop pressed while Messages takes a text
+// ends the run as soon as Messages has answered: the text keeps its line, and the stop's last look at the
+// history settles it if it can.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -79,6 +84,9 @@ public:
     Q_INVOKABLE void stop();
     // Re-checks the current run name's earlier unconfirmed entries; does nothing during a run.
     Q_INVOKABLE void reconcile();
+    // The same, for tests to await. An answer that a newer check, a change of run name or a run has
+    // overtaken by the time it comes is dropped.
+    QCoro::Task<> reconcileTask();
 
     // The wait before the next text, in seconds, for the given settings and random draw.
     static double waitFor(const AppConfig &config, quint64 draw);
@@ -116,7 +124,7 @@ private:
     struct ResumeAwaiter;
     struct NextTurn;
 
-    QCoro::Task<> run(QList<Item> queue, AppConfig config);
+    QCoro::Task<> run(QList<Item> items, qint64 limit, AppConfig config);
     QCoro::Task<bool> delay(double seconds, AppConfig config);
     QCoro::Task<bool> pause(QString reason);
     QCoro::Task<Outcome> sendOne(Item item, AppConfig config);
@@ -127,6 +135,7 @@ private:
     QCoro::Task<bool> checkFailures(AppConfig config);
     QCoro::Task<bool> checkLine(QString name, LogEntry entry, AppConfig config);
     void countOutcome(const LogEntry &entry);
+    void applyLogCheck(const HistoryCheck::LogCheck &check);
     double drawWait(const AppConfig &config);
 
     // Keeping `log` and the run-log file in step.
@@ -158,6 +167,8 @@ private:
     // False when the run name's file is there but could not be read: `log` then does not hold its lines,
     // so the file is only ever appended to, never rewritten from `log`.
     bool m_logRewritable = true;
+    // Counts the log's checks against the history; one that comes back to another count is out of date.
+    quint64 m_logGeneration = 0;
     QString m_batch;
     bool m_stopRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.
