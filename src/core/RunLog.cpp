@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -28,6 +29,13 @@ const QTimeZone &logZone()
 // whole name, well inside the 255-byte name limit of the file systems we run on.
 constexpr qsizetype kMaxStemBytes = 200;
 constexpr qsizetype kPrefixBytes = 150;
+
+// Writers run on worker threads: one write at a time in the whole process, which also keeps knownSizes whole.
+QMutex &writeLock()
+{
+    static QMutex m;
+    return m;
+}
 
 // Sizes of the files as this process last left them: an append to a file of another size first checks
 // that the file's last row is complete (it may have been cut off by a crash).
@@ -370,6 +378,7 @@ QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
 
 bool saveLog(const QString &batch, const QList<LogEntry> &entries)
 {
+    QMutexLocker lock(&writeLock());
     const QString path = logFileURL(batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString text = RunLogFormat::header() + QLatin1Char('\n');
@@ -391,6 +400,7 @@ bool saveLog(const QString &batch, const QList<LogEntry> &entries)
 
 bool appendLog(const LogEntry &entry)
 {
+    QMutexLocker lock(&writeLock());
     const QString path = logFileURL(entry.batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = RunLogFormat::line(entry).toUtf8();

@@ -188,20 +188,40 @@ QCoro::Task<> Runner::reconcileTask()
     const quint64 generation = ++m_logGeneration;
     // The check may come back after this runner has gone (a window closed while it read).
     const QPointer<Runner> self(this);
+    co_await writesDone();
+    if (!self)
+        co_return;
     const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
+    if (!self)
+        co_return;
+    // Taken up from the event loop even when the read was over at once, so a newer check asked for in the
+    // same turn always wins and reconcile() never changes `log` under its caller.
+    co_await NextTurn { this };
     if (!self || generation != m_logGeneration)
         co_return;
-    applyLogCheck(check);
+    co_await adoptLogCheck(check, generation);
 }
 
-void Runner::applyLogCheck(const HistoryCheck::LogCheck &check)
+QCoro::Task<bool> Runner::adoptLogCheck(HistoryCheck::LogCheck check, quint64 generation)
 {
+    const QPointer<Runner> self(this);
+    if (check.upgraded) {
+        const std::function<bool()> write = [batch = m_batch, entries = check.entries] {
+            return saveLog(batch, entries);
+        };
+        const bool written = co_await writeLog(write);
+        if (!self)
+            co_return false;
+        if (!written)
+            qCWarning(lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
+        if (generation != m_logGeneration)
+            co_return false;
+    }
     m_logRewritable = check.readable;
     m_log = check.entries;
-    if (check.upgraded)
-        rewriteLog();
     emit logChanged();
+    co_return true;
 }
 
 QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
@@ -209,9 +229,10 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
     co_await NextTurn { this };
 
     // Who this run name has already texted: its log, first brought up to date with the history.
+    co_await writesDone();
     const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
-    applyLogCheck(check);
+    co_await adoptLogCheck(check, m_logGeneration);
     const QSet<QString> sent = check.sentPhones();
     QList<Item> queue;
     for (const Item &item : std::as_const(items)) {
@@ -237,8 +258,11 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         }
         setCurrent(item.name);
         const Outcome outcome = co_await sendOne(item, config);
-        if (!outcome.slot || !replaceEntry(*outcome.slot, outcome.entry))
-            addEntry(outcome.entry);
+        bool replaced = false;
+        if (outcome.slot)
+            replaced = co_await replaceEntry(*outcome.slot, outcome.entry);
+        if (!replaced)
+            co_await addEntry(outcome.entry);
         setDone(m_done + 1);
         setCurrent(std::nullopt);
 
@@ -314,34 +338,63 @@ QCoro::Task<bool> Runner::pause(QString reason)
     co_return answer && !m_stopRequested;
 }
 
-void Runner::addEntry(const LogEntry &entry)
+QCoro::Task<> Runner::addEntry(LogEntry entry)
 {
-    // Written here rather than on a worker: an append is one small write, and the entry has to be on disk
-    // before the text is handed over anyway.
-    if (!appendLog(entry))
+    const std::function<bool()> write = [entry] { return appendLog(entry); };
+    if (!co_await writeLog(write))
         qCWarning(lcSending, "couldn't add an entry to %s", qUtf8Printable(logFileURL(m_batch)));
     m_log.append(entry);
     emit logChanged();
 }
 
-bool Runner::replaceEntry(const QUuid &id, const LogEntry &entry)
+QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
 {
-    for (qsizetype i = 0; i < m_log.size(); ++i) {
-        if (m_log.at(i).id == id) {
-            m_log[i] = entry;
-            rewriteLog();
-            emit logEntryChanged(int(i));
-            emit logChanged();
-            return true;
-        }
+    auto indexOf = [this, &id] {
+        const auto it = std::find_if(m_log.cbegin(), m_log.cend(), [&](const LogEntry &e) { return e.id == id; });
+        return it == m_log.cend() ? qsizetype(-1) : qsizetype(it - m_log.cbegin());
+    };
+    if (indexOf() < 0)
+        co_return false;
+    if (m_logRewritable) {
+        QList<LogEntry> next = m_log;
+        next[indexOf()] = entry;
+        const std::function<bool()> write = [batch = m_batch, next] { return saveLog(batch, next); };
+        if (!co_await writeLog(write))
+            qCWarning(
+                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
     }
-    return false;
+    const qsizetype i = indexOf();
+    if (i < 0)
+        co_return false;
+    m_log[i] = entry;
+    emit logEntryChanged(int(i));
+    emit logChanged();
+    co_return true;
 }
 
-void Runner::rewriteLog()
+QCoro::Task<bool> Runner::writeLog(std::function<bool()> write)
 {
-    if (m_logRewritable && !saveLog(m_batch, m_log))
-        qCWarning(lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
+    // An append with its flush to disk is a fraction of a millisecond, but a rewrite grows with the log
+    // (7 ms at 1,000 lines, 60 ms at 10,000, measured on an ordinary disk), so every write goes to a worker:
+    // one at a time and in order, so a rewrite never lands over an entry appended after it. The send after
+    // an append awaits it, so the entry is still on disk before the text is handed over.
+    const QPointer<Runner> self(this);
+    co_await writesDone();
+    if (!self)
+        co_return false;
+    const QFuture<bool> writing = QtConcurrent::run(std::move(write));
+    m_lastWrite = writing;
+    co_return co_await writing;
+}
+
+QCoro::Task<> Runner::writesDone()
+{
+    const QPointer<Runner> self(this);
+    // Another write may have been handed out while this one waited.
+    while (self && !m_lastWrite.isFinished()) {
+        const QFuture<void> previous = m_lastWrite;
+        co_await previous;
+    }
 }
 
 void Runner::setState(State s)

@@ -7,12 +7,14 @@
 
 #include <AppConfig.h>
 #include <LogEntry.h>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QUuid>
 #include <QVariantList>
 #include <SentRecord.h>
 #include <coroutine>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -135,13 +137,19 @@ private:
     QCoro::Task<bool> checkFailures(AppConfig config);
     QCoro::Task<bool> checkLine(QString name, LogEntry entry, AppConfig config);
     void countOutcome(const LogEntry &entry);
-    void applyLogCheck(const HistoryCheck::LogCheck &check);
+    // Takes a check of the log as `log`, after writing its upgrades; false when the check was out of date by
+    // then (`generation` is the count it was started under).
+    QCoro::Task<bool> adoptLogCheck(HistoryCheck::LogCheck check, quint64 generation);
     double drawWait(const AppConfig &config);
 
-    // Keeping `log` and the run-log file in step.
-    void addEntry(const LogEntry &entry);
-    bool replaceEntry(const QUuid &id, const LogEntry &entry);
-    void rewriteLog();
+    // Keeping `log` and the run-log file in step: the file is written first, on a worker thread, and `log`
+    // and its signals follow once the write is done.
+    QCoro::Task<> addEntry(LogEntry entry);
+    QCoro::Task<bool> replaceEntry(QUuid id, LogEntry entry);
+    // Runs a write of the run-log file on a worker thread, after every write asked for before it; its result.
+    QCoro::Task<bool> writeLog(std::function<bool()> write);
+    // Completes when no write of the run-log file is under way, so a read sees all of them.
+    QCoro::Task<> writesDone();
     void wake(bool answer);
     void endActivity();
 
@@ -169,6 +177,8 @@ private:
     bool m_logRewritable = true;
     // Counts the log's checks against the history; one that comes back to another count is out of date.
     quint64 m_logGeneration = 0;
+    // The last write of the run-log file handed to a worker.
+    QFuture<void> m_lastWrite;
     QString m_batch;
     bool m_stopRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.

@@ -64,9 +64,9 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.detail = kNoRecordDetail;
     std::optional<QUuid> slot;
     if (!replacing) {
-        addEntry(handedOver);
+        co_await addEntry(handedOver);
         slot = handedOver.id;
-    } else if (replaceEntry(*replacing, handedOver)) {
+    } else if (co_await replaceEntry(*replacing, handedOver)) {
         slot = handedOver.id;
     }
 
@@ -215,7 +215,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
             }
             // A send whose entry has gone is dropped rather than logged anew.
             if (slot)
-                replaceEntry(*slot, settled);
+                co_await replaceEntry(*slot, settled);
         }
     }
 }
