@@ -495,12 +495,12 @@ void RunnerTest::stopDuringASlowHandOver_data()
     const QString p1 = Fixture::phone(1) + QStringLiteral(" iMessage");
     const QString p2 = Fixture::phone(2) + QStringLiteral(" iMessage");
     const QString p3 = Fixture::phone(3) + QStringLiteral(" iMessage");
-    QTest::newRow("accepted, not settled yet")
-        << qint64(1000) << false << "sent_unverified" << "Stopped after 1 of 3." << QStringList { p2, p3 };
-    QTest::newRow("accepted, settled at once")
-        << qint64(0) << false << "sent" << "Stopped after 1 of 3." << QStringList { p2, p3 };
-    QTest::newRow("refused") << qint64(0) << true << "failed" << "Stopped after 1 of 3. 1 failed."
-                             << QStringList { p1, p2, p3 };
+    QTest::newRow("accepted, not settled yet") << qint64(1000) << false << "sent_unverified"
+                                               << "Stopped after 1 of 3." << QStringList { p2, p3 };
+    QTest::newRow("accepted, settled at once") << qint64(0) << false << "sent"
+                                               << "Stopped after 1 of 3." << QStringList { p2, p3 };
+    QTest::newRow("refused") << qint64(0) << true << "failed"
+                             << "Stopped after 1 of 3. 1 failed." << QStringList { p1, p2, p3 };
 }
 
 void RunnerTest::stopDuringASlowHandOver()

@@ -92,7 +92,8 @@ void SimProcessTest::sendRecordSettleWait()
         QCOMPARE(std::get<QString>(rows[0][0]), text);
     }
 
-    QCOMPARE(QCoro::waitFor(refusalOf(transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank")))),
+    QCOMPARE(QCoro::waitFor(refusalOf(
+                 transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank")))),
         std::nullopt);
 
     // Nobody calls the substitute again: its settler brings both to their outcome.
@@ -105,7 +106,8 @@ void SimProcessTest::sendRecordSettleWait()
 
     // The same number by SMS goes through.
     const qint64 smsSince = HistoryTime::fromDateTime(clock.now());
-    QCOMPARE(QCoro::waitFor(refusalOf(transport.send(QStringLiteral("+15550100106"), Service::sms, QStringLiteral("Hi Frank")))),
+    QCOMPARE(QCoro::waitFor(
+                 refusalOf(transport.send(QStringLiteral("+15550100106"), Service::sms, QStringLiteral("Hi Frank")))),
         std::nullopt);
     const auto sms = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15550100106"), smsSince, 20));
     QCOMPARE(sms, (std::optional<SentRecord>(SentRecord { QStringLiteral("SMS"), kLine, 0, true, true })));
@@ -129,8 +131,8 @@ void SimProcessTest::refusedScripts()
     ProcessScriptRunner runner(kSim, { QStringLiteral("--home"), home.path() });
     MessagesTransport transport(runner);
 
-    const std::optional<QString> refusal
-        = QCoro::waitFor(refusalOf(transport.send(QStringLiteral("+15550100101"), Service::iMessage, QStringLiteral("Hi"))));
+    const std::optional<QString> refusal = QCoro::waitFor(
+        refusalOf(transport.send(QStringLiteral("+15550100101"), Service::iMessage, QStringLiteral("Hi"))));
     QVERIFY2(refusal, "accepted");
     QVERIFY2(refusal->startsWith(
                  QStringLiteral("Messages got an error: Can’t get participant \"+15550100101\" of account id \"")),
@@ -184,10 +186,12 @@ void SimProcessTest::slowHandOver()
 
     QElapsedTimer took;
     took.start();
-    QCoro::Task<std::optional<QString>> send = refusalOf(transport.send(phone, Service::iMessage, QStringLiteral("Hi")));
+    QCoro::Task<std::optional<QString>> send
+        = refusalOf(transport.send(phone, Service::iMessage, QStringLiteral("Hi")));
     // The thread that handed the script over goes on with its events while the substitute takes its time.
     bool ranMeanwhile = false;
-    QMetaObject::invokeMethod(this, [&] { ranMeanwhile = !send.isReady(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { ranMeanwhile = !send.isReady(); }, Qt::QueuedConnection);
     const std::optional<QString> refusal = QCoro::waitFor(send);
     QVERIFY(ranMeanwhile);
     QVERIFY2(took.elapsed() >= 600, qPrintable(QString::number(took.elapsed())));

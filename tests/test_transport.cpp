@@ -142,8 +142,8 @@ void TransportTest::processRunnerLeavesTheThreadFree()
     const QString go = dir.filePath(QStringLiteral("go"));
     ProcessScriptRunner runner(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), QStringLiteral("cat > /dev/null; while [ ! -e \"$0\" ]; do sleep 0.01; done"), go });
-    QCoro::Task<ScriptOutcome> task
-        = runner.run(MessagesTransport::script(QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Hi")));
+    QCoro::Task<ScriptOutcome> task = runner.run(
+        MessagesTransport::script(QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Hi")));
     bool ranMeanwhile = false;
     QMetaObject::invokeMethod(
         this,

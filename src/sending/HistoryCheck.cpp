@@ -62,8 +62,8 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
     LogCheck check;
     std::optional<QList<LogEntry>> read = readLog(batch, readingTime);
     if (!read) {
-        qCWarning(lcSending, "the run log of \"%s\" does not read; it is only added to from now on",
-            qUtf8Printable(batch));
+        qCWarning(
+            lcSending, "the run log of \"%s\" does not read; it is only added to from now on", qUtf8Printable(batch));
         check.readable = false;
         return check;
     }

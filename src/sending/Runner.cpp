@@ -207,14 +207,14 @@ QCoro::Task<bool> Runner::adoptLogCheck(HistoryCheck::LogCheck check, quint64 ge
 {
     const QPointer<Runner> self(this);
     if (check.upgraded) {
-        const std::function<bool()> write = [batch = m_batch, entries = check.entries] {
-            return saveLog(batch, entries);
-        };
+        const std::function<bool()> write
+            = [batch = m_batch, entries = check.entries] { return saveLog(batch, entries); };
         const bool written = co_await writeLog(write);
         if (!self)
             co_return false;
         if (!written)
-            qCWarning(lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
+            qCWarning(
+                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
         if (generation != m_logGeneration)
             co_return false;
     }
