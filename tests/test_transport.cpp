@@ -1,10 +1,15 @@
 #include <FakeScriptRunner.h>
 #include <MessagesTransport.h>
 #include <ProcessScriptRunner.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SendResult.h>
+#include <cerrno>
+#include <csignal>
+
+using namespace std::chrono_literals;
 
 class TransportTest : public QObject
 {
@@ -19,6 +24,7 @@ private slots:
     void processRunner_data();
     void processRunner();
     void processRunnerLeavesTheThreadFree();
+    void processRunnerKillsAProgramPastTheLimit();
 };
 
 void TransportTest::scriptForm()
@@ -155,6 +161,27 @@ void TransportTest::processRunnerLeavesTheThreadFree()
     QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 60000);
     QVERIFY(ranMeanwhile);
     QCOMPARE(QCoro::waitFor(task).kind, ScriptOutcome::Accepted);
+}
+
+void TransportTest::processRunnerKillsAProgramPastTheLimit()
+{
+    // A Messages that never answers: the script fails at the limit, and the program is gone.
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ProcessScriptRunner runner(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; cat > /dev/null; exec sleep 600"), pidFile }, 1s);
+    QElapsedTimer took;
+    took.start();
+    const ScriptOutcome outcome = QCoro::waitFor(runner.run(QStringLiteral("tell application \"Messages\"\nend tell")));
+    QCOMPARE(outcome.kind, ScriptOutcome::Failed);
+    QVERIFY(!outcome.errorMessage);
+    QVERIFY2(took.elapsed() < 60000, qPrintable(QString::number(took.elapsed())));
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
 }
 
 QTEST_GUILESS_MAIN(TransportTest)

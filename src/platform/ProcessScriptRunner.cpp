@@ -11,8 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough for any real answer; Messages' own scripting timeout is two minutes.
-constexpr std::chrono::milliseconds kAnswerTimeout = 120s;
 // A killed program is gone at once; this only bounds the wait for the system to say so.
 constexpr std::chrono::milliseconds kKillTimeout = 5s;
 
@@ -93,9 +91,10 @@ struct NextTurn
 
 } // namespace
 
-ProcessScriptRunner::ProcessScriptRunner(QString program, QStringList arguments)
+ProcessScriptRunner::ProcessScriptRunner(QString program, QStringList arguments, std::chrono::milliseconds answerLimit)
     : m_program(std::move(program))
     , m_arguments(std::move(arguments))
+    , m_answerLimit(answerLimit)
 { }
 
 QCoro::Task<ScriptOutcome> ProcessScriptRunner::run(QString script)
@@ -109,7 +108,7 @@ QCoro::Task<ScriptOutcome> ProcessScriptRunner::run(QString script)
     process.write(script.toUtf8());
     process.closeWriteChannel();
 
-    const bool answered = co_await ended(end, kAnswerTimeout);
+    const bool answered = co_await ended(end, m_answerLimit);
     if (!answered) {
         process.kill();
         co_await ended(end, kKillTimeout);
