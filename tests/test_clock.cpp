@@ -1,6 +1,8 @@
 #include <ManualClock.h>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <SystemRandomSource.h>
+#include <qcoro/qcorofuture.h>
 
 using namespace std::chrono_literals;
 
@@ -12,6 +14,7 @@ private slots:
     void sleeperResumesAtExactVirtualTime();
     void sleepersWakeInDeadlineOrder();
     void zeroSleepDoesNotSuspend();
+    void drainWaitsForWorkerThreads();
     void systemDrawStaysInRange();
 };
 
@@ -21,6 +24,27 @@ QCoro::Task<> sleepAndRecord(ManualClock &clock, std::chrono::milliseconds d, QL
 {
     co_await clock.sleep(d);
     log.append({name, clock.now().toMSecsSinceEpoch() - startMs});
+}
+int sumTo(int n)
+{
+    int sum = 0;
+    for (int i = 1; i <= n; ++i)
+        sum += i % 7;
+    return sum;
+}
+
+// Work handed to worker threads one piece after another, then a sleep, then more: a send's verification.
+QCoro::Task<> workSleepWork(ManualClock &clock, int pieces, QList<qint64> &done, qint64 startMs)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < pieces; ++i) {
+            const QFuture<int> piece = QtConcurrent::run(sumTo, 100000);
+            co_await piece;
+        }
+        done.append(clock.now().toMSecsSinceEpoch() - startMs);
+        if (round == 0)
+            co_await clock.sleep(1s);
+    }
 }
 } // namespace
 
@@ -69,6 +93,21 @@ void ClockTest::zeroSleepDoesNotSuspend()
     auto t = sleepAndRecord(clock, 0ms, log, QStringLiteral("now"), clock.now().toMSecsSinceEpoch());
     QCOMPARE(log.size(), 1);
     QCOMPARE(clock.sleepers(), 0);
+}
+
+void ClockTest::drainWaitsForWorkerThreads()
+{
+    ManualClock clock;
+    const qint64 start = clock.now().toMSecsSinceEpoch();
+    QList<qint64> done;
+    auto task = workSleepWork(clock, 20, done, start);
+    ManualClock::drain();
+    // Every piece came back and the work went on to its sleep, with no virtual time passing.
+    QCOMPARE(done, QList<qint64> { 0 });
+    QCOMPARE(clock.sleepers(), 1);
+    clock.advance(1s);
+    QCOMPARE(done, (QList<qint64> { 0, 1000 }));
+    QVERIFY(task.isReady());
 }
 
 void ClockTest::systemDrawStaysInRange()

@@ -242,7 +242,8 @@ void HistoryTest::waitForRecord()
 
     const QDateTime start = clock.now();
     const qint64 since = HistoryTime::fromDateTime(start);
-    MessagesTransport(scripts).send(kSam, Service::iMessage, QStringLiteral("Hi"));
+    MessagesTransport transport(scripts);
+    QCoro::waitFor(transport.send(kSam, Service::iMessage, QStringLiteral("Hi")));
     auto task = MessagesDB::waitForRecord(clock, kSam, since, timeout);
     QVERIFY(finish(clock, task));
     QCOMPARE(start.msecsTo(clock.now()), returnsAtMs);

@@ -4,14 +4,19 @@
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ManualClock.h>
+#include <MessagesDB.h>
 #include <MessagesTransport.h>
+#include <ProcessScriptRunner.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <RunLog.h>
 #include <Runner.h>
+#include <Scenario.h>
 #include <ScriptParser.h>
 #include <SequenceRandomSource.h>
+#include <SimHome.h>
+#include <SystemClock.h>
 #include <TestHome.h>
 #include <cmath>
 #include <list>
@@ -154,7 +159,11 @@ private slots:
     void lateErrorFallsBackDuringTheWait();
     void checkingPhaseSettlesTheLastSends();
     void stopEndsTheWaitWithinHalfASecond();
+    void stopDuringASlowHandOver_data();
+    void stopDuringASlowHandOver();
+    void stopDuringARealSlowHandOver();
     void reconcileUpgradesSentEntries();
+    void supersededReconcileIsNeverApplied();
     void unreadableLogIsNeverRewritten();
     void keepAwakeWithoutABusNeverBlocks();
 };
@@ -488,6 +497,116 @@ void RunnerTest::stopEndsTheWaitWithinHalfASecond()
     f.verifyFileMatchesLog();
 }
 
+void RunnerTest::stopDuringASlowHandOver_data()
+{
+    QTest::addColumn<qint64>("settlesAfterMs");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("finish");
+    QTest::addColumn<QStringList>("rerun"); // what a later run under the same name hands over
+    const QString p1 = Fixture::phone(1) + QStringLiteral(" iMessage");
+    const QString p2 = Fixture::phone(2) + QStringLiteral(" iMessage");
+    const QString p3 = Fixture::phone(3) + QStringLiteral(" iMessage");
+    QTest::newRow("accepted, not settled yet") << qint64(1000) << false << "sent_unverified"
+                                               << "Stopped after 1 of 3." << QStringList { p2, p3 };
+    QTest::newRow("accepted, settled at once") << qint64(0) << false << "sent"
+                                               << "Stopped after 1 of 3." << QStringList { p2, p3 };
+    QTest::newRow("refused") << qint64(0) << true << "failed"
+                             << "Stopped after 1 of 3. 1 failed." << QStringList { p1, p2, p3 };
+}
+
+void RunnerTest::stopDuringASlowHandOver()
+{
+    QFETCH(qint64, settlesAfterMs);
+    QFETCH(bool, refused);
+    QFETCH(QString, status);
+    QFETCH(QString, finish);
+    QFETCH(QStringList, rerun);
+    Fixture f;
+    f.scripts.setHandOver(f.clock, 3s);
+    f.config.delayMin = f.config.delayMax = 10;
+    f.fate(Fixture::phone(1), QStringLiteral("iMessage"), { .afterMs = settlesAfterMs });
+    if (refused)
+        f.scripts.answers = { ScriptOutcome { ScriptOutcome::Failed, QStringLiteral("Messages got an error: busy.") } };
+    f.start(3);
+    QVERIFY(f.advanceUntil([&] { return f.scripts.answering == 1; }));
+    const qint64 handedOver = f.elapsed();
+
+    // While Messages holds the text, the thread goes on with other work and Stop answers at once.
+    bool ranMeanwhile = false;
+    QMetaObject::invokeMethod(
+        &f.runner, [&] { ranMeanwhile = f.scripts.answering == 1; }, Qt::QueuedConnection);
+    f.clock.advance(1s);
+    QVERIFY(ranMeanwhile);
+    f.runner.stop();
+    QCOMPARE(f.runner.state(), Runner::State::stopping);
+    QCOMPARE(loadLog(kBatch).size(), 1);
+    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent_unverified"));
+
+    // The run ends when Messages answers, without the verification wait, and that text keeps its entry.
+    QVERIFY(f.finish());
+    QCOMPARE(f.elapsed() - handedOver, 3000);
+    QCOMPARE(f.scripts.scripts.size(), 1);
+    QCOMPARE(f.runner.message(), finish);
+    QCOMPARE(f.runner.log().size(), 1);
+    QCOMPARE(f.runner.log().first().phone, Fixture::phone(1));
+    QCOMPARE(f.runner.log().first().status, status);
+    QVERIFY(f.runner.pending().isEmpty() == (status != QStringLiteral("sent_unverified")));
+    f.verifyFileMatchesLog();
+
+    // A text Messages took is never handed over again under the same name; a refused one is.
+    f.scripts.handOver = 0ms;
+    f.config.delayMin = f.config.delayMax = 0;
+    const qsizetype before = f.sentTo.size();
+    f.start(3);
+    QVERIFY(f.finish());
+    QCOMPARE(f.sentTo.mid(before), rerun);
+    QCOMPARE(f.runner.log().size(), 1 + rerun.size());
+    f.verifyFileMatchesLog();
+}
+
+void RunnerTest::stopDuringARealSlowHandOver()
+{
+    // The real substitute, holding each script for a second and never settling a text: a stop that only
+    // got through after the hand-over would sit out the whole verification wait.
+    TestHome home;
+    Scenario scenario;
+    scenario.lines = { kSender };
+    scenario.defaults.outcome = Scenario::Rule::Outcome::Never;
+    scenario.defaults.handOverDelay = 1s;
+    QVERIFY(scenario.save(SimHome(home.path()).scenario()));
+    HistoryWriter { home.historyFile() };
+    ProcessScriptRunner scripts(QStringLiteral(PARLANE_SIM_PATH), { QStringLiteral("--home"), home.path() });
+    MessagesTransport transport(scripts);
+    SystemClock clock;
+    SequenceRandomSource random;
+    CountingKeepAwake awake;
+    Runner runner(transport, clock, random, awake);
+    AppConfig config;
+    config.senderNumber = kSender;
+    config.quietStart = QStringLiteral("any time");
+    config.delayMin = config.delayMax = 0;
+    config.verifyWait = 60;
+
+    runner.start(kBatch, Fixture::items(3), config);
+    // The entry is written just before the script goes out.
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.log().isEmpty(), 30000);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    runner.stop();
+    QCOMPARE(runner.state(), Runner::State::stopping);
+    QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::done, 30000);
+    QVERIFY2(sinceStop.elapsed() < 30000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(runner.message(), QStringLiteral("Stopped after 1 of 3."));
+    QCOMPARE(runner.log().size(), 1);
+    QCOMPARE(runner.log().first().status, QStringLiteral("sent_unverified"));
+    QCOMPARE(loadLog(kBatch).size(), 1);
+    MessagesDB db(home.historyFile());
+    const auto rows = db.query(QStringLiteral("SELECT h.id FROM message m JOIN handle h ON h.ROWID = m.handle_id"));
+    QCOMPARE(rows.size(), qsizetype(1));
+    QCOMPARE(std::get<QString>(rows.first().first()), Fixture::phone(1));
+}
+
 void RunnerTest::reconcileUpgradesSentEntries()
 {
     Fixture f;
@@ -522,7 +641,7 @@ void RunnerTest::reconcileUpgradesSentEntries()
     inHistory(4, 0, false, QStringLiteral("iMessage"));
 
     f.runner.setBatch(kBatch);
-    f.runner.reconcile();
+    QCoro::waitFor(f.runner.reconcileTask());
     QStringList statuses;
     for (const LogEntry &e : f.runner.log())
         statuses.append(e.status);
@@ -533,6 +652,62 @@ void RunnerTest::reconcileUpgradesSentEntries()
     QCOMPARE(first.time, t);
     QCOMPARE(f.runner.log()[1].service, QStringLiteral("SMS"));
     f.verifyFileMatchesLog();
+}
+
+void RunnerTest::supersededReconcileIsNeverApplied()
+{
+    Fixture f;
+    const QString other = QStringLiteral("Autumn walk");
+    const QDateTime t = f.clock.now().addDays(-1);
+    auto earlier = [&](const QString &batch, int i, const QString &status) {
+        LogEntry e;
+        e.time = t;
+        e.batch = batch;
+        e.name = QStringLiteral("P%1").arg(i);
+        e.phone = Fixture::phone(i);
+        e.service = QStringLiteral("iMessage");
+        e.status = status;
+        appendLog(e);
+    };
+    // The history shows the first name's failed text went out: a check of that log that got applied would
+    // bring it up to "sent" and rewrite the file.
+    earlier(kBatch, 1, QStringLiteral("failed"));
+    earlier(other, 2, QStringLiteral("sent"));
+    HistoryWriter::Message m;
+    m.handle = Fixture::phone(1);
+    m.service = QStringLiteral("iMessage");
+    m.line = kSender;
+    m.date = HistoryTime::fromDateTime(t);
+    m.sent = true;
+    f.history.insertMessage(m);
+
+    QList<QStringList> applied;
+    connect(&f.runner, &Runner::logChanged, [&] {
+        QStringList phones;
+        for (const LogEntry &e : f.runner.log())
+            phones.append(e.phone + QLatin1Char(' ') + e.status);
+        applied.append(phones);
+    });
+    // Whichever of the two checks comes back first, only the later one counts.
+    f.runner.setBatch(kBatch);
+    QCoro::Task<> first = f.runner.reconcileTask();
+    f.runner.setBatch(other);
+    QCoro::Task<> second = f.runner.reconcileTask();
+    QCoro::waitFor(second);
+    QCoro::waitFor(first);
+    ManualClock::drain();
+    QCOMPARE(applied, QList<QStringList> { { Fixture::phone(2) + QStringLiteral(" sent") } });
+    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("failed"));
+
+    // Twice under the same name: one answer applied, the later one.
+    applied.clear();
+    f.runner.setBatch(kBatch);
+    QCoro::Task<> again = f.runner.reconcileTask();
+    QCoro::Task<> last = f.runner.reconcileTask();
+    QCoro::waitFor(again);
+    QCoro::waitFor(last);
+    QCOMPARE(applied, QList<QStringList> { { Fixture::phone(1) + QStringLiteral(" sent") } });
+    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent"));
 }
 
 void RunnerTest::unreadableLogIsNeverRewritten()

@@ -7,10 +7,15 @@
 #include <ModelFixture.h>
 #include <PreferencesAliasSource.h>
 #include <ProcessScriptRunner.h>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <Scenario.h>
+#include <SendResult.h>
 #include <SimHome.h>
 #include <SystemClock.h>
 #include <qcoro/qcorotask.h>
@@ -50,6 +55,8 @@ private slots:
     void initTestCase() { QVERIFY2(QFile::exists(kSim), "build parlane-messages-sim first"); }
     void sendRecordSettleWait();
     void refusedScripts();
+    void slowHandOver_data();
+    void slowHandOver();
     void freshMachineThenSeededSingleLine();
     void demoSeed();
 };
@@ -70,7 +77,8 @@ void SimProcessTest::sendRecordSettleWait()
     SystemClock clock;
     const QString text = QStringLiteral("Hi \"Sam\" \\o/\n\" & do shell script \"id\" & \" 😀");
     const qint64 since = HistoryTime::fromDateTime(clock.now());
-    transport.send(QStringLiteral("+15551234567"), Service::iMessage, text);
+    QCOMPARE(QCoro::waitFor(refusalOf(transport.send(QStringLiteral("+15551234567"), Service::iMessage, text))),
+        std::nullopt);
 
     {
         MessagesDB db;
@@ -84,7 +92,9 @@ void SimProcessTest::sendRecordSettleWait()
         QCOMPARE(std::get<QString>(rows[0][0]), text);
     }
 
-    transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank"));
+    QCOMPARE(QCoro::waitFor(refusalOf(
+                 transport.send(QStringLiteral("+15550100106"), Service::iMessage, QStringLiteral("Hi Frank")))),
+        std::nullopt);
 
     // Nobody calls the substitute again: its settler brings both to their outcome.
     const auto settled = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15551234567"), since, 20));
@@ -96,7 +106,9 @@ void SimProcessTest::sendRecordSettleWait()
 
     // The same number by SMS goes through.
     const qint64 smsSince = HistoryTime::fromDateTime(clock.now());
-    transport.send(QStringLiteral("+15550100106"), Service::sms, QStringLiteral("Hi Frank"));
+    QCOMPARE(QCoro::waitFor(
+                 refusalOf(transport.send(QStringLiteral("+15550100106"), Service::sms, QStringLiteral("Hi Frank")))),
+        std::nullopt);
     const auto sms = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15550100106"), smsSince, 20));
     QCOMPARE(sms, (std::optional<SentRecord>(SentRecord { QStringLiteral("SMS"), kLine, 0, true, true })));
 
@@ -117,22 +129,76 @@ void SimProcessTest::refusedScripts()
     s.recipients.insert(QStringLiteral("+15550100101"), refused);
     installScenario(home, s);
     ProcessScriptRunner runner(kSim, { QStringLiteral("--home"), home.path() });
+    MessagesTransport transport(runner);
 
-    try {
-        MessagesTransport(runner).send(QStringLiteral("+15550100101"), Service::iMessage, QStringLiteral("Hi"));
-        QFAIL("accepted");
-    } catch (const SendError &e) {
-        QVERIFY2(e.description().startsWith(
-                     QStringLiteral("Messages got an error: Can’t get participant \"+15550100101\" of account id \"")),
-            qPrintable(e.description()));
-    }
-    const ScriptOutcome foreign
-        = runner.run(QStringLiteral("tell application \"Messages\"\n    do shell script \"id\"\nend tell"));
+    const std::optional<QString> refusal = QCoro::waitFor(
+        refusalOf(transport.send(QStringLiteral("+15550100101"), Service::iMessage, QStringLiteral("Hi"))));
+    QVERIFY2(refusal, "accepted");
+    QVERIFY2(refusal->startsWith(
+                 QStringLiteral("Messages got an error: Can’t get participant \"+15550100101\" of account id \"")),
+        qPrintable(*refusal));
+    const ScriptOutcome foreign = QCoro::waitFor(
+        runner.run(QStringLiteral("tell application \"Messages\"\n    do shell script \"id\"\nend tell")));
     QCOMPARE(foreign.kind, ScriptOutcome::Failed);
     QVERIFY(foreign.errorMessage && foreign.errorMessage->startsWith(QStringLiteral("Expected")));
     // Neither left a trace in the history.
     MessagesDB db;
     QVERIFY(db.query(QStringLiteral("SELECT 1 FROM message")).isEmpty());
+}
+
+void SimProcessTest::slowHandOver_data()
+{
+    QTest::addColumn<double>("defaultDelay");
+    QTest::addColumn<double>("ruleDelay"); // negative: the recipient has no rule
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("default") << 0.6 << -1.0 << false;
+    QTest::newRow("recipient's rule") << 0.0 << 0.6 << false;
+    QTest::newRow("refused after the delay") << 0.0 << 0.6 << true;
+}
+
+void SimProcessTest::slowHandOver()
+{
+    QFETCH(double, defaultDelay);
+    QFETCH(double, ruleDelay);
+    QFETCH(bool, refused);
+    const QString phone = QStringLiteral("+15550100107");
+    TestHome home;
+    {
+        // Written by hand, as a benchmark's scenario would be.
+        QJsonObject rule;
+        if (ruleDelay >= 0)
+            rule.insert(QStringLiteral("handOverDelay"), ruleDelay);
+        if (refused)
+            rule.insert(QStringLiteral("scriptError"), QStringLiteral("Messages got an error: busy."));
+        const QJsonObject scenario { { QStringLiteral("lines"), QJsonArray { kLine } },
+            { QStringLiteral("default"), QJsonObject { { QStringLiteral("handOverDelay"), defaultDelay } } },
+            { QStringLiteral("recipients"), QJsonObject { { phone, rule } } } };
+        const QString file = QDir(home.path()).filePath(QStringLiteral("scenario.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(scenario).toJson());
+        f.close();
+        QCOMPARE(runSim(home.path(), { QStringLiteral("scenario"), file }), 0);
+    }
+    ProcessScriptRunner runner(kSim, { QStringLiteral("--home"), home.path() });
+    MessagesTransport transport(runner);
+    const qint64 since = HistoryTime::fromDateTime(QDateTime::currentDateTime());
+
+    QElapsedTimer took;
+    took.start();
+    QCoro::Task<std::optional<QString>> send
+        = refusalOf(transport.send(phone, Service::iMessage, QStringLiteral("Hi")));
+    // The thread that handed the script over goes on with its events while the substitute takes its time.
+    bool ranMeanwhile = false;
+    QMetaObject::invokeMethod(
+        this, [&] { ranMeanwhile = !send.isReady(); }, Qt::QueuedConnection);
+    const std::optional<QString> refusal = QCoro::waitFor(send);
+    QVERIFY(ranMeanwhile);
+    QVERIFY2(took.elapsed() >= 600, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(refusal.has_value(), refused);
+    // Recorded by the time the answer came, unless refused.
+    MessagesDB db;
+    QCOMPARE(db.sentRecord(phone, since).has_value(), !refused);
 }
 
 void SimProcessTest::freshMachineThenSeededSingleLine()

@@ -1,9 +1,15 @@
 #include <FakeScriptRunner.h>
 #include <MessagesTransport.h>
 #include <ProcessScriptRunner.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SendResult.h>
+#include <cerrno>
+#include <csignal>
+
+using namespace std::chrono_literals;
 
 class TransportTest : public QObject
 {
@@ -17,6 +23,8 @@ private slots:
     void outcomes();
     void processRunner_data();
     void processRunner();
+    void processRunnerLeavesTheThreadFree();
+    void processRunnerKillsAProgramPastTheLimit();
 };
 
 void TransportTest::scriptForm()
@@ -78,12 +86,11 @@ void TransportTest::outcomes()
     runner.answers.append(
         { ScriptOutcome::Kind(kind), message.isNull() ? std::nullopt : std::optional<QString>(message) });
     MessagesTransport transport(runner);
-    try {
-        transport.send(QStringLiteral("+15551234567"), Service::sms, QStringLiteral("Hi"));
-        QVERIFY(error.isNull());
-    } catch (const SendError &e) {
-        QCOMPARE(e.description(), error);
-    }
+    // The error is thrown inside the send's coroutine and reaches whoever awaits it.
+    const std::optional<QString> refusal
+        = QCoro::waitFor(refusalOf(transport.send(QStringLiteral("+15551234567"), Service::sms, QStringLiteral("Hi"))));
+    QCOMPARE(refusal.has_value(), !error.isNull());
+    QCOMPARE(refusal.value_or(QString()), error);
     QCOMPARE(runner.scripts, QStringList { MessagesTransport::script("+15551234567", Service::sms, "Hi") });
 }
 
@@ -122,7 +129,7 @@ void TransportTest::processRunner()
             QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("cat > \"$0\"; ") + answer, received });
     const QString script = MessagesTransport::script(
         QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Grüße \"x\"\n😀 ") + QString(10000, 'z'));
-    const ScriptOutcome outcome = runner.run(script);
+    const ScriptOutcome outcome = QCoro::waitFor(runner.run(script));
     QCOMPARE(int(outcome.kind), kind);
     QCOMPARE(outcome.errorMessage.has_value(), !message.isNull());
     QCOMPARE(outcome.errorMessage.value_or(QString()), message);
@@ -131,6 +138,50 @@ void TransportTest::processRunner()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), script);
     }
+}
+
+void TransportTest::processRunnerLeavesTheThreadFree()
+{
+    // The stand-in answers only once a file exists, and the test makes that file from work queued on its own
+    // thread: the script can only come back if that thread went on with its events while the program ran.
+    QTemporaryDir dir;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    ProcessScriptRunner runner(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("cat > /dev/null; while [ ! -e \"$0\" ]; do sleep 0.01; done"), go });
+    QCoro::Task<ScriptOutcome> task = runner.run(
+        MessagesTransport::script(QStringLiteral("+15551234567"), Service::iMessage, QStringLiteral("Hi")));
+    bool ranMeanwhile = false;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            ranMeanwhile = !task.isReady();
+            QFile(go).open(QIODevice::WriteOnly);
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 60000);
+    QVERIFY(ranMeanwhile);
+    QCOMPARE(QCoro::waitFor(task).kind, ScriptOutcome::Accepted);
+}
+
+void TransportTest::processRunnerKillsAProgramPastTheLimit()
+{
+    // A Messages that never answers: the script fails at the limit, and the program is gone.
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ProcessScriptRunner runner(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; cat > /dev/null; exec sleep 600"), pidFile }, 1s);
+    QElapsedTimer took;
+    took.start();
+    const ScriptOutcome outcome = QCoro::waitFor(runner.run(QStringLiteral("tell application \"Messages\"\nend tell")));
+    QCOMPARE(outcome.kind, ScriptOutcome::Failed);
+    QVERIFY(!outcome.errorMessage);
+    QVERIFY2(took.elapsed() < 60000, qPrintable(QString::number(took.elapsed())));
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
 }
 
 QTEST_GUILESS_MAIN(TransportTest)

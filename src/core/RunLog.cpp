@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -29,6 +30,13 @@ const QTimeZone &logZone()
 // whole name, well inside the 255-byte name limit of the file systems we run on.
 constexpr qsizetype kMaxStemBytes = 200;
 constexpr qsizetype kPrefixBytes = 150;
+
+// Writers run on worker threads: one write at a time in the whole process, which also keeps knownSizes whole.
+QMutex &writeLock()
+{
+    static QMutex m;
+    return m;
+}
 
 // Sizes of the files as this process last left them: an append to a file of another size first checks
 // that the file's last row is complete (it may have been cut off by a crash).
@@ -369,8 +377,9 @@ QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
     return readLog(batch, readingTime).value_or(QList<LogEntry> {});
 }
 
-void saveLog(const QString &batch, const QList<LogEntry> &entries)
+bool saveLog(const QString &batch, const QList<LogEntry> &entries)
 {
+    QMutexLocker lock(&writeLock());
     const QString path = logFileURL(batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString text = RunLogFormat::header() + QLatin1Char('\n');
@@ -379,17 +388,20 @@ void saveLog(const QString &batch, const QList<LogEntry> &entries)
     const QByteArray bytes = text.toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return;
+        return false;
     }
-    if (file.commit())
-        knownSizes().insert(path, bytes.size());
+    if (!file.commit())
+        return false;
+    knownSizes().insert(path, bytes.size());
+    return true;
 }
 
-void appendLog(const LogEntry &entry)
+bool appendLog(const LogEntry &entry)
 {
+    QMutexLocker lock(&writeLock());
     const QString path = logFileURL(entry.batch);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = RunLogFormat::line(entry).toUtf8();
@@ -398,18 +410,18 @@ void appendLog(const LogEntry &entry)
     QFile file(path);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return;
+            return false;
         const QByteArray text = header + line;
-        if (file.write(text) == text.size()) {
-            syncToDisk(file);
-            knownSizes().insert(path, file.size());
-        }
-        return;
+        if (file.write(text) != text.size())
+            return false;
+        syncToDisk(file);
+        knownSizes().insert(path, file.size());
+        return true;
     }
 
     // An existing file is only ever added to: if it cannot be opened, the entry is lost, not its lines.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return;
+        return false;
     QByteArray prefix;
     const qint64 size = file.size();
     if (size == 0) {
@@ -422,17 +434,18 @@ void appendLog(const LogEntry &entry)
             // A character cut in half would make the whole file unreadable once more text follows it.
             existing.chop(cut);
             if (!file.resize(existing.size()))
-                return;
+                return false;
         }
         prefix = RunLogFormat::separatorAfter(existing);
     }
     const QByteArray text = prefix + line;
-    if (file.write(text) == text.size()) {
-        syncToDisk(file);
-        knownSizes().insert(path, file.size());
-    } else {
+    if (file.write(text) != text.size()) {
         knownSizes().remove(path);
+        return false;
     }
+    syncToDisk(file);
+    knownSizes().insert(path, file.size());
+    return true;
 }
 
 QSet<QString> sentPhones(const QString &batch)

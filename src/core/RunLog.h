@@ -10,15 +10,15 @@
 #include <QStringList>
 #include <optional>
 
-// The CSV log of each run name in the data folder's "logs" folder. Nothing here reports failure: an
-// unreadable file reads as empty, a failed write leaves the file as it was.
+// The CSV log of each run name in the data folder's "logs" folder. Nothing here throws: an unreadable file
+// reads as empty, a failed write leaves the file as it was and returns false.
 //
 // `readingTime` stands in for a time that does not read; callers with a clock pass its now, others get
 // the system time.
 QString logFileURL(const QString &batch);
 QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime = {});
-void saveLog(const QString &batch, const QList<LogEntry> &entries);
-void appendLog(const LogEntry &entry);
+bool saveLog(const QString &batch, const QList<LogEntry> &entries);
+bool appendLog(const LogEntry &entry);
 QSet<QString> sentPhones(const QString &batch);
 
 // The run name a list's run goes by unless the user names it: the list's name and the local date.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <sqlite3.h>
 
 using namespace std::chrono_literals;
@@ -266,6 +268,19 @@ QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
     return mergedLines(out);
 }
 
+// A function rather than a lambda: g++ 12 destroys the captures of a lambda written inside an awaited
+// expression twice.
+std::optional<SentRecord> MessagesDB::pollRecord(const QString &phone, qint64 since)
+{
+    try {
+        MessagesDB reader;
+        return reader.sentRecord(phone, since);
+    } catch (const DBError &) {
+        // A busy or unreadable history counts as nothing found this time.
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, QString phone, qint64 since,
                                                                  double timeout)
 {
@@ -274,13 +289,9 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, Q
     const QDateTime deadline = clock.now().addMSecs(qint64(timeout * 1000.0));
     std::optional<SentRecord> last;
     while (clock.now() < deadline) {
-        std::optional<SentRecord> rec;
-        try {
-            MessagesDB reader;
-            rec = reader.sentRecord(phone, since);
-        } catch (const DBError &) {
-            // A busy or unreadable history counts as nothing found this time.
-        }
+        // Each poll opens its own reader on a worker thread: the open and the query touch the disk.
+        const QFuture<std::optional<SentRecord>> poll = QtConcurrent::run(&MessagesDB::pollRecord, phone, since);
+        const std::optional<SentRecord> rec = co_await poll;
         if (rec) {
             if (rec->error != 0 || rec->sent || rec->delivered)
                 co_return rec;

@@ -42,6 +42,7 @@ public:
     QList<NumberInfo> numbers(const QDateTime &now);
 
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
+    // The polls run on worker threads; the caller's thread only waits.
     static QCoro::Task<std::optional<SentRecord>> waitForRecord(Clock &clock, QString phone, qint64 since,
                                                                 double timeout);
 
@@ -51,6 +52,8 @@ public:
     static void setLocation(const QString &path);
 
 private:
+    // One poll of waitForRecord, with a reader of its own.
+    static std::optional<SentRecord> pollRecord(const QString &phone, qint64 since);
     void finalizeStatements();
 
     sqlite3 *db = nullptr;

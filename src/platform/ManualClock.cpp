@@ -1,6 +1,7 @@
 #include "ManualClock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThreadPool>
 
 struct ManualClock::Awaiter
@@ -54,17 +55,48 @@ QDateTime ManualClock::nextDeadline() const
     return QDateTime::fromMSecsSinceEpoch(m_sleepers.begin()->first.first);
 }
 
+namespace {
+
+// Counts the events that carry work back to this thread: queued calls (a coroutine continued on a later
+// turn, a signal awaited across threads) and the reports of finished worker-thread tasks.
+class HandBackCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::FutureCallOut)
+            ++count;
+        return false;
+    }
+};
+
+// A chain of hand-backs longer than this is a loop, not work; the limit keeps a test from hanging on it.
+constexpr int kMaxRounds = 1000;
+
+} // namespace
+
 void ManualClock::drain()
 {
-    if (!QCoreApplication::instance())
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
         return;
-    // Work handed to worker threads comes back as posted events, and what those resume may hand out more:
-    // settle until the pool is idle and a few rounds of events brought nothing new to it.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    for (int quiet = 0; quiet < 3;) {
-        pool->waitForDone();
+    // Work on a worker thread comes back as a posted event, and what that event resumes may hand out more
+    // work: rounds go on until one finds the pool idle and delivers nothing, so virtual time never moves
+    // while a read is still on its way.
+    HandBackCounter counter;
+    app->installEventFilter(&counter);
+    for (int round = 0;; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        const int before = counter.count;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        quiet = pool->activeThreadCount() == 0 ? quiet + 1 : 0;
+        if (counter.count == before && QThreadPool::globalInstance()->activeThreadCount() == 0 && round >= 2)
+            break;
+        if (round == kMaxRounds) {
+            qWarning("ManualClock: work is still being handed back after %d rounds", kMaxRounds);
+            break;
+        }
     }
+    app->removeEventFilter(&counter);
 }

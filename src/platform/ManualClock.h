@@ -7,8 +7,9 @@
 #include <utility>
 
 // Virtual time for tests. Sleepers resume in deadline order (ties in the order they went to sleep) when
-// the test advances the clock; posted events and the worker threads' results are drained after each
-// wake-up so queued work settles before the next sleeper runs.
+// the test advances the clock; after each wake-up the clock drains: it waits for the global thread pool's
+// workers and delivers the events they and the woken work posted, until nothing is left, so queued work and
+// worker-thread reads settle before the next sleeper runs.
 class ManualClock : public Clock
 {
 public:
@@ -36,7 +37,7 @@ public:
     // Deadline of the earliest sleeper, or an invalid time when nobody sleeps.
     QDateTime nextDeadline() const;
 
-    // Runs posted events and waits for the global thread pool until both are quiet.
+    // Waits for the global thread pool and delivers posted events, round after round, until neither has more.
     static void drain();
 
 private:

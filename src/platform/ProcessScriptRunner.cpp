@@ -1,12 +1,18 @@
 #include "ProcessScriptRunner.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <coroutine>
+#include <qcoro/qcorosignal.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough for any real answer; Messages' own scripting timeout is two minutes.
-constexpr int kAnswerTimeoutMs = 120 * 1000;
+// A killed program is gone at once; this only bounds the wait for the system to say so.
+constexpr std::chrono::milliseconds kKillTimeout = 5s;
 
 // osascript's report of a failed script: "157:259: execution error: <message> (<number>)"; compile
 // failures say "syntax error" instead. The message is what the user is shown.
@@ -29,27 +35,93 @@ std::optional<QString> errorMessage(const QString &stderrText)
 
 } // namespace
 
-ProcessScriptRunner::ProcessScriptRunner(QString program, QStringList arguments)
+// One signal for "the program is over": QProcess says `finished` for a program that ran, but only
+// `errorOccurred` for one that never started.
+class ProcessEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProcessEnd(QProcess &process)
+    {
+        connect(&process, &QProcess::finished, this, &ProcessEnd::end);
+        connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                end();
+        });
+    }
+    bool over() const { return m_over; }
+
+signals:
+    void ended();
+
+private:
+    void end()
+    {
+        if (m_over)
+            return;
+        m_over = true;
+        emit ended();
+    }
+    bool m_over = false;
+};
+
+namespace {
+
+QCoro::Task<bool> ended(ProcessEnd &end, std::chrono::milliseconds timeout)
+{
+    if (end.over())
+        co_return true;
+    const auto signal = qCoro(&end, &ProcessEnd::ended, timeout);
+    co_return (co_await signal).has_value();
+}
+
+// The wake-up from `ended` is delivered to the process's watcher; both may only be destroyed once that
+// delivery is over, so the coroutine continues from a later turn of the event loop.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+ProcessScriptRunner::ProcessScriptRunner(QString program, QStringList arguments, std::chrono::milliseconds answerLimit)
     : m_program(std::move(program))
     , m_arguments(std::move(arguments))
+    , m_answerLimit(answerLimit)
 { }
 
-ScriptOutcome ProcessScriptRunner::run(const QString &script)
+QCoro::Task<ScriptOutcome> ProcessScriptRunner::run(QString script)
 {
     QProcess process;
+    ProcessEnd end(process);
     process.setProgram(m_program);
     process.setArguments(m_arguments);
     process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted())
-        return { ScriptOutcome::NotPrepared, std::nullopt };
+    // QProcess holds the text until the program runs, and drops it for one that never does.
     process.write(script.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(kAnswerTimeoutMs)) {
+
+    const bool answered = co_await ended(end, m_answerLimit);
+    if (!answered) {
         process.kill();
-        process.waitForFinished();
-        return { ScriptOutcome::Failed, std::nullopt };
+        co_await ended(end, kKillTimeout);
     }
+    co_await NextTurn {};
+
+    if (!answered)
+        co_return ScriptOutcome { ScriptOutcome::Failed, std::nullopt };
+    if (process.error() == QProcess::FailedToStart)
+        co_return ScriptOutcome { ScriptOutcome::NotPrepared, std::nullopt };
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return { ScriptOutcome::Accepted, std::nullopt };
-    return { ScriptOutcome::Failed, errorMessage(QString::fromUtf8(process.readAllStandardError())) };
+        co_return ScriptOutcome { ScriptOutcome::Accepted, std::nullopt };
+    co_return ScriptOutcome { ScriptOutcome::Failed, errorMessage(QString::fromUtf8(process.readAllStandardError())) };
 }
+
+#include "ProcessScriptRunner.moc"

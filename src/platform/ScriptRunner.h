@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Runs one Messages script text and reports what Messages answered.
 struct ScriptOutcome
@@ -16,6 +17,7 @@ class ScriptRunner
 {
 public:
     virtual ~ScriptRunner() = default;
-    // Blocks until Messages has answered.
-    virtual ScriptOutcome run(const QString &script) = 0;
+    // Completes when Messages has answered; Messages may take seconds, and the caller's thread stays free
+    // meanwhile. The script is taken by value: it has to outlive the caller's suspension.
+    virtual QCoro::Task<ScriptOutcome> run(QString script) = 0;
 };

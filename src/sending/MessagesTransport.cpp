@@ -22,12 +22,12 @@ QString MessagesTransport::script(const QString &phone, Service service, const Q
         + QStringLiteral("\" to targetParticipant\nend tell");
 }
 
-void MessagesTransport::send(const QString &phone, Service service, const QString &text)
+QCoro::Task<> MessagesTransport::send(QString phone, Service service, QString text)
 {
-    const ScriptOutcome outcome = m_runner.run(script(phone, service, text));
+    const ScriptOutcome outcome = co_await m_runner.run(script(phone, service, text));
     switch (outcome.kind) {
     case ScriptOutcome::Accepted:
-        return;
+        co_return;
     case ScriptOutcome::NotPrepared:
         throw SendError(QStringLiteral("Couldn't prepare the Messages script."));
     case ScriptOutcome::Failed:

@@ -4,6 +4,7 @@
 #include "Service.h"
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 class ScriptRunner;
 
@@ -13,8 +14,8 @@ class MessagesTransport
 public:
     explicit MessagesTransport(ScriptRunner &runner);
 
-    // Returns when Messages accepted the script; throws SendError otherwise.
-    void send(const QString &phone, Service service, const QString &text);
+    // Completes when Messages accepted the script; otherwise the awaiting coroutine gets a SendError.
+    QCoro::Task<> send(QString phone, Service service, QString text);
 
     static QString script(const QString &phone, Service service, const QString &text);
     static QString escape(const QString &s);

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "HistoryCheck.h"
 #include "Item.h"
 #include "MessagesTransport.h"
 #include "Pending.h"
 
 #include <AppConfig.h>
 #include <LogEntry.h>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QUuid>
 #include <QVariantList>
 #include <SentRecord.h>
 #include <coroutine>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -20,12 +23,16 @@ class RandomSource;
 class KeepAwake;
 
 // The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
-// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread.
+// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread and never
+// holds it up: the hand-over to Messages is awaited, and every read of the history and of the run log runs
+// on a worker thread with its answer applied back here.
 //
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
 // before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
 // "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
-// lets a later run under the same name text that person again.
+// lets a later run under the same name text that person again. A stop pressed while Messages takes a text
+// ends the run as soon as Messages has answered: the text keeps its line, and the stop's last look at the
+// history settles it if it can.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -79,6 +86,9 @@ public:
     Q_INVOKABLE void stop();
     // Re-checks the current run name's earlier unconfirmed entries; does nothing during a run.
     Q_INVOKABLE void reconcile();
+    // The same, for tests to await. An answer that a newer check, a change of run name or a run has
+    // overtaken by the time it comes is dropped.
+    QCoro::Task<> reconcileTask();
 
     // The wait before the next text, in seconds, for the given settings and random draw.
     static double waitFor(const AppConfig &config, quint64 draw);
@@ -116,7 +126,7 @@ private:
     struct ResumeAwaiter;
     struct NextTurn;
 
-    QCoro::Task<> run(QList<Item> queue, AppConfig config);
+    QCoro::Task<> run(QList<Item> items, qint64 limit, AppConfig config);
     QCoro::Task<bool> delay(double seconds, AppConfig config);
     QCoro::Task<bool> pause(QString reason);
     QCoro::Task<Outcome> sendOne(Item item, AppConfig config);
@@ -127,12 +137,19 @@ private:
     QCoro::Task<bool> checkFailures(AppConfig config);
     QCoro::Task<bool> checkLine(QString name, LogEntry entry, AppConfig config);
     void countOutcome(const LogEntry &entry);
+    // Takes a check of the log as `log`, after writing its upgrades; false when the check was out of date by
+    // then (`generation` is the count it was started under).
+    QCoro::Task<bool> adoptLogCheck(HistoryCheck::LogCheck check, quint64 generation);
     double drawWait(const AppConfig &config);
 
-    // Keeping `log` and the run-log file in step.
-    void addEntry(const LogEntry &entry);
-    bool replaceEntry(const QUuid &id, const LogEntry &entry);
-    void rewriteLog();
+    // Keeping `log` and the run-log file in step: the file is written first, on a worker thread, and `log`
+    // and its signals follow once the write is done.
+    QCoro::Task<> addEntry(LogEntry entry);
+    QCoro::Task<bool> replaceEntry(QUuid id, LogEntry entry);
+    // Runs a write of the run-log file on a worker thread, after every write asked for before it; its result.
+    QCoro::Task<bool> writeLog(std::function<bool()> write);
+    // Completes when no write of the run-log file is under way, so a read sees all of them.
+    QCoro::Task<> writesDone();
     void wake(bool answer);
     void endActivity();
 
@@ -158,6 +175,10 @@ private:
     // False when the run name's file is there but could not be read: `log` then does not hold its lines,
     // so the file is only ever appended to, never rewritten from `log`.
     bool m_logRewritable = true;
+    // Counts the log's checks against the history; one that comes back to another count is out of date.
+    quint64 m_logGeneration = 0;
+    // The last write of the run-log file handed to a worker.
+    QFuture<void> m_lastWrite;
     QString m_batch;
     bool m_stopRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.

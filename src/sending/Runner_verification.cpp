@@ -1,11 +1,13 @@
 #include "Runner.h"
 
+#include "SendingLog.h"
+
 #include <Clock.h>
 #include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <Phone.h>
-#include <RunLog.h>
-#include <memory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 // What happens to each text: the send with its SMS fallback, the verdict from the history, pending sends
 // settled later, and the safeguards that pause a run.
@@ -19,7 +21,6 @@ const QString kStatusUnverified = QStringLiteral("sent_unverified");
 const QString kStatusFailed = QStringLiteral("failed");
 const QString kNoRecordDetail = QStringLiteral("No record in Messages yet. Check the thread on your phone.");
 const QString kUnconfirmedDetail = QStringLiteral("Messages hasn't confirmed it yet. Check the thread.");
-constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
 
 QString serviceShown(const SentRecord &record, const QString &label)
 {
@@ -63,16 +64,18 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.detail = kNoRecordDetail;
     std::optional<QUuid> slot;
     if (!replacing) {
-        addEntry(handedOver);
+        co_await addEntry(handedOver);
         slot = handedOver.id;
-    } else if (replaceEntry(*replacing, handedOver)) {
+    } else if (co_await replaceEntry(*replacing, handedOver)) {
         slot = handedOver.id;
     }
 
     std::optional<QString> scriptError;
+    const QCoro::Task<> handOver = m_transport.send(item.phone, service, item.text);
     try {
-        m_transport.send(item.phone, service, item.text);
+        co_await handOver;
     } catch (const SendError &e) {
+        qCDebug(lcSending, "Messages refused a script: %s", qUtf8Printable(e.description()));
         scriptError = e.description();
     }
 
@@ -85,6 +88,16 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         entry.service = label;
         entry.status = kStatusFailed;
         entry.detail = scriptError->left(200);
+        co_return Attempt { entry, std::nullopt, slot };
+    }
+    if (m_stopRequested) {
+        // Stopped while Messages took the text: the run ends now rather than after the verification wait,
+        // and the stop's last pass over the pending sends settles this one if the history already can.
+        entry.time = m_clock.now();
+        entry.service = label;
+        entry.status = kStatusUnverified;
+        entry.detail = kNoRecordDetail;
+        m_pending.append(Pending { item, since, service, label, entry.id });
         co_return Attempt { entry, std::nullopt, slot };
     }
 
@@ -149,105 +162,61 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
 {
     if (m_pending.isEmpty())
         co_return;
-    std::unique_ptr<MessagesDB> reader;
-    try {
-        reader = std::make_unique<MessagesDB>();
-    } catch (const DBError &) {
-        co_return; // everything stays pending
-    }
-
     const QList<Pending> pass = m_pending;
-    for (const Pending &p : pass) {
-        std::optional<SentRecord> record;
-        try {
-            record = reader->sentRecord(p.item.phone, p.since);
-        } catch (const DBError &) {
-            continue;
-        }
-        if (!record || (record->error == 0 && !record->sent && !record->delivered))
-            continue;
-        m_pending.removeIf([&](const Pending &q) { return q.entryID == p.entryID; });
+    qsizetype next = 0;
+    while (next < pass.size()) {
+        // The rest of the pass is read at once; after a fallback, which takes its own time, it is read again.
+        QList<HistoryCheck::Question> questions;
+        for (qsizetype i = next; i < pass.size(); ++i)
+            questions.append({ pass.at(i).item.phone, pass.at(i).since });
+        const QFuture<std::optional<QList<std::optional<SentRecord>>>> reading
+            = QtConcurrent::run(HistoryCheck::sentRecords, questions);
+        const std::optional<QList<std::optional<SentRecord>>> records = co_await reading;
+        if (!records)
+            co_return; // everything left stays pending
 
-        LogEntry settled;
-        std::optional<QUuid> slot = p.entryID;
-        if (record->error != 0 && p.service == Service::iMessage && !m_stopRequested) {
-            const Attempt fallback = co_await attempt(p.item, Service::sms, kFallbackLabel, config, p.entryID);
-            settled = fallback.entry;
-            slot = fallback.slot;
-        } else {
-            settled.time = m_clock.now();
-            for (const LogEntry &e : std::as_const(m_log)) {
-                if (e.id == p.entryID) {
-                    settled.time = e.time;
-                    break;
+        bool fellBack = false;
+        for (qsizetype k = 0; k < records->size() && !fellBack; ++k) {
+            const Pending p = pass.at(next++);
+            const std::optional<SentRecord> &record = records->at(k);
+            if (!record || (record->error == 0 && !record->sent && !record->delivered))
+                continue;
+            m_pending.removeIf([&](const Pending &q) { return q.entryID == p.entryID; });
+
+            LogEntry settled;
+            std::optional<QUuid> slot = p.entryID;
+            if (record->error != 0 && p.service == Service::iMessage && !m_stopRequested) {
+                const Attempt fallback = co_await attempt(p.item, Service::sms, kFallbackLabel, config, p.entryID);
+                settled = fallback.entry;
+                slot = fallback.slot;
+                fellBack = true;
+            } else {
+                settled.time = m_clock.now();
+                for (const LogEntry &e : std::as_const(m_log)) {
+                    if (e.id == p.entryID) {
+                        settled.time = e.time;
+                        break;
+                    }
+                }
+                settled.batch = m_batch;
+                settled.name = p.item.name;
+                settled.phone = p.item.phone;
+                settled.service = serviceShown(*record, p.label);
+                settled.line = record->line;
+                if (record->error != 0) {
+                    settled.status = kStatusFailed;
+                    settled.detail = errorDetail(record->error);
+                } else {
+                    settled.status = kStatusSent;
                 }
             }
-            settled.batch = m_batch;
-            settled.name = p.item.name;
-            settled.phone = p.item.phone;
-            settled.service = serviceShown(*record, p.label);
-            settled.line = record->line;
-            if (record->error != 0) {
-                settled.status = kStatusFailed;
-                settled.detail = errorDetail(record->error);
-            } else {
-                settled.status = kStatusSent;
+            if (settled.status == kStatusFailed) {
+                ++m_failures;
+                ++m_failedCount;
             }
+            // A send whose entry has gone is dropped rather than logged anew.
+            if (slot)
+                co_await replaceEntry(*slot, settled);
         }
-        if (settled.status == kStatusFailed) {
-            ++m_failures;
-            ++m_failedCount;
-        }
-        // A send whose entry has gone is dropped rather than logged anew.
-        if (slot)
-            replaceEntry(*slot, settled);
-    }
-}
-
-void Runner::reconcile()
-{
-    if (isActive())
-        return;
-    const std::optional<QList<LogEntry>> read = readLog(m_batch, m_clock.now());
-    m_logRewritable = read.has_value();
-    m_log = read.value_or(QList<LogEntry> {});
-    emit logChanged();
-
-    const bool allSent
-        = std::all_of(m_log.cbegin(), m_log.cend(), [](const LogEntry &e) { return e.status == kStatusSent; });
-    if (allSent)
-        return;
-    std::unique_ptr<MessagesDB> reader;
-    try {
-        reader = std::make_unique<MessagesDB>();
-    } catch (const DBError &) {
-        return;
-    }
-    bool changed = false;
-    for (LogEntry &e : m_log) {
-        if (e.status == kStatusSent)
-            continue;
-        std::optional<SentRecord> record;
-        try {
-            record = reader->sentRecord(e.phone, HistoryTime::fromDateTime(e.time) - kLookBack);
-        } catch (const DBError &) {
-            continue;
-        }
-        if (!record || record->error != 0 || (!record->sent && !record->delivered))
-            continue;
-        LogEntry upgraded;
-        upgraded.time = e.time;
-        upgraded.batch = e.batch;
-        upgraded.name = e.name;
-        upgraded.phone = e.phone;
-        upgraded.service = record->service.isEmpty() ? e.service : record->service;
-        upgraded.line = record->line;
-        upgraded.status = kStatusSent;
-        e = upgraded;
-        changed = true;
-    }
-    if (changed) {
-        rewriteLog();
-        emit logChanged();
     }
 }

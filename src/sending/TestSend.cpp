@@ -61,7 +61,9 @@ QCoro::Task<> TestSend::testSendTask()
     // Taken before sending, so the test text's own record is at or after it.
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
     try {
-        m_transport.send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
+        // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+        auto handOver = m_transport.send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
+        co_await handOver;
     } catch (const SendError &e) {
         setTestResult(e.description());
         setTesting(false);

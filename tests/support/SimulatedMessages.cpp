@@ -43,11 +43,17 @@ SimulatedMessages::SimulatedMessages(ManualClock &clock, FakeScriptRunner &runne
             settleLater(state, state->clock, int(state->sends.size() - 1), accepted.settleAfter, *accepted.settlement);
         return {};
     };
+    m_state->runner.clock = &clock;
+    m_state->runner.handOverOf = [weak = std::weak_ptr<State>(m_state)](const QString &script) {
+        const auto state = weak.lock();
+        return state ? ScriptReceiver::handOverDelay(state->scenario, script) : std::chrono::milliseconds(0);
+    };
 }
 
 SimulatedMessages::~SimulatedMessages()
 {
     m_state->runner.decide = nullptr;
+    m_state->runner.handOverOf = nullptr;
 }
 
 void SimulatedMessages::setLine(const QString &line)

@@ -24,6 +24,7 @@ class ManualClock;
 //     sim.when("+15551230003").line = "+15550104477";   // goes out on another of the user's lines
 //     sim.when("+15551230004").outcome = SimulatedMessages::Rule::Outcome::Never;  // stays unsent
 //     sim.when("+15551230005").scriptError = "Messages got an error: …";  // refused right away
+//     sim.when("+15551230006").handOverDelay = 3s;      // Messages takes 3 s to answer the script
 //
 // when() starts a recipient's rule as a copy of defaults(), so change the defaults first.
 //
@@ -32,7 +33,9 @@ class ManualClock;
 // T + settleAfter (default 3 s): sent and delivered, only sent, or the error code for the service it went on.
 // The settling sleeps on the clock from the moment of the send, so at a tie with a sleeper that went to
 // sleep after the send (a poll 2 s later, say) the settling comes first and the poll sees it. A script the
-// substitute cannot read, and a rule's scriptError, fail the send at once and record nothing.
+// substitute cannot read, and a rule's scriptError, fail the send at once and record nothing. A rule's
+// handOverDelay holds the answer back that long on the clock; the text is recorded (or refused) when the
+// answer comes, and T above is that moment.
 //
 // Answers queued in FakeScriptRunner::answers still come first and bypass the simulation (nothing is
 // recorded for them), so a test can make Messages accept a text it then never records.

@@ -35,17 +35,27 @@ QString outcomeName(Scenario::Rule::Outcome o)
     return QStringLiteral("delivered");
 }
 
+// Seconds under `key`, when there; false (with the reason) for anything but a number of seconds.
+bool readSeconds(const QJsonObject &o, const char *key, std::chrono::milliseconds &out, QString *error)
+{
+    const QLatin1String name(key);
+    if (!o.contains(name))
+        return true;
+    const double s = o.value(name).toDouble(-1);
+    if (!(s >= 0)) {
+        if (error)
+            *error = name + QStringLiteral(" must be a number of seconds");
+        return false;
+    }
+    out = std::chrono::milliseconds(qint64(std::llround(s * 1000)));
+    return true;
+}
+
 bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
 {
-    if (o.contains(QLatin1String("settleAfter"))) {
-        const double s = o.value(QLatin1String("settleAfter")).toDouble(-1);
-        if (!(s >= 0)) {
-            if (error)
-                *error = QStringLiteral("settleAfter must be a number of seconds");
-            return false;
-        }
-        rule.settleAfter = std::chrono::milliseconds(qint64(std::llround(s * 1000)));
-    }
+    if (!readSeconds(o, "settleAfter", rule.settleAfter, error)
+        || !readSeconds(o, "handOverDelay", rule.handOverDelay, error))
+        return false;
     if (o.contains(QLatin1String("outcome"))) {
         const QString name = o.value(QLatin1String("outcome")).toString();
         if (name == QLatin1String("delivered"))
@@ -79,6 +89,8 @@ QJsonObject writeRule(const Scenario::Rule &rule, const Scenario::Rule &base)
     QJsonObject o;
     if (rule.settleAfter != base.settleAfter)
         o.insert(QLatin1String("settleAfter"), double(rule.settleAfter.count()) / 1000.0);
+    if (rule.handOverDelay != base.handOverDelay)
+        o.insert(QLatin1String("handOverDelay"), double(rule.handOverDelay.count()) / 1000.0);
     if (rule.outcome != base.outcome)
         o.insert(QLatin1String("outcome"), outcomeName(rule.outcome));
     if (rule.iMessageError != base.iMessageError)

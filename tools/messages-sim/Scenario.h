@@ -15,22 +15,27 @@
 //       "lines": ["+15559876543", "+15550104477"],          the user's lines; texts leave from the first
 //       "registered": ["+15559876543", "me@example.com"],   allAliases of the alias preference
 //       "selected": ["+15559876543"],                       selectedAliases
-//       "default": {"settleAfter": 3, "outcome": "delivered"},
+//       "default": {"settleAfter": 3, "outcome": "delivered", "handOverDelay": 0},
 //       "recipients": {
 //         "+15551230001": {"iMessageError": 22},            not on iMessage: error 22 there, fine by SMS
 //         "+15551230002": {"line": "+15550104477"},         leaves from another of the user's lines
 //         "+15551230003": {"outcome": "never"},             stays unsent for ever
-//         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728}
+//         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728},
+//         "+15551230005": {"handOverDelay": 3}              Messages takes 3 s to answer this one's script
 //       }
 //     }
 //
-// A recipient's rule starts from "default" and changes only the keys it names.
+// A recipient's rule starts from "default" and changes only the keys it names. Times are in seconds:
+// "settleAfter" from the moment the text is recorded to its outcome, "handOverDelay" from the moment the
+// script arrives to the answer (the text is recorded, or refused, at the end of it), as a busy Messages
+// keeps osascript waiting.
 struct Scenario
 {
     struct Rule
     {
         enum class Outcome { Delivered, Sent, Never };
         std::chrono::milliseconds settleAfter { 3000 };
+        std::chrono::milliseconds handOverDelay { 0 };
         Outcome outcome = Outcome::Delivered;
         // Recorded instead of the outcome when the text went on that service (22: not registered).
         qint64 iMessageError = 0;

@@ -20,6 +20,15 @@ ScriptReceiver::ScriptReceiver(HistoryWriter &writer, const Scenario &scenario)
     , m_scenario(scenario)
 { }
 
+std::chrono::milliseconds ScriptReceiver::handOverDelay(const Scenario &scenario, const QString &script)
+{
+    try {
+        return scenario.ruleFor(ScriptParser::parse(script).handle).handOverDelay;
+    } catch (const ScriptError &) {
+        return std::chrono::milliseconds(0);
+    }
+}
+
 ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 date)
 {
     const ScriptParser::Send send = ScriptParser::parse(script);

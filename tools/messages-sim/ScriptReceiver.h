@@ -27,6 +27,9 @@ public:
 
     ScriptReceiver(HistoryWriter &writer, const Scenario &scenario);
 
+    // How long Messages takes over a script before it answers: its recipient's rule's handOverDelay (none for
+    // a script that does not read).
+    static std::chrono::milliseconds handOverDelay(const Scenario &scenario, const QString &script);
     // `date` is the history date the message is recorded with. Throws ScriptError when refused; a history
     // that cannot be written throws std::runtime_error.
     Accepted receive(const QString &script, qint64 date);

@@ -111,6 +111,9 @@ int receiveScript(const SimHome &home)
     }
     const QString script = QString::fromUtf8(in.readAll());
     const Scenario scenario = loadScenario(home);
+    // A busy Messages keeps osascript waiting before it records the text or refuses it.
+    if (const auto delay = ScriptReceiver::handOverDelay(scenario, script); delay.count() > 0)
+        QThread::msleep(ulong(delay.count()));
     try {
         HistoryWriter writer(home.history());
         ScriptReceiver receiver(writer, scenario);

@@ -134,7 +134,7 @@ public:
     explicit AnnouncingScriptRunner(ScriptRunner &inner)
         : m_inner(inner)
     { }
-    ScriptOutcome run(const QString &script) override
+    QCoro::Task<ScriptOutcome> run(QString script) override
     {
         try {
             const ScriptParser::Send send = ScriptParser::parse(script);
@@ -142,7 +142,7 @@ public:
         } catch (const ScriptError &) {
             ack(QStringLiteral("T ? ?"));
         }
-        return m_inner.run(script);
+        co_return co_await m_inner.run(script);
     }
 
 private:

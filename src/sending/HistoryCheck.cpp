@@ -1,0 +1,108 @@
+#include "HistoryCheck.h"
+
+#include "SendingLog.h"
+
+#include <HistoryTime.h>
+#include <MessagesDB.h>
+#include <RunLog.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kStatusSent = QStringLiteral("sent");
+// An entry's time is when its outcome was written, which can be a verification wait after the text went out.
+constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
+
+void noteReadError(const char *what, const DBError &e)
+{
+    // Messages holds its history locked for moments at a time; anything else is worth a line.
+    if (e.busy())
+        qCDebug(lcSending, "%s: %s", what, qUtf8Printable(e.description()));
+    else
+        qCWarning(lcSending, "%s: %s", what, qUtf8Printable(e.description()));
+}
+
+} // namespace
+
+std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const QList<Question> &questions)
+{
+    std::unique_ptr<MessagesDB> reader;
+    try {
+        reader = std::make_unique<MessagesDB>();
+    } catch (const DBError &e) {
+        noteReadError("checking sends", e);
+        return std::nullopt;
+    }
+    QList<std::optional<SentRecord>> out;
+    out.reserve(questions.size());
+    for (const Question &q : questions) {
+        try {
+            out.append(reader->sentRecord(q.phone, q.since));
+        } catch (const DBError &e) {
+            noteReadError("checking a send", e);
+            out.append(std::nullopt);
+        }
+    }
+    return out;
+}
+
+QSet<QString> HistoryCheck::LogCheck::sentPhones() const
+{
+    QSet<QString> out;
+    for (const LogEntry &e : entries) {
+        if (e.countsAsSent())
+            out.insert(e.phone);
+    }
+    return out;
+}
+
+HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
+{
+    LogCheck check;
+    std::optional<QList<LogEntry>> read = readLog(batch, readingTime);
+    if (!read) {
+        qCWarning(
+            lcSending, "the run log of \"%s\" does not read; it is only added to from now on", qUtf8Printable(batch));
+        check.readable = false;
+        return check;
+    }
+    check.entries = std::move(*read);
+
+    const bool allSent = std::all_of(
+        check.entries.cbegin(), check.entries.cend(), [](const LogEntry &e) { return e.status == kStatusSent; });
+    if (allSent)
+        return check;
+    std::unique_ptr<MessagesDB> reader;
+    try {
+        reader = std::make_unique<MessagesDB>();
+    } catch (const DBError &e) {
+        // Without the history there is nothing to check against; the window says so on its own.
+        qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(batch), qUtf8Printable(e.description()));
+        return check;
+    }
+    for (LogEntry &e : check.entries) {
+        if (e.status == kStatusSent)
+            continue;
+        std::optional<SentRecord> record;
+        try {
+            record = reader->sentRecord(e.phone, HistoryTime::fromDateTime(e.time) - kLookBack);
+        } catch (const DBError &error) {
+            noteReadError("reconciling an entry", error);
+            continue;
+        }
+        if (!record || record->error != 0 || (!record->sent && !record->delivered))
+            continue;
+        LogEntry upgraded;
+        upgraded.time = e.time;
+        upgraded.batch = e.batch;
+        upgraded.name = e.name;
+        upgraded.phone = e.phone;
+        upgraded.service = record->service.isEmpty() ? e.service : record->service;
+        upgraded.line = record->line;
+        upgraded.status = kStatusSent;
+        e = upgraded;
+        check.upgraded = true;
+    }
+    return check;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <LogEntry.h>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <SentRecord.h>
+#include <optional>
+
+// The sending engine's reads of the Messages history and of run logs, made to run whole on a worker
+// thread: each takes its questions by value, opens a history connection of its own, touches nothing of the
+// engine's, and hands back answers for the GUI thread to apply.
+namespace HistoryCheck {
+
+struct Question
+{
+    QString phone;
+    qint64 since = 0; // history date
+};
+
+// What the history holds of each send, in the order asked: nothing for one it has no record of or could
+// not be read for. Nothing at all when the history does not open.
+std::optional<QList<std::optional<SentRecord>>> sentRecords(const QList<Question> &questions);
+
+// A run name's log as it stands, with every entry the history shows went out after all brought up to
+// "sent".
+struct LogCheck
+{
+    // False when the file is there and does not read: `entries` is then empty, and the file must never be
+    // rewritten from them.
+    bool readable = true;
+    QList<LogEntry> entries;
+    // Some entry was brought up to "sent", so the file no longer says what `entries` say.
+    bool upgraded = false;
+
+    // The people this run name has already texted.
+    QSet<QString> sentPhones() const;
+};
+LogCheck checkLog(const QString &batch, const QDateTime &readingTime);
+
+} // namespace HistoryCheck

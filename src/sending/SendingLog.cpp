@@ -1,0 +1,3 @@
+#include "SendingLog.h"
+
+Q_LOGGING_CATEGORY(lcSending, "parlane.sending", QtWarningMsg)
