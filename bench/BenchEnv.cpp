@@ -54,6 +54,16 @@ QString BenchEnv::windowProgram()
     return QDir(buildStore()).filePath(QStringLiteral("bench/parlane-bench-window"));
 }
 
+QString BenchEnv::guiProbeLibrary()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("bench/libparlane-gui-probe.so"));
+}
+
+QString BenchEnv::messagesProgram()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("parlane-messages-sim"));
+}
+
 void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)
 {
     constexpr double MiB = 1024.0 * 1024.0;

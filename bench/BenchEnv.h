@@ -19,6 +19,8 @@ public:
     static QString appProgram();
     static QString probeLibrary();
     static QString windowProgram();
+    static QString guiProbeLibrary();
+    static QString messagesProgram(); // the Messages substitute the application hands its texts to
 
     // The memory columns of the report, in MiB: the peak growth during the measured work, and the
     // process's peak resident size (set-up included).
