@@ -144,7 +144,7 @@ void GuiDriver::plan()
                 // The sidebar's rows are delegates with the list's name and count.
                 int largest = -1, smallest = std::numeric_limits<int>::max();
                 for (QQuickItem *row : shownItems()) {
-                    if (!isA(row, "QQuickItemDelegate") || !row->property("listCount").isValid())
+                    if (!isA(row, "QQuickItemDelegate") || !row->property("listCount").isValid() || !onScreen(row))
                         continue;
                     const QString name = row->property("name").toString();
                     const QString count = row->property("listCount").toString();
@@ -463,6 +463,20 @@ bool GuiDriver::isShown(QQuickItem *item) const
         && item->opacity() > 0.01;
 }
 
+bool GuiDriver::onScreen(QQuickItem *item) const
+{
+    // Lists make rows ahead of what they show; a click lands only on what is in view, inside the window and
+    // inside every clipping parent.
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (c.x() < 0 || c.y() < 0 || c.x() >= m_window->width() || c.y() >= m_window->height())
+        return false;
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (p->clip() && !p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).contains(c))
+            return false;
+    }
+    return true;
+}
+
 QList<QQuickItem *> GuiDriver::shownItems() const
 {
     QList<QQuickItem *> out;
@@ -554,10 +568,7 @@ void GuiDriver::checkPeople(int count)
     {
         GuiWatch::Busy own(m_watch);
         for (QQuickItem *i : shownItems()) {
-            if (!isA(i, "QQuickCheckBox") || !i->isEnabled() || i->property("checked").toBool())
-                continue;
-            const QPointF c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-            if (c.y() > 0 && c.y() < m_window->height())
+            if (isA(i, "QQuickCheckBox") && i->isEnabled() && !i->property("checked").toBool() && onScreen(i))
                 boxes.append(i);
         }
         std::sort(boxes.begin(), boxes.end(), [](QQuickItem *a, QQuickItem *b) {

@@ -82,6 +82,7 @@ private:
     QQuickItem *findShown(const std::function<bool(QQuickItem *)> &match) const;
     QQuickItem *byObjectName(const QString &name) const; // shown or not
     bool isShown(QQuickItem *item) const;
+    bool onScreen(QQuickItem *item) const;
     void click(QQuickItem *item);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(QChar c);
