@@ -1,8 +1,8 @@
 // The GUI thread of the real application: how long it goes without answering while a person works the
 // window, and how soon the window shows its first frame. Each measurement starts `build-bench/parlane` on a
 // prepared home with the GUI probe preloaded (GuiProbe.cpp, GuiDriver.cpp, GuiWatch.cpp), which goes through
-// one phase and prints what it saw; the time of a row is the phase's longest block. The floor is the same
-// probe on an empty Qt Quick window.
+// one phase and prints what it saw; the time of a row is the phase's longest block. The baselines of the
+// first frame are the application on an empty home and, below it, an empty Qt Quick window.
 
 #include "BenchEnv.h"
 
@@ -323,6 +323,32 @@ void BM_Gui_EmptyWindow(benchmark::State &state)
     report(state, runs, QStringLiteral("empty"));
 }
 
+// The application's own baseline: its window on the home of someone who never ran it, with nothing to read
+// (no address book, no history, no settings; it opens on the terms).
+void BM_Gui_EmptyHome(benchmark::State &state)
+{
+    const QString home = QDir(BenchEnv::data().root()).filePath(QStringLiteral("scratch-empty"));
+    auto once = [&] {
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        return launch(BenchEnv::appProgram(), {}, home, QStringLiteral("empty"));
+    };
+    if (firstOfProcess(QStringLiteral("empty home")))
+        once();
+    QList<Launch> runs;
+    for (auto _ : state) {
+        const Launch l = once();
+        if (!l.ok) {
+            state.SkipWithError(l.error.toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(l.firstFrameMs / 1000.0);
+        runs.append(l);
+    }
+    QDir(home).removeRecursively();
+    report(state, runs, QStringLiteral("empty"));
+}
+
 void homes(benchmark::internal::Benchmark *b)
 {
     for (const int people : { 500, 2000, 5000 }) {
@@ -348,6 +374,11 @@ PARLANE_GUI_BENCH(Search, "search");
 PARLANE_GUI_BENCH(Editor, "editor");
 PARLANE_GUI_BENCH(Run, "run");
 BENCHMARK(BM_Gui_EmptyWindow)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_Gui_EmptyHome)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -114,18 +114,20 @@ def fmt_pair(fastest, median):
 def gui_tables(runs):
     """The GUI thread: the first frame next to the empty window's, and each phase's longest block."""
     out = []
-    empty = runs.get("BM_Gui_EmptyWindow")
+    window = runs.get("BM_Gui_EmptyWindow")
+    empty = runs.get("BM_Gui_EmptyHome")
     startups = [(h, runs.get("BM_Gui/Startup/%d/%d" % h)) for h in GUI_HOMES]
-    if not empty and not any(b for _, b in startups):
+    if not empty and not window and not any(b for _, b in startups):
         return out
     empty_ms = ms(empty) if empty and "error" not in empty else None
     out.append("")
     out.append("The GUI thread (the real application driven through its window; contacts / messages):")
     out.append("")
-    out.append("| Home | First frame: fastest (median) | Empty window | Ratio | Target | Met | List loaded and shown |")
+    out.append("| Home | First frame: fastest (median) | Empty home | Ratio | Target | Met | List loaded and shown |")
     out.append("|---|---|---|---|---|---|---|")
-    if empty:
-        out.append("| empty window | %s | | | | | |" % (empty.get("error") or fmt_time(empty)))
+    for label, b in (("empty Qt Quick window", window), ("Parlane, empty home", empty)):
+        if b:
+            out.append("| %s | %s | | | | | |" % (label, b.get("error") or fmt_time(b)))
     for h, b in startups:
         if not b:
             continue
@@ -134,7 +136,7 @@ def gui_tables(runs):
             continue
         first, first_median = counter(b, "first_frame_ms")
         ratio = first / empty_ms if empty_ms and first else None
-        target = "≤ %g× empty window" % GUI_FIRST_FRAME_RATIO if h == GUI_TARGET_HOME else ""
+        target = "≤ %g× empty home" % GUI_FIRST_FRAME_RATIO if h == GUI_TARGET_HOME else ""
         met = ""
         if h == GUI_TARGET_HOME and ratio is not None:
             met = "yes" if ratio <= GUI_FIRST_FRAME_RATIO else "no (%.2f× over)" % (ratio / GUI_FIRST_FRAME_RATIO)
