@@ -35,7 +35,9 @@ class QQuickWindow;
 //   editor   click the message editor and type a message, a key every 100 ms, then a second to settle
 //   run      (unmeasured: Clear Selection, check the first three people) Ctrl+Return ("Send…"), "Start
 //            Sending" in the sheet, until the run has finished and all is quiet
-//   startup  nothing more; empty: the same on a window that is not Parlane's (the floor)
+//   startup  nothing more
+//   empty    start-up alone, on a window with no list to wait for: Parlane on an empty home, or the bare
+//            Qt Quick window of the start-up floor
 //
 // The result is one line on standard output, "parlane-gui-probe: result {json}", then the application is
 // asked to quit; a step that does not happen in time prints "parlane-gui-probe: failed ..." and exits 3.
