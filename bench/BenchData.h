@@ -3,9 +3,9 @@
 #include <QString>
 
 // Where the generated data lives under the data root (build-bench/bench-data), and its generation. Each
-// address-book size has a home of its own, laid out as the application finds a real one: the data folder
-// $HOME/.local/share/Parlane with its contacts and logs folders, and the history at
-// $HOME/Library/Messages/chat.db (a link to the one shared history).
+// address-book size has a home of its own for each history size, laid out as the application finds a real
+// one: the data folder $HOME/.local/share/Parlane with its contacts and logs folders, and the history at
+// $HOME/Library/Messages/chat.db (a link to one of the shared histories).
 class BenchData
 {
 public:
@@ -15,7 +15,10 @@ public:
         int groups = 100;
         int smallPeople = 2000;
         int smallGroups = 40;
+        int tinyPeople = 500;
+        int tinyGroups = 10;
         qint64 messages = 1000000;
+        qint64 smallMessages = 100000; // the same people and chats, shorter conversations
         int handles = 3000;
         int logEntries = 10000;
         int smallLogEntries = 1000;
@@ -24,8 +27,10 @@ public:
     explicit BenchData(QString root);
 
     QString root() const { return m_root; }
-    QString historyFile() const;
-    QString home(int people) const;
+    QString historyFile() const; // the large history
+    QString historyFile(qint64 messages) const;
+    QString home(int people) const; // with the large history
+    QString home(int people, qint64 messages) const;
     static QString supportFolder(const QString &home); // $HOME/.local/share
     static QString dataFolder(const QString &home);
     static QString contactsFolder(const QString &home);

@@ -59,6 +59,16 @@ QString BenchEnv::phoneFirstUseProgram()
     return QDir(buildStore()).filePath(QStringLiteral("bench/parlane-bench-phone-first-use"));
 }
 
+QString BenchEnv::guiProbeLibrary()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("bench/libparlane-gui-probe.so"));
+}
+
+QString BenchEnv::messagesProgram()
+{
+    return QDir(buildStore()).filePath(QStringLiteral("parlane-messages-sim"));
+}
+
 void BenchEnv::reportMemory(benchmark::State &state, const PeakMemory &memory)
 {
     constexpr double MiB = 1024.0 * 1024.0;

@@ -20,6 +20,8 @@ public:
     static QString probeLibrary();
     static QString windowProgram();
     static QString phoneFirstUseProgram();
+    static QString guiProbeLibrary();
+    static QString messagesProgram(); // the Messages substitute the application hands its texts to
 
     // The memory columns of the report, in MiB: the peak growth during the measured work, and the
     // process's peak resident size (set-up included).

@@ -31,6 +31,7 @@ def load(folder):
     for k, b in runs.items():
         if k in medians and "error" not in b:
             b["median_ms"] = ms(medians[k])
+            b["median_row"] = medians[k]
             # Counters of the min row are minima too; memory is read from the median row.
             for c in ("op_peak_MiB", "rss_peak_MiB", "mismatches"):
                 if c in medians[k]:
@@ -89,6 +90,102 @@ ROWS = [
 ]
 
 
+GUI_HOMES = [(500, 100000), (500, 1000000), (2000, 100000), (2000, 1000000), (5000, 100000), (5000, 1000000)]
+GUI_TARGET_HOME = (5000, 1000000)
+GUI_BLOCK_TARGET_MS = 50.0
+GUI_FIRST_FRAME_RATIO = 3.0
+
+
+def home_label(people, messages):
+    return "{:,} / {}".format(people, "1M" if messages == 1000000 else "%dk" % (messages // 1000))
+
+
+def counter(b, name):
+    """A counter's fastest (the min row) and median."""
+    if name not in b:
+        return None, None
+    return b[name], b.get("median_row", {}).get(name)
+
+
+def fmt_pair(fastest, median):
+    if fastest is None:
+        return ""
+    return fmt_ms(fastest) + (" (%s)" % fmt_ms(median) if median is not None else "")
+
+
+def gui_tables(runs):
+    """The GUI thread: the first frame next to the empty window's, and each phase's longest block."""
+    out = []
+    window = runs.get("BM_Gui_EmptyWindow")
+    empty = runs.get("BM_Gui_EmptyHome")
+    startups = [(h, runs.get("BM_Gui/Startup/%d/%d" % h)) for h in GUI_HOMES]
+    if not empty and not window and not any(b for _, b in startups):
+        return out
+    empty_ms = ms(empty) if empty and "error" not in empty else None
+    out.append("")
+    out.append("The GUI thread (the real application driven through its window; contacts / messages):")
+    out.append("")
+    out.append("| Home | First frame: fastest (median) | Empty home | Ratio | Target | Met | List loaded and shown |")
+    out.append("|---|---|---|---|---|---|---|")
+    for label, b in (("empty Qt Quick window", window), ("Parlane, empty home", empty)):
+        if b:
+            out.append("| %s | %s | | | | | |" % (label, b.get("error") or fmt_time(b)))
+    for h, b in startups:
+        if not b:
+            continue
+        if "error" in b:
+            out.append("| %s | %s | | | | | |" % (home_label(*h), b["error"]))
+            continue
+        first, first_median = counter(b, "first_frame_ms")
+        ratio = first / empty_ms if empty_ms and first else None
+        target = "≤ %g× empty home" % GUI_FIRST_FRAME_RATIO if h == GUI_TARGET_HOME else ""
+        met = ""
+        if h == GUI_TARGET_HOME and ratio is not None:
+            met = "yes" if ratio <= GUI_FIRST_FRAME_RATIO else "no (%.2f× over)" % (ratio / GUI_FIRST_FRAME_RATIO)
+        out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+            home_label(*h), fmt_pair(first, first_median), fmt_ms(empty_ms) if empty_ms else "",
+            "%.1f×" % ratio if ratio else "", target, met, fmt_pair(*counter(b, "ready_ms"))))
+
+    # (label, benchmark, how the row's figure is taken, what the notes show)
+    phases = [
+        ("start-up, all of it", "Startup", "time", []),
+        ("start-up, after the first frame", "Startup", "after_first_frame_block_ms", []),
+        ("choosing a list", "Lists", "time", [("All Contacts", "step: All Contacts"), ("the group", "step: a group")]),
+        ("Reload (Ctrl+R)", "Reload", "time", []),
+        ("typing in the search field", "Search", "time", []),
+        ("typing in the message editor", "Editor", "time", []),
+        ("a run of 3 texts", "Run", "time", [("hand-over by the substitute (scenario: 3 s)", "substitute_hand_over_ms")]),
+    ]
+    out.append("")
+    out.append("| Phase | Home | Longest block: fastest (median) | Target | Met | Phase took | Notes |")
+    out.append("|---|---|---|---|---|---|---|")
+    for label, name, figure, notes in phases:
+        for h in GUI_HOMES:
+            b = runs.get("BM_Gui/%s/%d/%d" % ((name,) + h))
+            if not b:
+                continue
+            if "error" in b:
+                out.append("| %s | %s | %s | | | | |" % (label, home_label(*h), b["error"]))
+                continue
+            if figure == "time":
+                fastest, median = ms(b), b.get("median_ms")
+            else:
+                fastest, median = counter(b, figure)
+            # Before the first frame there is no window to answer in: that part is the first frame's target.
+            targeted = h == GUI_TARGET_HOME and label != "start-up, all of it"
+            target = "< %g ms" % GUI_BLOCK_TARGET_MS if targeted else ""
+            met = ""
+            if targeted and fastest is not None:
+                met = "yes" if fastest < GUI_BLOCK_TARGET_MS else "no (%.1f× over)" % (fastest / GUI_BLOCK_TARGET_MS)
+            shown = ["%s %s" % (n, fmt_pair(*counter(b, c))) for n, c in notes if c in b]
+            if b.get("label"):
+                shown.append(b["label"])
+            took = "" if label == "start-up, after the first frame" else fmt_pair(*counter(b, "phase_ms"))
+            out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+                label, home_label(*h), fmt_pair(fastest, median), target, met, took, "; ".join(shown)))
+    return out
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench-results"
     runs, context = load(folder)
@@ -141,6 +238,7 @@ def main():
         out.append("")
         for label, b in parts:
             out.append("- %s: %s" % (label, fmt_time(b)))
+    out.extend(gui_tables(runs))
     if context:
         out.append("")
         out.append("Machine: %s, %d CPUs at %.0f MHz, load average %s; %s." % (

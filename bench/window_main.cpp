@@ -1,5 +1,6 @@
 // The start-up floor: an empty Qt Quick window of the application's size, with the same frame probe as the
-// application. Prints "parlane-probe: first", "full" (the same frame) and "hwm <KiB>", then quits.
+// application. Prints "parlane-probe: first", "full" (the same frame) and "hwm <KiB>", then quits. With
+// --no-probe it only shows the window, for a probe loaded from outside.
 
 #include "FrameProbe.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
+    if (app.arguments().contains(QStringLiteral("--no-probe")))
+        return app.exec();
     FrameProbe probe(window, nullptr);
     return app.exec();
 }
