@@ -9,6 +9,7 @@
 #include <Phone.h>
 #include <QSet>
 #include <RunLog.h>
+#include <Templates.h>
 #include <memory>
 
 RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
@@ -30,7 +31,7 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
 }
 
 RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &listID, const QString &sender,
-    const QString &batch)
+    const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes)
 {
     RecipientLoad load;
     load.lists = readLists(contacts);
@@ -56,5 +57,11 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     load.recipients = analysedRecipients(people, contacts, sender, sent, lookup);
+    // Rendered here rather than when the result is applied: thousands of texts are work the window
+    // would otherwise wait for.
+    for (Recipient &r : load.recipients) {
+        if (r.usable)
+            r.text = renderText(versions, r.phone, r.firstName, notes.value(r.id));
+    }
     return load;
 }

@@ -5,6 +5,8 @@
 #include <GroupInfo.h>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -28,12 +30,12 @@ struct RecipientLoad
     // False when the list's people could not be read; peopleError then says why.
     bool peopleRead = false;
     QString peopleError;
-    // The analysed people in display order, their texts not yet rendered.
+    // The analysed people in display order, their texts rendered from `versions` and `notes`.
     QList<Recipient> recipients;
 
     static Lists readLists(ContactsService &contacts);
     // listID: the chosen list; sender: the chosen sending number; batch: the run name whose log marks the
-    // people already sent.
+    // people already sent; versions and notes: what the texts are rendered from.
     static RecipientLoad read(ContactsService &contacts, const QString &listID, const QString &sender,
-        const QString &batch);
+        const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes);
 };

@@ -359,8 +359,12 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     const QString listID = *config.selectedGroupID;
     const QString sender = config.senderNumber;
     const QString batch = m_run.batchName();
+    const QStringList versions = m_composer.currentVersions();
+    const QMap<QString, QString> notes = config.notes;
     ContactsService *contacts = &m_contacts;
-    auto job = [contacts, listID, sender, batch] { return RecipientLoad::read(*contacts, listID, sender, batch); };
+    auto job = [contacts, listID, sender, batch, versions, notes] {
+        return RecipientLoad::read(*contacts, listID, sender, batch, versions, notes);
+    };
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));
     RecipientLoad load = co_await read;
@@ -376,7 +380,9 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
 
     m_loadedBatch = batch;
     setRecipients(load.recipients);
-    refreshTexts(std::nullopt);
+    // Typing while the list was read: the texts follow the message as it is now.
+    if (m_composer.currentVersions() != versions || m_settings.config().notes != notes)
+        refreshTexts(std::nullopt);
 
     QSet<QString> eligible;
     for (const Recipient &r : std::as_const(m_recipients)) {
