@@ -1,6 +1,7 @@
 #include "Phone.h"
 
 #include <AppModel.h>
+#include <HistoryLine.h>
 #include <MessagesDB.h>
 #include <QCollator>
 #include <RunLog.h>
@@ -93,7 +94,7 @@ void AppModel::loadRecipients()
                     r.issue = kNewThread;
                 } else {
                     r.thread = thread;
-                    if (thread->line.startsWith(QLatin1Char('+')) && !sender.isEmpty() && thread->line != sender)
+                    if (HistoryLine::isOtherNumber(thread->line, sender))
                         r.issue = QStringLiteral("Your thread with them is on ") + displayPhone(thread->line)
                             + QStringLiteral(". Text them once by hand from ") + displayPhone(sender)
                             + QStringLiteral(" first.");

@@ -2,6 +2,7 @@
 #include <AppModel.h>
 #include <Clock.h>
 #include <MessagesDB.h>
+#include <SendingNumbers.h>
 
 void AppModel::refreshDB()
 {
@@ -9,7 +10,7 @@ void AppModel::refreshDB()
     try {
         // The reader lives only for this check; leaving the scope closes the connection.
         MessagesDB db;
-        candidates = db.numbers(m_env.clock->now());
+        candidates = SendingNumbers::cached(db, m_env.clock->now(), MessagesDB::location());
     } catch (const DBError &e) {
         // A history that Messages holds locked for a moment is not a missing permission: showing the Full
         // Disk Access help for it would send the user hunting for a setting that is already on. The
