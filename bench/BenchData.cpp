@@ -73,7 +73,7 @@ QString BenchData::describe(const Options &o)
         { QStringLiteral("smallPeople"), o.smallPeople }, { QStringLiteral("smallGroups"), o.smallGroups },
         { QStringLiteral("messages"), o.messages }, { QStringLiteral("handles"), o.handles },
         { QStringLiteral("logEntries"), o.logEntries }, { QStringLiteral("smallLogEntries"), o.smallLogEntries },
-        { QStringLiteral("format"), 1 } };
+        { QStringLiteral("format"), 2 } };
     return QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact));
 }
 

@@ -20,7 +20,10 @@
 //         "+15551230001": {"iMessageError": 22},            not on iMessage: error 22 there, fine by SMS
 //         "+15551230002": {"line": "+15550104477"},         leaves from another of the user's lines
 //         "+15551230003": {"outcome": "never"},             stays unsent for ever
-//         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728}
+//         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728},
+//         "+15551230005": {"lineForm": "tel"},               the line recorded as "tel:+1…", as synced rows have it
+//         "+15551230006": {"lineForm": "none"},              no line recorded at all (NULL)
+//         "+15551230007": {"withoutHandle": true}            recorded with handle_id 0, as if typed on the phone
 //       }
 //     }
 //
@@ -30,6 +33,8 @@ struct Scenario
     struct Rule
     {
         enum class Outcome { Delivered, Sent, Never };
+        // How the line is written into the history's destination_caller_id.
+        enum class LineForm { Plain, Tel, None };
         std::chrono::milliseconds settleAfter { 3000 };
         Outcome outcome = Outcome::Delivered;
         // Recorded instead of the outcome when the text went on that service (22: not registered).
@@ -37,6 +42,8 @@ struct Scenario
         qint64 smsError = 0;
         // The user's line it leaves from; empty: the scenario's first line.
         QString line;
+        LineForm lineForm = LineForm::Plain;
+        bool withoutHandle = false;
         // Refused at once, with this message, instead of being recorded.
         std::optional<QString> scriptError;
         int scriptErrorNumber = -1728;
