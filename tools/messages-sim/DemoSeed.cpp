@@ -33,7 +33,7 @@ const QStringList &DemoSeed::defaultLines()
 
 QStringList DemoSeed::groupChatMembers()
 {
-    return { QStringLiteral("+15550100101"), QStringLiteral("+15550100103"), QStringLiteral("+15550100107") };
+    return { QStringLiteral("+15550100103"), QStringLiteral("+15550100106"), QStringLiteral("+15550100107") };
 }
 
 QList<DemoSeed::Person> DemoSeed::people()
