@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <SystemClock.h>
+#include <bit>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -271,6 +272,30 @@ private:
     bool m_copied = false;
 };
 
+// The first of the bytes that shape rows (quote, comma, line feed, carriage return) from `p` on, or `end`.
+// Eight bytes at a time: a log is mostly long runs of plain text between them.
+const char *nextSpecial(const char *p, const char *end)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
+    while (end - p >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        const quint64 hits = zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '\n'))
+            | zeroByte(w ^ (ones * '\r'));
+        if (hits) {
+            // The lowest flagged byte is always a true match; on big-endian machines the bytes run the other way.
+            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+                return p + std::countr_zero(hits) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && *p != '"' && *p != ',' && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
 // The rows of a run log's bytes exactly as RunLogFormat::parseRows reads its text (the characters that
 // shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes)` for each field, valid only
 // during the call, and `rowEnd(row, columns)` after each row.
@@ -318,9 +343,7 @@ template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Fie
         } else if (c == '\r') {
             ++p; // a lone carriage return is dropped
         } else {
-            const char *q = p + 1;
-            while (q < end && *q != '"' && *q != ',' && *q != '\n' && *q != '\r')
-                ++q;
+            const char *q = nextSpecial(p + 1, end);
             buf.append(p, q - p);
             p = q;
         }
@@ -391,13 +414,16 @@ QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
     QList<LogEntry> out;
     // About a hundred bytes a line.
     out.reserve(text.size() / 96 + 1);
-    LogEntry e;
     RepeatedText batch, service, line, status, detail;
+    // Each row is read straight into the entry at the end of the list, which a row too short gives back.
     scanRows(
         text,
         [&](qsizetype row, int column, QByteArrayView f) {
-            if (row == 0)
+            if (row == 0 || column > 7)
                 return;
+            if (column == 0)
+                out.emplaceBack();
+            LogEntry &e = out.last();
             switch (column) {
             case 0:
                 if (const std::optional<qint64> ms = timeFromBytes(f))
@@ -426,15 +452,11 @@ QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
             case 7:
                 e.detail = detail.take(f);
                 break;
-            default:
-                break;
             }
         },
         [&](qsizetype row, int columns) {
-            if (row > 0 && columns >= 8) {
-                out.append(std::move(e));
-                e = LogEntry();
-            }
+            if (row > 0 && columns < 8)
+                out.removeLast();
         });
     return out;
 }
