@@ -100,13 +100,6 @@ MessagesDB::MessagesDB(const QString &path)
         db = nullptr;
         throw DBError(DBError::Open, message);
     }
-    // Read through a memory map rather than copying every page: a thread lookup touches one row per message
-    // of the conversation, all over a history of hundreds of megabytes. A setting SQLite refuses leaves the
-    // ordinary reads in place.
-    sqlite3_stmt *mmap = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA mmap_size=1073741824", -1, &mmap, nullptr) == SQLITE_OK)
-        sqlite3_step(mmap);
-    sqlite3_finalize(mmap);
     // Messages writes while we read; a lock it holds for a moment is waited out briefly rather than
     // failing the read, short enough that the window never stalls on it.
     sqlite3_busy_timeout(db, 100);
@@ -351,19 +344,26 @@ std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 si
             + placeholders(handles.size())
             + QStringLiteral(") AND m.is_from_me = 1 AND m.date >= ?\nORDER BY m.date DESC LIMIT 1"),
         binds);
-    // Texts typed on another device have no handle; only their chat tells whom they went to. The index on
-    // (handle_id, date) keeps this to the handle-less messages since `since`.
-    binds.prepend(binds.takeLast());
-    const QList<Row> unhandled = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, "
-                                                      "m.is_delivered, m.date FROM message m\n"
-                                                      "WHERE m.handle_id = 0 AND m.is_from_me = 1 AND m.date >= ?\n"
-                                                      "AND EXISTS (SELECT 1 FROM chat_message_join j\n"
-                                                      "JOIN chat c ON c.ROWID = j.chat_id AND c.style = 45\n"
-                                                      "JOIN chat_handle_join ch ON ch.chat_id = c.ROWID\n"
-                                                      "JOIN handle h ON h.ROWID = ch.handle_id\n"
-                                                      "WHERE j.message_id = m.ROWID AND h.id IN (")
-            + placeholders(handles.size()) + QStringLiteral("))\nORDER BY m.date DESC LIMIT 1"),
-        binds);
+    // Texts typed on another device have no handle; only their chat tells whom they went to. Each of the
+    // person's one-to-one chats is read from its date index, only as far back as `since` (the unary plus
+    // keeps SQLite from starting at every handle-less message since then instead, the user's group
+    // messages among them).
+    QList<Bind> chatBinds { Bind(since) };
+    for (const QString &h : handles)
+        chatBinds.append(h);
+    chatBinds.append(since);
+    const QList<Row> unhandled
+        = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, m.is_delivered, m.date "
+                               "FROM handle h\n"
+                               "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                               "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                               "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date >= ?\n"
+                               "JOIN message m ON m.ROWID = j.message_id\n"
+                               "WHERE h.id IN (")
+                + placeholders(handles.size())
+                + QStringLiteral(") AND +m.handle_id = 0 AND m.is_from_me = 1 AND +m.date >= ?\n"
+                                 "ORDER BY m.date DESC LIMIT 1"),
+            chatBinds);
     if (!unhandled.isEmpty()) {
         const auto dateOf = [](const Row &r) { return r.size() > 5 ? intOf(r[5]) : std::nullopt; };
         if (rows.isEmpty() || dateOf(unhandled.first()) > dateOf(rows.first()))
