@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QVarLengthArray>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -36,10 +37,11 @@ QString &locationStore()
 
 QString placeholders(qsizetype n)
 {
-    QStringList q;
+    QString q;
+    q.reserve(2 * n);
     for (qsizetype i = 0; i < n; ++i)
-        q.append(QStringLiteral("?"));
-    return q.join(QLatin1Char(','));
+        q.append(i ? QLatin1String(",?") : QLatin1String("?"));
+    return q;
 }
 
 QString textOr(const MessagesDB::Value &v)
@@ -261,6 +263,57 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
     QList<Bind> binds;
     for (const QString &h : handles)
         binds.append(h);
+
+    // One statement answers nearly every lookup: the messages of each one-to-one chat's newest error-free
+    // date, found by walking the chat's (chat_id, message_date, message_id) index backwards, in the order the
+    // specified query meets them (so that a tie in date goes to the same message). Only when the newest
+    // names no line are the chats walked further.
+    {
+        bool trusted = true;
+        bool found = false;
+        qint64 newestDate = 0;
+        QString service, line;
+        QVarLengthArray<qint64, 8> seen;
+        qint64 lastChat = -1;
+        step(QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
+                            "FROM handle h\n"
+                            "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                            "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                            "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
+                            "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
+                            "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
+                            "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
+                            "WHERE h.id IN (")
+                + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID, j.message_id"),
+            binds, [&](sqlite3_stmt *s) {
+                if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || sqlite3_column_type(s, 2) != SQLITE_INTEGER
+                    || sqlite3_column_int64(s, 1) != sqlite3_column_int64(s, 2)) {
+                    trusted = false;
+                    return false;
+                }
+                const qint64 chat = sqlite3_column_int64(s, 0);
+                // The first row of a chat is its newest message; a chat met again through another handle
+                // has been counted.
+                if (chat == lastChat || std::find(seen.cbegin(), seen.cend(), chat) != seen.cend())
+                    return true;
+                lastChat = chat;
+                seen.append(chat);
+                const qint64 date = sqlite3_column_int64(s, 2);
+                if (!found || date > newestDate) {
+                    found = true;
+                    newestDate = date;
+                    service = Newest::textAt(s, 3);
+                    line = HistoryLine::folded(Newest::textAt(s, 4));
+                }
+                return true;
+            });
+        if (!trusted)
+            return threadAsSpecified(handles);
+        if (!found)
+            return std::nullopt;
+        if (!line.isEmpty())
+            return ThreadInfo { service, line };
+    }
 
     // The person's one-to-one chats in the order the specified query meets them, so that a tie in date
     // between two chats goes to the same one.
