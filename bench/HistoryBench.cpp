@@ -97,8 +97,9 @@ void BM_Numbers_Floor(benchmark::State &state)
             }
             if (n == 0 || *text != '+')
                 continue;
-            auto it = std::find_if(lines.begin(), lines.end(),
-                [&](const Line &l) { return l.text.size() == size_t(n) && std::memcmp(l.text.data(), text, size_t(n)) == 0; });
+            auto it = std::find_if(lines.begin(), lines.end(), [&](const Line &l) {
+                return l.text.size() == size_t(n) && std::memcmp(l.text.data(), text, size_t(n)) == 0;
+            });
             if (it == lines.end())
                 it = lines.insert(lines.end(), Line { std::string(text, size_t(n)) });
             ++it->count;

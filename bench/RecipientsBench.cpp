@@ -138,7 +138,8 @@ QByteArray columnText(sqlite3_stmt *s, int c)
 QByteArray folded(const QByteArray &line)
 {
     for (const char *prefix : { "tel:", "p:", "e:" }) {
-        if (line.size() >= qsizetype(std::strlen(prefix)) && qstrnicmp(line.constData(), prefix, uint(std::strlen(prefix))) == 0)
+        if (line.size() >= qsizetype(std::strlen(prefix))
+            && qstrnicmp(line.constData(), prefix, uint(std::strlen(prefix))) == 0)
             return line.mid(qsizetype(std::strlen(prefix)));
     }
     return line;
@@ -477,6 +478,24 @@ void BM_ThreadQueries_Specified(benchmark::State &state)
     state.counters["threads"] = benchmark::Counter(double(threads));
 }
 
+// The reader's part of a load alone: a fresh reader asking the conversation lookup for every usable person,
+// as loadRecipients() does; the rest of the load is the people list itself.
+void BM_ThreadQueries_Reader(benchmark::State &state)
+{
+    QList<Person> asked;
+    const QList<QList<QByteArray>> who = lookups(int(state.range(0)), &asked);
+    timeIt(
+        state,
+        [&] {
+            MessagesDB reader(BenchEnv::data().historyFile());
+            qint64 threads = 0;
+            for (const Person &p : std::as_const(asked))
+                threads += reader.thread(p.phone, p.emails).has_value();
+            return threads;
+        },
+        who.size());
+}
+
 // The peer: a plain Python script (bench/peer.py, the sqlite3 module) asking the same questions of the same
 // history, timed by itself around its lookups (the interpreter's start and reading the people are left out).
 void BM_LoadRecipients_Peer(benchmark::State &state)
@@ -548,6 +567,13 @@ BENCHMARK(BM_LoadRecipients_Floor)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 BENCHMARK(BM_ThreadQueries_Specified)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_ThreadQueries_Reader)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(2000)
     ->Arg(5000)

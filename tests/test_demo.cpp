@@ -4,8 +4,8 @@
 #include <DemoSeed.h>
 #include <ModelFixture.h>
 #include <QDir>
-#include <SimHome.h>
 #include <QTest>
+#include <SimHome.h>
 #include <VCardContactStore.h>
 #include <qcoro/qcorotask.h>
 
@@ -150,7 +150,8 @@ void DemoTest::groupChatAndEmailOnlyThreads()
 {
     ModelFixture f;
     QString error;
-    QVERIFY2(DemoSeed::seed(SimHome(f.home.path()), DemoSeed::defaultLines(), f.clock.now(), &error), qPrintable(error));
+    QVERIFY2(
+        DemoSeed::seed(SimHome(f.home.path()), DemoSeed::defaultLines(), f.clock.now(), &error), qPrintable(error));
     AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
         std::make_unique<VCardContactStore>(DemoAddressBook::contactsFolder(f.home.path())));
     QCoro::waitFor(m.bootstrapTask());

@@ -8,8 +8,8 @@
 #include <QStringDecoder>
 #include <QTest>
 #include <RunLog.h>
-#include <random>
 #include <TestHome.h>
+#include <random>
 
 class FastPathsTest : public QObject
 {
@@ -169,13 +169,14 @@ void FastPathsTest::loadLogMatchesThePlainReading_data()
 {
     sentPhonesMatchesTheEntries_data();
     const QByteArray header = "time,batch,name,phone,service,line,status,detail\n";
-    QTest::newRow("times") << header + "2025-03-14T09:26:53+01:00,b,A,+1,i,,sent,\n" + "2025-03-14T08:26:53Z,b,B,+2,i,,sent,\n"
-            + "2025-03-14T09:26:53.5+01:00,b,C,+3,i,,sent,\n" + "2025-02-30T09:26:53Z,b,D,+4,i,,sent,\n"
-            + "2025-03-14T24:00:00Z,b,E,+5,i,,sent,\n" + "2025-03-14T09:26:53+19:00,b,F,+6,i,,sent,\n"
-            + "0000-01-01T00:00:00Z,b,G,+7,i,,sent,\n" + "2024-02-29T23:59:59-09:30,b,H,+8,i,,sent,\n";
-    QTest::newRow("repeated and changing fields")
-        << header + "t,Run,A,+1,iMessage,+1555,sent,\n" + "t,Run,B,+2,iMessage,+1555,sent,\n"
-            + "t,\"Run\",C,+3,SMS (fallback),+1555,failed,\"Messages error 22\"\n" + "t,Run,D,+4,iMessage,,sent,\n";
+    QTest::newRow("times") << header + "2025-03-14T09:26:53+01:00,b,A,+1,i,,sent,\n"
+            + "2025-03-14T08:26:53Z,b,B,+2,i,,sent,\n" + "2025-03-14T09:26:53.5+01:00,b,C,+3,i,,sent,\n"
+            + "2025-02-30T09:26:53Z,b,D,+4,i,,sent,\n" + "2025-03-14T24:00:00Z,b,E,+5,i,,sent,\n"
+            + "2025-03-14T09:26:53+19:00,b,F,+6,i,,sent,\n" + "0000-01-01T00:00:00Z,b,G,+7,i,,sent,\n"
+            + "2024-02-29T23:59:59-09:30,b,H,+8,i,,sent,\n";
+    QTest::newRow("repeated and changing fields") << header + "t,Run,A,+1,iMessage,+1555,sent,\n"
+            + "t,Run,B,+2,iMessage,+1555,sent,\n" + "t,\"Run\",C,+3,SMS (fallback),+1555,failed,\"Messages error 22\"\n"
+            + "t,Run,D,+4,iMessage,,sent,\n";
     QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + header + "t,b,A,+1,i,,sent,\n";
     QTest::newRow("lone carriage returns") << header + "t,b,A\rnn,+1,i,\r,sent,\r\n" + "t,b,\"B\r\",+2,i,,sent,\n";
     QTest::newRow("quote in the middle") << header + "t,b,Ann \"the\" Lee,+1,i,,sent,x\"\"y\n";
@@ -211,7 +212,8 @@ void FastPathsTest::loadLogMatchesThePlainReadingOnNoise()
     std::mt19937 random(20250314);
     qsizetype entries = 0;
     for (int round = 0; round < 3000; ++round) {
-        QByteArray bytes = round % 3 == 0 ? QByteArray("time,batch,name,phone,service,line,status,detail\n") : QByteArray();
+        QByteArray bytes
+            = round % 3 == 0 ? QByteArray("time,batch,name,phone,service,line,status,detail\n") : QByteArray();
         const int n = std::uniform_int_distribution<int>(0, 60)(random);
         const qsizetype choices = pieces.size() + (round % 2 ? loose.size() : 0);
         for (int i = 0; i < n; ++i) {

@@ -329,14 +329,22 @@ void HistoryTest::linesAreFolded_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("line");
-    QTest::newRow("bare") << "+15559876543" << "+15559876543";
-    QTest::newRow("tel") << "tel:+15559876543" << "+15559876543";
-    QTest::newRow("TEL") << "TEL:+15559876543" << "+15559876543";
-    QTest::newRow("P") << "P:+15559876543" << "+15559876543";
-    QTest::newRow("p") << "p:+15559876543" << "+15559876543";
-    QTest::newRow("E") << "E:me@icloud.com" << "me@icloud.com";
-    QTest::newRow("e-mail") << "me@icloud.com" << "me@icloud.com";
-    QTest::newRow("prefix only") << "tel:" << "";
+    QTest::newRow("bare") << "+15559876543"
+                          << "+15559876543";
+    QTest::newRow("tel") << "tel:+15559876543"
+                         << "+15559876543";
+    QTest::newRow("TEL") << "TEL:+15559876543"
+                         << "+15559876543";
+    QTest::newRow("P") << "P:+15559876543"
+                       << "+15559876543";
+    QTest::newRow("p") << "p:+15559876543"
+                       << "+15559876543";
+    QTest::newRow("E") << "E:me@icloud.com"
+                       << "me@icloud.com";
+    QTest::newRow("e-mail") << "me@icloud.com"
+                            << "me@icloud.com";
+    QTest::newRow("prefix only") << "tel:"
+                                 << "";
 }
 
 void HistoryTest::linesAreFolded()

@@ -87,9 +87,9 @@ QList<NumberInfo> specifiedNumbers(MessagesDB &db, bool fold)
                                                "ELSE destination_caller_id END")
                               : QStringLiteral("destination_caller_id");
     const qint64 cutoff = HistoryTime::fromDateTime(kNow) - 7776000000000000LL;
-    const QList<MessagesDB::Row> rows = db.query(
-        QStringLiteral("SELECT line, COUNT(*) FROM (SELECT ") + line
-            + QStringLiteral(" AS line, is_from_me, date FROM message") + (fold ? QStringLiteral(" WHERE typeof(destination_caller_id) = 'text'") : QString())
+    const QList<MessagesDB::Row> rows = db.query(QStringLiteral("SELECT line, COUNT(*) FROM (SELECT ") + line
+            + QStringLiteral(" AS line, is_from_me, date FROM message")
+            + (fold ? QStringLiteral(" WHERE typeof(destination_caller_id) = 'text'") : QString())
             + QStringLiteral(")\n"
                              "WHERE line LIKE '+%' GROUP BY 1\n"
                              "HAVING MAX(CASE WHEN is_from_me = 1 THEN date END) >= ?\n"
@@ -398,11 +398,12 @@ void HistoryDifferentialTest::sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne()
     QVERIFY(QFile::copy(home.historyFile(), withHandles));
     {
         HistoryWriter w(withHandles);
-        w.exec(QStringLiteral("UPDATE message SET handle_id = (SELECT ch.handle_id FROM chat_message_join j JOIN chat c "
-                              "ON c.ROWID = j.chat_id AND c.style = 45 JOIN chat_handle_join ch ON ch.chat_id = c.ROWID "
-                              "WHERE j.message_id = message.ROWID) WHERE handle_id = 0 AND EXISTS (SELECT 1 FROM "
-                              "chat_message_join j JOIN chat c ON c.ROWID = j.chat_id AND c.style = 45 WHERE "
-                              "j.message_id = message.ROWID)"));
+        w.exec(
+            QStringLiteral("UPDATE message SET handle_id = (SELECT ch.handle_id FROM chat_message_join j JOIN chat c "
+                           "ON c.ROWID = j.chat_id AND c.style = 45 JOIN chat_handle_join ch ON ch.chat_id = c.ROWID "
+                           "WHERE j.message_id = message.ROWID) WHERE handle_id = 0 AND EXISTS (SELECT 1 FROM "
+                           "chat_message_join j JOIN chat c ON c.ROWID = j.chat_id AND c.style = 45 WHERE "
+                           "j.message_id = message.ROWID)"));
     }
     MessagesDB db;
     MessagesDB reference(withHandles);

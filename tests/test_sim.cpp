@@ -199,8 +199,8 @@ void SimTest::scenarioRecordsTheShapesOfRealRows_data()
     const MessagesDB::Value plain = QStringLiteral("+15559876543");
     QTest::newRow("as given") << QByteArray("{}") << plain << true;
     QTest::newRow("plain") << QByteArray(R"({"lineForm": "plain"})") << plain << true;
-    QTest::newRow("tel") << QByteArray(R"({"lineForm": "tel"})") << MessagesDB::Value(QStringLiteral("tel:+15559876543"))
-                         << true;
+    QTest::newRow("tel") << QByteArray(R"({"lineForm": "tel"})")
+                         << MessagesDB::Value(QStringLiteral("tel:+15559876543")) << true;
     QTest::newRow("no line") << QByteArray(R"({"lineForm": "none"})") << MessagesDB::Value() << true;
     QTest::newRow("typed on the phone") << QByteArray(R"({"withoutHandle": true})") << plain << false;
     QTest::newRow("both") << QByteArray(R"({"lineForm": "tel", "withoutHandle": true, "line": "+15550104477"})")
@@ -212,8 +212,8 @@ void SimTest::scenarioRecordsTheShapesOfRealRows()
     QFETCH(QByteArray, rule);
     QFETCH(MessagesDB::Value, line);
     QFETCH(bool, handle);
-    const std::optional<Scenario> read = Scenario::fromJson(
-        R"({"lines": ["+15559876543"], "recipients": {"+15551234567": )" + rule + "}}");
+    const std::optional<Scenario> read
+        = Scenario::fromJson(R"({"lines": ["+15559876543"], "recipients": {"+15551234567": )" + rule + "}}");
     QVERIFY(read);
     // What the file says survives being written back.
     QCOMPARE(Scenario::fromJson(read->toJson())->recipients, read->recipients);

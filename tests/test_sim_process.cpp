@@ -237,9 +237,8 @@ void SimProcessTest::recordsAsRealHistoriesHoldThem()
         QCOMPARE(login.first().first(), MessagesDB::Value(QStringLiteral("P:") + kLine));
     }
 
-    const auto record = [&](const QString &phone) {
-        return QCoro::waitFor(MessagesDB::waitForRecord(clock, phone, since, 20));
-    };
+    const auto record
+        = [&](const QString &phone) { return QCoro::waitFor(MessagesDB::waitForRecord(clock, phone, since, 20)); };
     QCOMPARE(record(kTelLine), (std::optional<SentRecord>(SentRecord { "iMessage", kOtherLine, 0, true, true })));
     QCOMPARE(record(kNoLine), (std::optional<SentRecord>(SentRecord { "iMessage", QString(), 0, true, true })));
     QCOMPARE(record(kTypedOnPhone), (std::optional<SentRecord>(SentRecord { "iMessage", kLine, 0, true, true })));
@@ -290,7 +289,8 @@ void SimProcessTest::aRunFindsPhoneTypedRecordsAndPausesOnATelLine()
         config);
     QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::paused, 30000);
     QCOMPARE(runner.message(),
-        QStringLiteral("Tess got it from (555) 010-4477, not (555) 987-6543. Fix the line on your iPhone, then resume."));
+        QStringLiteral(
+            "Tess got it from (555) 010-4477, not (555) 987-6543. Fix the line on your iPhone, then resume."));
     QCOMPARE(runner.log().size(), 2);
     QCOMPARE(runner.log()[0].status, QStringLiteral("sent"));
     QCOMPARE(runner.log()[0].line, kLine);

@@ -397,7 +397,8 @@ class RepeatedText
 public:
     QString take(QByteArrayView bytes)
     {
-        if (bytes.size() != m_bytes.size() || std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0) {
+        if (bytes.size() != m_bytes.size()
+            || std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0) {
             m_bytes = bytes.toByteArray();
             m_text = QString::fromUtf8(bytes);
         }

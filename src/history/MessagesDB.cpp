@@ -275,15 +275,16 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
         QString service, line;
         QVarLengthArray<qint64, 8> seen;
         qint64 lastChat = -1;
-        step(QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
-                            "FROM handle h\n"
-                            "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
-                            "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
-                            "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
-                            "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
-                            "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
-                            "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
-                            "WHERE h.id IN (")
+        step(
+            QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
+                           "FROM handle h\n"
+                           "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                           "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                           "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
+                           "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
+                           "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
+                           "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
+                           "WHERE h.id IN (")
                 + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID, j.message_id"),
             binds, [&](sqlite3_stmt *s) {
                 if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || sqlite3_column_type(s, 2) != SQLITE_INTEGER

@@ -143,8 +143,8 @@ bool DemoSeed::seed(const SimHome &home, const QStringList &lines, const QDateTi
         }
         // The Book Club's group chat on the second line, newer than every one-to-one thread: a group chat is
         // nobody's thread, so its members' lines stay those of their own conversations.
-        const QStringList groupTexts { QStringLiteral("Book Club on Thursday, 7 at mine?"),
-            QStringLiteral("I'm in!"), QStringLiteral("Can someone bring snacks?"), QStringLiteral("On it 🍪") };
+        const QStringList groupTexts { QStringLiteral("Book Club on Thursday, 7 at mine?"), QStringLiteral("I'm in!"),
+            QStringLiteral("Can someone bring snacks?"), QStringLiteral("On it 🍪") };
         const QStringList members = groupChatMembers();
         for (int i = 0; i < groupTexts.size(); ++i) {
             HistoryWriter::Message m;

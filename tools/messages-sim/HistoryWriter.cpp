@@ -1,9 +1,9 @@
 #include "HistoryWriter.h"
 
+#include <HistoryLine.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <HistoryLine.h>
 #include <QUuid>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -128,8 +128,8 @@ public:
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
     QString text(int column) const
     {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
-            sqlite3_column_bytes(m_stmt, column));
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
     }
 
 private:
@@ -258,7 +258,8 @@ qint64 HistoryWriter::insertMessage(const Message &m)
     // A group chat is known by its name and members, so that every message of it lands in the same chat.
     static const QUuid groupNamespace(QStringLiteral("{0f7d3c52-8e1a-4b69-a2d4-6c5e9b1f3a87}"));
     const QString identifier = group ? QStringLiteral("chat")
-            + QUuid::createUuidV5(groupNamespace, m.groupName + QLatin1Char('|') + m.groupMembers.join(QLatin1Char(',')))
+            + QUuid::createUuidV5(
+                groupNamespace, m.groupName + QLatin1Char('|') + m.groupMembers.join(QLatin1Char(',')))
                   .toString(QUuid::Id128)
                                      : m.handle;
     const QString chatGuid = m.service + (group ? QStringLiteral(";+;") : QStringLiteral(";-;")) + identifier;

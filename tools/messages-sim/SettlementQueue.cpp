@@ -106,8 +106,7 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
         if (writer.guidOf(d.rowid) == d.guid)
             writer.settle(d.rowid, d.settlement.sent, d.settlement.delivered, d.settlement.error);
         sqlite3_stmt *stmt = nullptr;
-        check(m_db,
-            sqlite3_prepare_v2(m_db, "DELETE FROM settlement WHERE message_id = ?", -1, &stmt, nullptr));
+        check(m_db, sqlite3_prepare_v2(m_db, "DELETE FROM settlement WHERE message_id = ?", -1, &stmt, nullptr));
         sqlite3_bind_int64(stmt, 1, d.rowid);
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
