@@ -478,8 +478,8 @@ void BM_ThreadQueries_Specified(benchmark::State &state)
     state.counters["threads"] = benchmark::Counter(double(threads));
 }
 
-// The reader's part of a load alone: a fresh reader asking the conversation lookup for every usable person,
-// as loadRecipients() does; the rest of the load is the people list itself.
+// The reader's part of a load alone: a fresh reader asking the conversation lookup for every usable person
+// in one snapshot, as loadRecipients() does; the rest of the load is the people list itself.
 void BM_ThreadQueries_Reader(benchmark::State &state)
 {
     QList<Person> asked;
@@ -488,6 +488,7 @@ void BM_ThreadQueries_Reader(benchmark::State &state)
         state,
         [&] {
             MessagesDB reader(BenchEnv::data().historyFile());
+            const MessagesDB::Snapshot snapshot(&reader);
             qint64 threads = 0;
             for (const Person &p : std::as_const(asked))
                 threads += reader.thread(p.phone, p.emails).has_value();

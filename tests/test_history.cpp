@@ -69,6 +69,7 @@ private slots:
     void linesAreFolded_data();
     void linesAreFolded();
     void numbersAreKeptWhileTheHistoryIsUnchanged();
+    void aSnapshotReadsOneStateOfTheHistory();
 };
 
 void HistoryTest::openFailures_data()
@@ -418,6 +419,24 @@ void HistoryTest::numbersAreKeptWhileTheHistoryIsUnchanged()
     touch(modified.addSecs(1));
     MessagesDB db;
     QCOMPARE(SendingNumbers::cached(db, now, home.historyFile()), (QList<NumberInfo> { { kLine, 3 } }));
+}
+
+void HistoryTest::aSnapshotReadsOneStateOfTheHistory()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, QStringLiteral("+15550000001"), true, 1000);
+    MessagesDB db;
+    {
+        const MessagesDB::Snapshot snapshot(&db);
+        QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+        // Messages writes while the list is being read: the rest of the list reads what the first person saw.
+        insert(w, kSam, QStringLiteral("+15550000002"), true, 2000);
+        QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+    }
+    QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000002"));
+    // Without a reader there is nothing to hold.
+    const MessagesDB::Snapshot none(nullptr);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

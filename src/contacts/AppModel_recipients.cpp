@@ -39,6 +39,7 @@ void AppModel::loadRecipients()
     try {
         db = std::make_unique<MessagesDB>();
     } catch (const DBError &) { }
+    const MessagesDB::Snapshot snapshot(db.get());
 
     const QString sender = m_config.senderNumber;
     m_loadedBatch = m_batchName;

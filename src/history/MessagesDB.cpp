@@ -122,6 +122,20 @@ MessagesDB::~MessagesDB()
         sqlite3_close(db);
 }
 
+MessagesDB::Snapshot::Snapshot(MessagesDB *reader)
+{
+    // Deferred: the lock is taken by the first question. Without the transaction each statement still reads
+    // on its own, so a failure here is not one.
+    if (reader && reader->db && sqlite3_exec(reader->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_reader = reader;
+}
+
+MessagesDB::Snapshot::~Snapshot()
+{
+    if (m_reader)
+        sqlite3_exec(m_reader->db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void MessagesDB::finalizeStatements()
 {
     for (sqlite3_stmt *stmt : std::as_const(m_statements))

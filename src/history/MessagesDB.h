@@ -48,6 +48,21 @@ public:
     // Every phone line of the history with its use, in one pass over the messages; numbers() ranks these.
     QList<LineUse> lineUse();
 
+    // While a Snapshot lives, the reader's questions read one state of the history, and the read lock is
+    // taken once for all of them instead of once per statement (a third of a list load's lookups). For a
+    // group of questions asked at once; a null reader makes it do nothing.
+    class Snapshot
+    {
+    public:
+        explicit Snapshot(MessagesDB *reader);
+        ~Snapshot();
+        Snapshot(const Snapshot &) = delete;
+        Snapshot &operator=(const Snapshot &) = delete;
+
+    private:
+        MessagesDB *m_reader = nullptr;
+    };
+
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
     static QCoro::Task<std::optional<SentRecord>> waitForRecord(Clock &clock, QString phone, qint64 since,
                                                                 double timeout);
