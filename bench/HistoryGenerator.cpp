@@ -82,6 +82,12 @@ QByteArray account(const QString &line)
     return ((line.startsWith(QLatin1Char('+')) ? QStringLiteral("p:") : QStringLiteral("e:")) + line).toUtf8();
 }
 
+// A chat's account_login names the account in capitals.
+QByteArray login(const QString &line)
+{
+    return ((line.startsWith(QLatin1Char('+')) ? QStringLiteral("P:") : QStringLiteral("E:")) + line).toUtf8();
+}
+
 } // namespace
 
 const QStringList &HistoryGenerator::lines()
@@ -202,7 +208,7 @@ HistoryGenerator::Summary HistoryGenerator::write(const QString &path) const
             insertChat.text(3, guid(rng));
             insertChat.text(4, h.id.toUtf8());
             insertChat.text(5, h.service.toUtf8());
-            insertChat.text(6, account(c.line));
+            insertChat.text(6, login(c.line));
             insertChat.text(7, c.line.toUtf8());
             insertChat.null(8);
             insertChat.run();
@@ -230,7 +236,7 @@ HistoryGenerator::Summary HistoryGenerator::write(const QString &path) const
             insertChat.text(3, guid(rng));
             insertChat.text(4, identifier);
             insertChat.text(5, "iMessage");
-            insertChat.text(6, account(c.line));
+            insertChat.text(6, login(c.line));
             insertChat.text(7, c.line.toUtf8());
             insertChat.text(8, QStringLiteral("Group %1").arg(g + 1).toUtf8());
             insertChat.run();
@@ -309,9 +315,14 @@ HistoryGenerator::Summary HistoryGenerator::write(const QString &path) const
         else if (fromMe && c.service == QLatin1String("iMessage"))
             error = chance(0.008) ? 22 : chance(0.002) ? 3 : 0;
         const QString &line = !c.otherLine.isEmpty() && p.position > 0.8f ? c.otherLine : c.line;
+        // What real histories hold besides bare lines: the user's texts typed on the phone reach the history
+        // without a handle and with the line as "tel:+1…"; now and then a message names no line at all.
+        const bool fromPhone = fromMe && !c.group && line.startsWith(QLatin1Char('+')) && chance(0.04);
+        const bool noLine = chance(0.005);
         const qint64 handleRow = c.group
             ? (fromMe ? 0 : c.handleRows[std::uniform_int_distribution<qsizetype>(0, c.handleRows.size() - 1)(rng)])
-            : c.handleRows.first();
+            : fromPhone ? 0
+                        : c.handleRows.first();
         insert.text(1, guid(rng));
         if (junk)
             insert.null(2);
@@ -328,7 +339,10 @@ HistoryGenerator::Summary HistoryGenerator::write(const QString &path) const
         insert.integer(11, fromMe ? 1 : 0);
         insert.integer(12, fromMe ? 0 : 1);
         insert.integer(13, fromMe && error == 0 ? 1 : 0);
-        insert.text(14, line.toUtf8());
+        if (noLine)
+            insert.null(14);
+        else
+            insert.text(14, ((fromPhone ? QStringLiteral("tel:") : QString()) + line).toUtf8());
         insert.run();
         link.integer(1, c.rowid);
         link.integer(2, sqlite3_last_insert_rowid(db));

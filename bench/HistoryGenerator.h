@@ -8,7 +8,9 @@
 
 // Builds a Messages history of realistic shape: one-to-one chats with many of the address book's people
 // and with strangers, some numbers on both iMessage and SMS, group chats, and conversation sizes that fall
-// off steeply (a few threads of tens of thousands of messages, most of a handful). The schema is the one
+// off steeply (a few threads of tens of thousands of messages, most of a handful), and the lines as real
+// histories write them: the user's texts typed on the phone without a handle and with a "tel:" line, a few
+// messages with no line at all. The schema is the one
 // the Messages substitute writes (tables, columns, indexes); the rows go in through one transaction with
 // prepared statements, ROWIDs rising with time as Messages assigns them.
 class HistoryGenerator

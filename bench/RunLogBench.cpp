@@ -1,5 +1,6 @@
 // Reading a run log: loadLog and sentPhones over logs of 1,000 and 10,000 lines, next to the floor: reading
-// the file's bytes.
+// the file's bytes; and, for scale, the part of the answer no reader can skip: making the entries (or the
+// set of numbers) from fields already split and decoded.
 
 #include "BenchEnv.h"
 #include "PeakMemory.h"
@@ -7,6 +8,7 @@
 #include <AppFolder.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <RunLog.h>
 #include <benchmark/benchmark.h>
 
@@ -33,8 +35,10 @@ void BM_LoadLog(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        entries = loadLog(batch, kReadingTime).size();
+        // Kept past the timer, as in the floors: freeing what was read is not part of reading it.
+        const QList<LogEntry> read = loadLog(batch, kReadingTime);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        entries = read.size();
     }
     BenchEnv::reportMemory(state, memory);
     state.counters["entries"] = benchmark::Counter(double(entries));
@@ -49,8 +53,9 @@ void BM_SentPhones(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        numbers = sentPhones(batch).size();
+        const QSet<QString> read = sentPhones(batch);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        numbers = read.size();
     }
     BenchEnv::reportMemory(state, memory);
     state.counters["numbers"] = benchmark::Counter(double(numbers));
@@ -66,7 +71,83 @@ void BM_LoadLog_Floor(benchmark::State &state)
         t.start();
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(f.readAll().size());
+        const QByteArray bytes = f.readAll();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(bytes.size());
+    }
+    BenchEnv::reportMemory(state, memory);
+}
+
+// The log's fields, split and kept as bytes, for the answer floors below.
+QList<QList<QByteArray>> splitFields(const QString &batch)
+{
+    QList<QList<QByteArray>> rows;
+    const QList<LogEntry> entries = loadLog(batch, kReadingTime);
+    for (const LogEntry &e : entries) {
+        rows.append({ QByteArray::number(e.time.toMSecsSinceEpoch()), e.batch.toUtf8(), e.name.toUtf8(),
+            e.phone.toUtf8(), e.service.toUtf8(), e.line.toUtf8(), e.status.toUtf8(), e.detail.toUtf8() });
+    }
+    return rows;
+}
+
+// The entries alone: for each line a fresh identifier, its time, its own two texts (name and number) and the
+// texts it shares with the line before; what remains of loadLog once the bytes are read and split.
+void BM_LoadLog_Entries(benchmark::State &state)
+{
+    useHome();
+    const QList<QList<QByteArray>> rows = splitFields(batchFor(state.range(0)));
+    PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QList<LogEntry> out;
+        out.reserve(rows.size());
+        QString shared[8];
+        QByteArray sharedBytes[8];
+        for (const QList<QByteArray> &r : rows) {
+            LogEntry &e = out.emplaceBack();
+            e.time = QDateTime::fromMSecsSinceEpoch(r[0].toLongLong(), Qt::UTC);
+            e.name = QString::fromUtf8(r[2]);
+            e.phone = QString::fromUtf8(r[3]);
+            QString *fields[] = { &e.batch, &e.service, &e.line, &e.status, &e.detail };
+            const int columns[] = { 1, 4, 5, 6, 7 };
+            for (int k = 0; k < 5; ++k) {
+                const int c = columns[k];
+                if (r[c] != sharedBytes[c]) {
+                    sharedBytes[c] = r[c];
+                    shared[c] = QString::fromUtf8(r[c]);
+                }
+                *fields[k] = shared[c];
+            }
+        }
+        benchmark::DoNotOptimize(out.size());
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    BenchEnv::reportMemory(state, memory);
+}
+
+// The set alone: the numbers of the sent lines, each made into a text once.
+void BM_SentPhones_Set(benchmark::State &state)
+{
+    useHome();
+    QList<QByteArray> sent;
+    for (const QList<QByteArray> &r : splitFields(batchFor(state.range(0)))) {
+        if (r[6].startsWith("sent"))
+            sent.append(r[3]);
+    }
+    PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QSet<QString> out;
+        QSet<QByteArray> seen;
+        for (const QByteArray &phone : sent) {
+            if (!seen.contains(phone)) {
+                seen.insert(phone);
+                out.insert(QString::fromUtf8(phone));
+            }
+        }
+        benchmark::DoNotOptimize(out.size());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
@@ -74,6 +155,18 @@ void BM_LoadLog_Floor(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_LoadLog_Entries)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentPhones_Set)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLog)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)

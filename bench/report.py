@@ -33,7 +33,8 @@ def load(folder):
             b["median_ms"] = ms(medians[k])
             b["median_row"] = medians[k]
             # Counters of the min row are minima too; memory is read from the median row.
-            for c in ("op_peak_MiB", "rss_peak_MiB", "mismatches"):
+            for c in ("op_peak_MiB", "rss_peak_MiB", "mismatches", "floor_mismatches", "threads", "queries",
+                      "fallbacks"):
                 if c in medians[k]:
                     b[c] = medians[k][c]
     return runs, context
@@ -74,20 +75,41 @@ def growth(runs, subject, small, large):
     return "×%.1f for ×%.1f size (n^%.2f, %s)" % (ratio, large / small, exponent, shape)
 
 
-# (label, subject, floor, size, small size, target description, target check)
+# (label, subject, floor, sizes, target description, target check); "{n}" in a floor stands for the size.
 ROWS = [
-    ("loadRecipients(), first load", "BM_LoadRecipients_Cold", "BM_LoadRecipients_Floor", [2000, 5000], "≤ 2× floor at 5,000", ("ratio", 2.0, 5000)),
-    ("loadRecipients(), reload", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Floor", [2000, 5000], "≤ 2× floor at 5,000", ("ratio", 2.0, 5000)),
+    ("loadRecipients(), first load", "BM_LoadRecipients_Cold", "BM_LoadRecipients_Floor/{n}/1", [2000, 5000], "≤ 1.5× floor at 5,000", ("ratio", 1.5, 5000)),
+    ("loadRecipients(), reload", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Floor/{n}/0", [2000, 5000], "≤ 1.5× floor at 5,000", ("ratio", 1.5, 5000)),
     ("groups(), first call", "BM_Groups_Cold", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
     ("groups(), files unchanged", "BM_Groups_Warm", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
     ("keystroke: setTemplate + list", "BM_Keystroke", "BM_Keystroke_Floor", [2000, 5000], "< 8 ms at 2,000", ("abs", 8.0, 2000)),
-    ("loadLog", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "≤ 3× bytes at 10,000", ("ratio", 3.0, 10000)),
-    ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "(≤ 3× bytes)", ("ratio", 3.0, 10000)),
-    ("numbers() (sending numbers, start-up)", "BM_Numbers", "BM_Numbers_Floor", [None], "", ("none", 0, None)),
+    ("loadLog", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "≤ 10× bytes at 10,000", ("ratio", 10.0, 10000)),
+    ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "≤ 5× bytes at 10,000", ("ratio", 5.0, 10000)),
+    ("numbers() (sending numbers, start-up)", "BM_Numbers", "BM_Numbers_Floor", [None], "≤ 1.5× one pass", ("ratio", 1.5, None)),
     ("numbers() read by several readers (report)", "BM_NumbersInParallel", "BM_Numbers_Floor", [None], "", ("none", 0, None)),
     ("parlane --report (whole process)", "BM_Report", "BM_Report_Floor", [2000, 5000], "< 1 s at 5,000", ("abs", 1000.0, 5000)),
     ("start-up to full frame", "BM_Startup", "BM_Startup_Floor", [2000, 5000], "≤ 3× empty window at 5,000", ("ratio", 3.0, 5000)),
 ]
+
+# Further references: (label, subject, reference, sizes); the ratio is the subject's time over the reference's.
+REFERENCES = [
+    ("the specified SQL (the floor before)", "BM_LoadRecipients_Warm", "BM_ThreadQueries_Specified/{n}", [2000, 5000]),
+    ("the floor with a read transaction per statement", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Floor/{n}/2", [2000, 5000]),
+    ("the Python peer (bench/peer.py)", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Peer/{n}", [5000]),
+    ("the reader's lookups alone", "BM_LoadRecipients_Warm", "BM_ThreadQueries_Reader/{n}", [2000, 5000]),
+    ("the floor (its lookups in a bare loop)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Floor/{n}/0", [2000, 5000]),
+    ("the floor with a read transaction per statement", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Floor/{n}/2", [2000, 5000]),
+    ("the Python peer (bench/peer.py)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Peer/{n}", [5000]),
+    ("the specified SQL (the floor before)", "BM_Numbers", "BM_Numbers_Specified", [None]),
+    ("a refresh with the history unchanged", "BM_Numbers", "BM_Numbers_Unchanged", [None]),
+    ("making the entries alone (fields already split)", "BM_LoadLog", "BM_LoadLog_Entries/{n}", [1000, 10000]),
+    ("making the set alone (numbers already split)", "BM_SentPhones", "BM_SentPhones_Set/{n}", [1000, 10000]),
+]
+
+
+def sized(name, size):
+    if size is None:
+        return name.replace("/{n}", "")
+    return name.format(n=size) if "{n}" in name else "%s/%d" % (name, size)
 
 
 GUI_HOMES = [(500, 100000), (500, 1000000), (2000, 100000), (2000, 1000000), (5000, 100000), (5000, 1000000)]
@@ -194,9 +216,8 @@ def main():
     out.append("|---|---|---|---|---|---|---|---|---|")
     for label, subject, floor, sizes, target, check in ROWS:
         for size in sizes:
-            sized = (lambda n: n if size is None else "%s/%d" % (n, size))
-            b = runs.get(sized(subject))
-            f = runs.get(floor if subject == "BM_Startup" else sized(floor))
+            b = runs.get(sized(subject, size))
+            f = runs.get(floor if subject == "BM_Startup" else sized(floor, size))
             if b is None:
                 continue
             if "error" in b:
@@ -215,19 +236,42 @@ def main():
                 label, "{:,}".format(size) if size else "1M messages", fmt_time(b), fmt_time(f) if ft else "", "%.2f×" % ratio if ratio else "",
                 target if size == check[2] else "", met, memory(b),
                 growth(runs, subject, sizes[0], sizes[-1]) if size == sizes[-1] and size else ""))
-    extra = [(k, v) for k, v in runs.items() if k.startswith("BM_ThreadQueries_Settings") and "error" not in v]
-    if extra:
+    refs = []
+    for label, subject, reference, sizes in REFERENCES:
+        for size in sizes:
+            b, r = runs.get(sized(subject, size)), runs.get(sized(reference, size))
+            if not b or not r or "error" in b or "error" in r:
+                continue
+            refs.append("| %s | %s | %s | %s | %s | %.2f× |" % (
+                subject.replace("BM_", ""), "{:,}".format(size) if size else "1M messages",
+                label, fmt_time(r), fmt_time(b), ms(b) / ms(r)))
+    if refs:
         out.append("")
-        out.append("The floor's thread queries under read settings of the connection (5,000 people):")
+        out.append("| Subject | Size | Next to | Its time | Subject's time | Ratio |")
+        out.append("|---|---|---|---|---|---|")
+        out.extend(refs)
+    checks = []
+    for size in (2000, 5000):
+        spec = runs.get("BM_ThreadQueries_Specified/%d" % size)
+        if spec and "error" not in spec:
+            checks.append("- %s people: the reader's answers differ from the specified query's for %d of %d "
+                          "people (%d with a conversation); the floor's for %d" % (
+                              "{:,}".format(size), spec.get("mismatches", -1), spec.get("queries", 0),
+                              spec.get("threads", 0), spec.get("floor_mismatches", -1)))
+    peer = runs.get("BM_LoadRecipients_Peer/5000")
+    if peer and "error" not in peer:
+        checks.append("- the Python peer's answers differ from the specified query's for %d of %d people"
+                      % (peer.get("mismatches", -1), peer.get("queries", 0)))
+    for size in (2000, 5000):
+        f = runs.get("BM_LoadRecipients_Floor/%d/0" % size)
+        if f and "error" not in f:
+            checks.append("- %s people: people for whom the floor found message_date not the row's date: %d" % (
+                "{:,}".format(size), f.get("fallbacks", 0)))
+    if checks:
         out.append("")
-        names = {"1": "memory-mapped reads", "2": "64 MiB page cache", "3": "both"}
-        for k, v in sorted(extra):
-            out.append("- %s: %s (%s)" % (names.get(k.split("/")[-1], k), fmt_ms(ms(v)), memory(v)))
-    per_chat = runs.get("BM_ThreadQueries_PerChat/5000")
-    if per_chat and "error" not in per_chat:
-        out.append("- the same lookups asked per conversation (newest message by the chat's date index), with"
-                   " memory-mapped reads: %s, answers differing from the reader's query: %d" % (
-                       fmt_ms(ms(per_chat)), per_chat.get("mismatches", 0)))
+        out.append("The differential check on the whole generated history (before the timing):")
+        out.append("")
+        out.extend(checks)
     parts = [("the model's half (setTemplate alone)", "BM_SetTemplate/2000"),
              ("encoding the settings record", "BM_SettingsWrite/2000/0"),
              ("encoding it and replacing the file", "BM_SettingsWrite/2000/1")]

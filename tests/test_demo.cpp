@@ -13,6 +13,7 @@
 #include <ModelFixture.h>
 #include <QDir>
 #include <QTest>
+#include <SimHome.h>
 #include <VCardContactStore.h>
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +28,7 @@ private slots:
     void lists();
     void historyPeopleAreInTheAddressBook();
     void scenarioPeopleAreInTheBookClub();
+    void groupChatAndEmailOnlyThreads();
     void neverWritesOverAnAddressBook();
 
 private:
@@ -153,6 +155,36 @@ void DemoTest::scenarioPeopleAreInTheBookClub()
     QVERIFY(rule([](const Scenario::Rule &r) { return r.iMessageError == 22; }));
     QVERIFY(rule([&](const Scenario::Rule &r) { return !r.line.isEmpty() && r.line != s.lines.value(0); }));
     QVERIFY(rule([](const Scenario::Rule &r) { return r.outcome == Scenario::Rule::Outcome::Never; }));
+}
+
+void DemoTest::groupChatAndEmailOnlyThreads()
+{
+    ModelFixture f;
+    QString error;
+    QVERIFY2(
+        DemoSeed::seed(SimHome(f.home.path()), DemoSeed::defaultLines(), f.clock.now(), &error), qPrintable(error));
+    AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
+        std::make_unique<VCardContactStore>(DemoAddressBook::contactsFolder(f.home.path())));
+    QCoro::waitFor(m.bootstrapTask());
+    AppConfig c = m.config();
+    c.senderNumber = DemoSeed::defaultLines().first();
+    m.setConfig(c);
+    m.recipients()->selectList(groupID(m, DemoAddressBook::bookClub()));
+    ManualClock::drain();
+    QHash<QString, Recipient> byPhone;
+    for (const Recipient &r : m.recipients()->recipients())
+        byPhone.insert(r.phone, r);
+    // The group chat is the newest conversation of its members and on the second line, yet nobody's thread.
+    for (const QString &member : DemoSeed::groupChatMembers()) {
+        QVERIFY2(byPhone.contains(member), qPrintable(member));
+        QCOMPARE(byPhone[member].thread->line, DemoSeed::defaultLines().first());
+        QVERIFY(!byPhone[member].issue);
+    }
+    // Jonas is known to Messages only by his e-mail address: his thread is on the e-mail account.
+    const Recipient &jonas = byPhone[QStringLiteral("+15550100114")];
+    QCOMPARE(jonas.firstName, QStringLiteral("Jonas"));
+    QCOMPARE(jonas.thread, (std::optional<ThreadInfo>(ThreadInfo { "iMessage", DemoSeed::emailAccount() })));
+    QVERIFY(!jonas.issue);
 }
 
 void DemoTest::neverWritesOverAnAddressBook()

@@ -7,9 +7,11 @@
 #include <MessagesDB.h>
 #include <ParallelNumbers.h>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 #include <RunLog.h>
 #include <TestHome.h>
+#include <random>
 
 class FastPathsTest : public QObject
 {
@@ -24,7 +26,44 @@ private slots:
     void sentPhonesMatchesTheEntries();
     void numbersReadInParallelAsByOneReader_data();
     void numbersReadInParallelAsByOneReader();
+    void loadLogMatchesThePlainReading_data();
+    void loadLogMatchesThePlainReading();
+    void loadLogMatchesThePlainReadingOnNoise();
 };
+
+namespace {
+
+// The log as the plain path reads it: the whole text decoded, then parsed into rows and entries.
+std::optional<QList<LogEntry>> plainReading(const QByteArray &bytes, const QDateTime &readingTime)
+{
+    const std::optional<QString> text = RunLogFormat::decode(bytes);
+    if (!text)
+        return std::nullopt;
+    return RunLogFormat::parse(*text, readingTime);
+}
+
+// Entries compared by everything the file holds; identifiers are fresh on every reading.
+QStringList lines(const std::optional<QList<LogEntry>> &entries)
+{
+    if (!entries)
+        return { QStringLiteral("(unreadable)") };
+    QStringList out;
+    for (const LogEntry &e : *entries)
+        out.append(RunLogFormat::line(e) + QString::number(e.time.toMSecsSinceEpoch()));
+    return out;
+}
+
+void writeLog(const QString &batch, const QByteArray &bytes)
+{
+    QFile f(logFileURL(batch));
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QDateTime kReading(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+
+} // namespace
 
 void FastPathsTest::oneReaderAnswersEveryPersonOnItsOwn()
 {
@@ -175,6 +214,76 @@ void FastPathsTest::numbersReadInParallelAsByOneReader()
     const QList<NumberInfo> expected = db.numbers(now);
     QCOMPARE(expected.size(), 6);
     QCOMPARE(numbersReadInParallel(home.historyFile(), now, readers, 1), expected);
+}
+
+void FastPathsTest::loadLogMatchesThePlainReading_data()
+{
+    sentPhonesMatchesTheEntries_data();
+    const QByteArray header = "time,batch,name,phone,service,line,status,detail\n";
+    QTest::newRow("times") << header + "2025-03-14T09:26:53+01:00,b,A,+1,i,,sent,\n"
+            + "2025-03-14T08:26:53Z,b,B,+2,i,,sent,\n" + "2025-03-14T09:26:53.5+01:00,b,C,+3,i,,sent,\n"
+            + "2025-02-30T09:26:53Z,b,D,+4,i,,sent,\n" + "2025-03-14T24:00:00Z,b,E,+5,i,,sent,\n"
+            + "2025-03-14T09:26:53+19:00,b,F,+6,i,,sent,\n" + "0000-01-01T00:00:00Z,b,G,+7,i,,sent,\n"
+            + "2024-02-29T23:59:59-09:30,b,H,+8,i,,sent,\n";
+    QTest::newRow("repeated and changing fields") << header + "t,Run,A,+1,iMessage,+1555,sent,\n"
+            + "t,Run,B,+2,iMessage,+1555,sent,\n" + "t,\"Run\",C,+3,SMS (fallback),+1555,failed,\"Messages error 22\"\n"
+            + "t,Run,D,+4,iMessage,,sent,\n";
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + header + "t,b,A,+1,i,,sent,\n";
+    QTest::newRow("lone carriage returns") << header + "t,b,A\rnn,+1,i,\r,sent,\r\n" + "t,b,\"B\r\",+2,i,,sent,\n";
+    QTest::newRow("quote in the middle") << header + "t,b,Ann \"the\" Lee,+1,i,,sent,x\"\"y\n";
+    QTest::newRow("surrogate bytes") << header + "t,b,\xED\xA0\x80,+1,i,,sent,\n";
+    QTest::newRow("overlong") << header + "t,b,\xC0\xAF,+1,i,,sent,\n";
+    QTest::newRow("beyond the last character") << header + "t,b,\xF4\x90\x80\x80,+1,i,,sent,\n";
+    QTest::newRow("four-byte characters") << header + "t,b,\xF0\x9F\x98\x80,+1,i,,sent,\n";
+    QTest::newRow("cut after two of four bytes") << header + "t,b,A,+1,i,,sent,\xF0\x9F";
+    QTest::newRow("cut inside a field in quotes") << header + "t,b,A,+1,i,,sent,\"a,b";
+}
+
+void FastPathsTest::loadLogMatchesThePlainReading()
+{
+    QFETCH(QByteArray, bytes);
+    TestHome home;
+    const QString batch = QStringLiteral("odd");
+    if (bytes != "-")
+        writeLog(batch, bytes);
+    const std::optional<QList<LogEntry>> plain = bytes == "-" ? QList<LogEntry> {} : plainReading(bytes, kReading);
+    QCOMPARE(lines(readLog(batch, kReading)), lines(plain));
+    QCOMPARE(lines(loadLog(batch, kReading)), lines(plain.value_or(QList<LogEntry> {})));
+}
+
+void FastPathsTest::loadLogMatchesThePlainReadingOnNoise()
+{
+    // Short logs made of the pieces that matter to the reader; every other one with loose bytes that make or
+    // break UTF-8 (leads, continuations, overlongs, surrogates, bytes past the last character).
+    TestHome home;
+    const QString batch = QStringLiteral("noise");
+    const QList<QByteArray> pieces { ",", ",", ",", ",", "\"", "\r", "\n", "a", "1", "\xC3\xA9", "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80", "2025-03-14T09:26:53Z", "2025-03-14T09:26:53+01:00", "sent", "+1555" };
+    const QList<QByteArray> loose { "\xED", "\xC0", "\xF0", "\x80", "\xBF", "\xE0", "\xF4", "\x90", "\xA0", "\xC2" };
+    std::mt19937 random(20250314);
+    qsizetype entries = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes
+            = round % 3 == 0 ? QByteArray("time,batch,name,phone,service,line,status,detail\n") : QByteArray();
+        const int n = std::uniform_int_distribution<int>(0, 60)(random);
+        const qsizetype choices = pieces.size() + (round % 2 ? loose.size() : 0);
+        for (int i = 0; i < n; ++i) {
+            const qsizetype pick = std::uniform_int_distribution<qsizetype>(0, choices - 1)(random);
+            bytes += pick < pieces.size() ? pieces[pick] : loose[pick - pieces.size()];
+        }
+        writeLog(batch, bytes);
+        const std::optional<QList<LogEntry>> plain = plainReading(bytes, kReading);
+        QCOMPARE(lines(readLog(batch, kReading)), lines(plain));
+        QSet<QString> sent;
+        for (const LogEntry &e : plain.value_or(QList<LogEntry> {})) {
+            if (e.countsAsSent())
+                sent.insert(e.phone);
+        }
+        QCOMPARE(sentPhones(batch), sent);
+        entries += plain.value_or(QList<LogEntry> {}).size();
+    }
+    // The noise makes whole entries, not only rows too short to read.
+    QVERIFY(entries > 0);
 }
 
 QTEST_GUILESS_MAIN(FastPathsTest)

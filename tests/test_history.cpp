@@ -6,6 +6,7 @@
 #include <MessagesTransport.h>
 #include <QFile>
 #include <QTest>
+#include <SendingNumbers.h>
 #include <SimulatedMessages.h>
 #include <TestHome.h>
 #include <qcoro/qcorotask.h>
@@ -65,6 +66,10 @@ private slots:
     void waitForRecord();
     void waitForRecordRidesOutALockedHistory();
     void numbersRanksActiveLines();
+    void linesAreFolded_data();
+    void linesAreFolded();
+    void numbersAreKeptWhileTheHistoryIsUnchanged();
+    void aSnapshotReadsOneStateOfTheHistory();
 };
 
 void HistoryTest::openFailures_data()
@@ -320,6 +325,119 @@ void HistoryTest::numbersRanksActiveLines()
     const QList<NumberInfo> expected { { "+15550000001", 9 }, { "+15550000002", 8 }, { "+15550000003", 7 },
         { "+15550000004", 6 }, { "+15550000005", 5 }, { "+15550000006", 4 } };
     QCOMPARE(numbers, expected);
+}
+
+void HistoryTest::linesAreFolded_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("bare") << "+15559876543"
+                          << "+15559876543";
+    QTest::newRow("tel") << "tel:+15559876543"
+                         << "+15559876543";
+    QTest::newRow("TEL") << "TEL:+15559876543"
+                         << "+15559876543";
+    QTest::newRow("P") << "P:+15559876543"
+                       << "+15559876543";
+    QTest::newRow("p") << "p:+15559876543"
+                       << "+15559876543";
+    QTest::newRow("E") << "E:me@icloud.com"
+                       << "me@icloud.com";
+    QTest::newRow("e-mail") << "me@icloud.com"
+                            << "me@icloud.com";
+    QTest::newRow("prefix only") << "tel:"
+                                 << "";
+}
+
+void HistoryTest::linesAreFolded()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, line);
+    TestHome home;
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const qint64 today = HistoryTime::fromDateTime(now);
+    {
+        HistoryWriter w(home.historyFile());
+        // The same line written bare on an older message: one line, counted once with both messages.
+        insert(w, kSam, line.isEmpty() ? kLine : line, true, today - 2000);
+        insert(w, kSam, stored, true, today - 1000);
+    }
+    MessagesDB db;
+    QCOMPARE(db.sentRecord(kSam, today - 1000)->line, line);
+    // A line that is nothing but its prefix names none: the thread keeps the older message's.
+    QCOMPARE(db.thread(kSam, {})->line, line.isEmpty() ? kLine : line);
+    const QList<NumberInfo> numbers = db.numbers(now);
+    if (line.startsWith(QLatin1Char('+')))
+        QCOMPARE(numbers, (QList<NumberInfo> { { line, 2 } }));
+    else if (line.isEmpty())
+        QCOMPARE(numbers, (QList<NumberInfo> { { kLine, 1 } }));
+    else
+        QVERIFY(numbers.isEmpty());
+}
+
+void HistoryTest::numbersAreKeptWhileTheHistoryIsUnchanged()
+{
+    TestHome home;
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const qint64 today = HistoryTime::fromDateTime(now);
+    const QString other = QStringLiteral("+15550104477");
+    {
+        HistoryWriter w(home.historyFile());
+        insert(w, kSam, kLine, true, today - 1000);
+        insert(w, kSam, other, true, today - 1000);
+        insert(w, kSam, other, false, today - 900);
+        // Without a write-ahead log, a change in place can leave the file's size as it was.
+        w.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const QList<NumberInfo> before { { other, 2 }, { kLine, 1 } };
+    {
+        MessagesDB db;
+        QCOMPARE(SendingNumbers::cached(db, now, home.historyFile()), before);
+    }
+    const QDateTime modified = QFileInfo(home.historyFile()).lastModified();
+    const qint64 size = QFileInfo(home.historyFile()).size();
+    {
+        // Written in place, as the history's writer would, but without its switch back to a write-ahead log.
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(home.historyFile()).constData(), &writer), SQLITE_OK);
+        const QByteArray update = "UPDATE message SET destination_caller_id = '" + kLine.toUtf8() + "'";
+        QCOMPARE(sqlite3_exec(writer, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(writer);
+    }
+    QCOMPARE(QFileInfo(home.historyFile()).size(), size);
+    const auto touch = [&](const QDateTime &t) {
+        QFile f(home.historyFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+    };
+    touch(modified);
+    {
+        // Same size, same time: the last pass stands, ranked as of the new moment; the 90 days run on.
+        MessagesDB db;
+        QCOMPARE(SendingNumbers::cached(db, now, home.historyFile()), before);
+        QVERIFY(SendingNumbers::cached(db, now.addDays(91), home.historyFile()).isEmpty());
+    }
+    touch(modified.addSecs(1));
+    MessagesDB db;
+    QCOMPARE(SendingNumbers::cached(db, now, home.historyFile()), (QList<NumberInfo> { { kLine, 3 } }));
+}
+
+void HistoryTest::aSnapshotReadsOneStateOfTheHistory()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, QStringLiteral("+15550000001"), true, 1000);
+    MessagesDB db;
+    {
+        const MessagesDB::Snapshot snapshot(&db);
+        QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+        // Messages writes while the list is being read: the rest of the list reads what the first person saw.
+        insert(w, kSam, QStringLiteral("+15550000002"), true, 2000);
+        QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000001"));
+    }
+    QCOMPARE(db.thread(kSam, {})->line, QStringLiteral("+15550000002"));
+    // Without a reader there is nothing to hold.
+    const MessagesDB::Snapshot none(nullptr);
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)

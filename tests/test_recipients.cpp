@@ -223,6 +223,13 @@ void RecipientsTest::conversationLine_data()
         << "+4915112345678";
     QTest::newRow("on an e-mail account") << kSender << ann << "me@icloud.com" << true << "-"
                                           << "me@icloud.com";
+    QTest::newRow("another number written as synced rows write it")
+        << kSender << ann << "tel:+15559876543" << true
+        << "Your thread with them is on (555) 987-6543. Text them once by hand from (555) 123-4567 first."
+        << kOtherLine;
+    QTest::newRow("the sending number as an account") << kSender << ann << "P:+15551234567" << true << "-" << kSender;
+    QTest::newRow("an e-mail account as an account") << kSender << ann << "E:me@icloud.com" << true << "-"
+                                                     << "me@icloud.com";
     QTest::newRow("found by the contact's e-mail address")
         << kSender << "ann@example.com" << kOtherLine << true
         << "Your thread with them is on (555) 987-6543. Text them once by hand from (555) 123-4567 first."

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <ScriptParser.h>
+#include <ScriptReceiver.h>
+#include <SettlementQueue.h>
 #include <random>
 #include <sqlite3.h>
 
@@ -20,6 +22,9 @@ private slots:
     void refuses();
     void writerMakesAReadableHistory();
     void writerSchemaHasTheRealIndexes();
+    void scenarioRecordsTheShapesOfRealRows_data();
+    void scenarioRecordsTheShapesOfRealRows();
+    void settlementsKeepOutOfTheHistory();
 };
 
 void SimTest::roundTrip_data()
@@ -184,6 +189,92 @@ void SimTest::writerSchemaHasTheRealIndexes()
     QCOMPARE(std::get<QString>(types[0][1]), QStringLiteral("INTEGER"));
     QCOMPARE(std::get<QString>(types[1][1]), QStringLiteral("TEXT"));
     QCOMPARE(std::get<QString>(types[2][1]), QStringLiteral("INTEGER"));
+}
+
+void SimTest::scenarioRecordsTheShapesOfRealRows_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<MessagesDB::Value>("line"); // destination_caller_id as recorded
+    QTest::addColumn<bool>("handle"); // whether handle_id names the recipient
+    const MessagesDB::Value plain = QStringLiteral("+15559876543");
+    QTest::newRow("as given") << QByteArray("{}") << plain << true;
+    QTest::newRow("plain") << QByteArray(R"({"lineForm": "plain"})") << plain << true;
+    QTest::newRow("tel") << QByteArray(R"({"lineForm": "tel"})")
+                         << MessagesDB::Value(QStringLiteral("tel:+15559876543")) << true;
+    QTest::newRow("no line") << QByteArray(R"({"lineForm": "none"})") << MessagesDB::Value() << true;
+    QTest::newRow("typed on the phone") << QByteArray(R"({"withoutHandle": true})") << plain << false;
+    QTest::newRow("both") << QByteArray(R"({"lineForm": "tel", "withoutHandle": true, "line": "+15550104477"})")
+                          << MessagesDB::Value(QStringLiteral("tel:+15550104477")) << false;
+}
+
+void SimTest::scenarioRecordsTheShapesOfRealRows()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(MessagesDB::Value, line);
+    QFETCH(bool, handle);
+    const std::optional<Scenario> read
+        = Scenario::fromJson(R"({"lines": ["+15559876543"], "recipients": {"+15551234567": )" + rule + "}}");
+    QVERIFY(read);
+    // What the file says survives being written back.
+    QCOMPARE(Scenario::fromJson(read->toJson())->recipients, read->recipients);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chat.db"));
+    HistoryWriter w(path);
+    ScriptReceiver receiver(w, *read);
+    const QString script = MessagesTransport::script(QStringLiteral("+15551234567"), Service::iMessage, "Hi");
+    const qint64 row = receiver.receive(script, 1000).rowid;
+    MessagesDB db(path);
+    const auto rows = db.query(QStringLiteral("SELECT m.destination_caller_id, m.handle_id = h.ROWID, c.account_login "
+                                              "FROM message m JOIN chat_message_join j ON j.message_id = m.ROWID "
+                                              "JOIN chat c ON c.ROWID = j.chat_id JOIN chat_handle_join ch ON "
+                                              "ch.chat_id = c.ROWID JOIN handle h ON h.ROWID = ch.handle_id "
+                                              "WHERE m.ROWID = ? AND h.id = '+15551234567' AND c.style = 45"),
+        { Bind(row) });
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0], line);
+    QCOMPARE(rows[0][1], MessagesDB::Value(qint64(handle)));
+    if (std::holds_alternative<QString>(line))
+        QVERIFY(std::get<QString>(rows[0][2]).startsWith(QLatin1String("P:+1555")));
+}
+
+void SimTest::settlementsKeepOutOfTheHistory()
+{
+    QTemporaryDir dir;
+    const QString history = dir.filePath(QStringLiteral("Library/Messages/chat.db"));
+    const QString book = dir.filePath(QStringLiteral("Library/Messages/messages-sim-settlements.db"));
+    HistoryWriter::Message m;
+    m.handle = QStringLiteral("+15551234567");
+    m.line = QStringLiteral("+15559876543");
+    m.date = 1000;
+    {
+        HistoryWriter w(history);
+        const qint64 row = w.insertMessage(m);
+        SettlementQueue queue(book);
+        queue.enqueue(row, w.guidOf(row), 5000, { true, true, 0 });
+        queue.enqueue(row + 1, QStringLiteral("no such message"), 5000, { true, true, 0 });
+        QCOMPARE(queue.applyDue(w, 4999), 0);
+        QCOMPARE(queue.applyDue(w, 5000), 2);
+        QCOMPARE(queue.size(), 0);
+        MessagesDB db(history);
+        QVERIFY(db.sentRecord(m.handle, 0)->delivered);
+        // The history holds only Messages' own tables.
+        const auto tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                                    "NOT IN ('handle', 'message', 'chat', 'chat_handle_join', "
+                                                    "'chat_message_join', 'sqlite_sequence')"));
+        QVERIFY(tables.isEmpty());
+        queue.enqueue(row, w.guidOf(row), 6000, { false, false, 22 });
+    }
+    // A history made afresh reuses row numbers: the settlement owed to the old one's message lands nowhere.
+    for (const char *suffix : { "", "-wal", "-shm" })
+        QFile::remove(history + QLatin1String(suffix));
+    HistoryWriter w(history);
+    w.insertMessage(m);
+    SettlementQueue queue(book);
+    QCOMPARE(queue.applyDue(w, 6000), 1);
+    const auto record = MessagesDB(history).sentRecord(m.handle, 0);
+    QCOMPARE(record->error, 0);
+    QVERIFY(!record->sent);
 }
 
 QTEST_GUILESS_MAIN(SimTest)

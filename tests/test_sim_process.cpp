@@ -1,7 +1,9 @@
 // The Messages substitute as the real process Parlane runs on Linux, against a real history file.
 
 #include <AliasNumbers.h>
+#include <CountingKeepAwake.h>
 #include <HistoryTime.h>
+#include <HistoryWriter.h>
 #include <MessagesDB.h>
 #include <MessagesTransport.h>
 #include <ModelFixture.h>
@@ -14,8 +16,10 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
+#include <Runner.h>
 #include <Scenario.h>
 #include <SendResult.h>
+#include <SequenceRandomSource.h>
 #include <SimHome.h>
 #include <SystemClock.h>
 #include <qcoro/qcorotask.h>
@@ -26,6 +30,29 @@ namespace {
 
 const QString kSim = QStringLiteral(PARLANE_SIM_PATH);
 const QString kLine = QStringLiteral("+15559876543");
+const QString kOtherLine = QStringLiteral("+15550104477");
+// Recipients whose texts Messages records the ways real histories hold them.
+const QString kTelLine = QStringLiteral("+15550100201"); // line as "tel:+1…", on the other line
+const QString kNoLine = QStringLiteral("+15550100202"); // no line at all
+const QString kTypedOnPhone = QStringLiteral("+15550100203"); // recorded with handle_id 0
+
+Scenario realShapes()
+{
+    Scenario s;
+    s.lines = { kLine };
+    s.defaults.settleAfter = 300ms;
+    Scenario::Rule tel = s.defaults;
+    tel.line = kOtherLine;
+    tel.lineForm = Scenario::Rule::LineForm::Tel;
+    s.recipients.insert(kTelLine, tel);
+    Scenario::Rule none = s.defaults;
+    none.lineForm = Scenario::Rule::LineForm::None;
+    s.recipients.insert(kNoLine, none);
+    Scenario::Rule phone = s.defaults;
+    phone.withoutHandle = true;
+    s.recipients.insert(kTypedOnPhone, phone);
+    return s;
+}
 
 int runSim(const QString &home, const QStringList &args, QByteArray *out = nullptr)
 {
@@ -59,6 +86,8 @@ private slots:
     void slowHandOver();
     void freshMachineThenSeededSingleLine();
     void demoSeed();
+    void recordsAsRealHistoriesHoldThem();
+    void aRunFindsPhoneTypedRecordsAndPausesOnATelLine();
 };
 
 void SimProcessTest::sendRecordSettleWait()
@@ -236,6 +265,106 @@ void SimProcessTest::demoSeed()
     QByteArray out;
     QCOMPARE(runSim(home.path(), { QStringLiteral("show") }, &out), 0);
     QVERIFY(out.contains("+15550100101\tiMessage\t+15559876543"));
+}
+
+void SimProcessTest::recordsAsRealHistoriesHoldThem()
+{
+    ModelFixture f;
+    installScenario(f.home, realShapes());
+    SystemClock clock;
+    {
+        // An older conversation on the other line with the person whose next text names no line.
+        HistoryWriter w(f.home.historyFile());
+        HistoryWriter::Message m;
+        m.handle = kNoLine;
+        m.line = kOtherLine;
+        m.date = HistoryTime::fromDateTime(clock.now().addDays(-1));
+        m.sent = m.delivered = true;
+        w.insertMessage(m);
+    }
+    ProcessScriptRunner runner(kSim, { QStringLiteral("--home"), f.home.path() });
+    MessagesTransport transport(runner);
+    const qint64 since = HistoryTime::fromDateTime(clock.now());
+    for (const QString &phone : { kTelLine, kNoLine, kTypedOnPhone })
+        QCOMPARE(QCoro::waitFor(refusalOf(transport.send(phone, Service::iMessage, QStringLiteral("Hi")))),
+            std::optional<QString>());
+
+    {
+        // Recorded as Messages would, not as the reader shows it.
+        MessagesDB db;
+        const auto raw = db.query(QStringLiteral("SELECT m.handle_id, m.destination_caller_id FROM message m WHERE "
+                                                 "m.date >= ? ORDER BY m.ROWID"),
+            { Bind(since) });
+        QCOMPARE(raw.size(), 3);
+        QCOMPARE(raw[0][1], MessagesDB::Value(QStringLiteral("tel:") + kOtherLine));
+        QCOMPARE(raw[1][1], MessagesDB::Value());
+        QCOMPARE(raw[2][0], MessagesDB::Value(qint64(0)));
+        const auto login = db.query(
+            QStringLiteral("SELECT account_login FROM chat WHERE chat_identifier = ?"), { Bind(kTypedOnPhone) });
+        QCOMPARE(login.first().first(), MessagesDB::Value(QStringLiteral("P:") + kLine));
+    }
+
+    const auto record
+        = [&](const QString &phone) { return QCoro::waitFor(MessagesDB::waitForRecord(clock, phone, since, 20)); };
+    QCOMPARE(record(kTelLine), (std::optional<SentRecord>(SentRecord { "iMessage", kOtherLine, 0, true, true })));
+    QCOMPARE(record(kNoLine), (std::optional<SentRecord>(SentRecord { "iMessage", QString(), 0, true, true })));
+    QCOMPARE(record(kTypedOnPhone), (std::optional<SentRecord>(SentRecord { "iMessage", kLine, 0, true, true })));
+
+    f.store->add("tel", "Tess", "Ford", kTelLine);
+    f.store->add("none", "Nina", "Gray", kNoLine);
+    f.store->add("phone", "Paul", "Hart", kTypedOnPhone);
+    AppModel &m = f.makeModel();
+    AppConfig c = m.config();
+    c.selectedGroupID = kAllContactsID;
+    c.senderNumber = kLine;
+    m.setConfig(c);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QHash<QString, Recipient> byID;
+    for (const Recipient &r : m.recipients()->recipients())
+        byID.insert(r.id, r);
+    const QString onOtherLine = QStringLiteral(
+        "Your thread with them is on (555) 010-4477. Text them once by hand from (555) 987-6543 first.");
+    QCOMPARE(byID["tel"].thread, (std::optional<ThreadInfo>(ThreadInfo { "iMessage", kOtherLine })));
+    QCOMPARE(byID["tel"].issue, onOtherLine);
+    // The newest text names no line; the one before it does.
+    QCOMPARE(byID["none"].thread, (std::optional<ThreadInfo>(ThreadInfo { "iMessage", kOtherLine })));
+    QCOMPARE(byID["none"].issue, onOtherLine);
+    QCOMPARE(byID["phone"].thread, (std::optional<ThreadInfo>(ThreadInfo { "iMessage", kLine })));
+    QCOMPARE(byID["phone"].issue, std::optional<QString>());
+}
+
+void SimProcessTest::aRunFindsPhoneTypedRecordsAndPausesOnATelLine()
+{
+    TestHome home;
+    installScenario(home, realShapes());
+    ProcessScriptRunner scripts(kSim, { QStringLiteral("--home"), home.path() });
+    MessagesTransport transport(scripts);
+    SystemClock clock;
+    SequenceRandomSource random;
+    CountingKeepAwake awake;
+    Runner runner(transport, clock, random, awake);
+    AppConfig config;
+    config.senderNumber = kLine;
+    config.delayMin = config.delayMax = 0.05;
+    config.quietStart = QStringLiteral("00:00");
+    config.quietEnd = QStringLiteral("23:59");
+    config.verifyWait = 20;
+    runner.start(QStringLiteral("Real shapes"),
+        { { QStringLiteral("Paul"), kTypedOnPhone, QStringLiteral("Hi Paul") },
+            { QStringLiteral("Tess"), kTelLine, QStringLiteral("Hi Tess") },
+            { QStringLiteral("Nina"), kNoLine, QStringLiteral("Hi Nina") } },
+        config);
+    QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::paused, 30000);
+    QCOMPARE(runner.message(),
+        QStringLiteral(
+            "Tess got it from (555) 010-4477, not (555) 987-6543. Fix the line on your iPhone, then resume."));
+    QCOMPARE(runner.log().size(), 2);
+    QCOMPARE(runner.log()[0].status, QStringLiteral("sent"));
+    QCOMPARE(runner.log()[0].line, kLine);
+    QCOMPARE(runner.log()[1].status, QStringLiteral("sent"));
+    QCOMPARE(runner.log()[1].line, kOtherLine);
+    runner.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::done, 10000);
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <FreshUuid.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -20,7 +21,7 @@ struct LogEntry
     Q_PROPERTY(QString detail MEMBER detail)
 
 public:
-    QUuid id = QUuid::createUuid();
+    QUuid id = freshUuid();
     QDateTime time;
     QString batch;
     QString name;

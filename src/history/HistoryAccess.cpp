@@ -3,6 +3,7 @@
 #include "AliasNumbers.h"
 #include "HistoryLog.h"
 #include "MessagesDB.h"
+#include "SendingNumbers.h"
 
 #include <Clock.h>
 #include <QPointer>
@@ -26,7 +27,7 @@ Discovery discover(const QDateTime &now, const AliasSource *aliases)
     try {
         // The reader lives only for this check; leaving the scope closes the connection.
         MessagesDB db;
-        d.candidates = db.numbers(now);
+        d.candidates = SendingNumbers::cached(db, now, MessagesDB::location());
     } catch (const DBError &e) {
         // Expected without Full Disk Access, and shown in the window: not worth a warning.
         qCInfo(lcHistory) << "history check:" << e.description() << (e.busy() ? "(locked)" : "");

@@ -1,6 +1,8 @@
 #include "MessagesDB.h"
 
+#include "HistoryLine.h"
 #include "HistoryTime.h"
+#include "SendingNumbers.h"
 
 #include <Clock.h>
 #include <Phone.h>
@@ -10,6 +12,8 @@
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <QVarLengthArray>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace std::chrono_literals;
@@ -36,10 +40,11 @@ QString &locationStore()
 
 QString placeholders(qsizetype n)
 {
-    QStringList q;
+    QString q;
+    q.reserve(2 * n);
     for (qsizetype i = 0; i < n; ++i)
-        q.append(QStringLiteral("?"));
-    return q.join(QLatin1Char(','));
+        q.append(i ? QLatin1String(",?") : QLatin1String("?"));
+    return q;
 }
 
 QString textOr(const MessagesDB::Value &v)
@@ -54,6 +59,20 @@ std::optional<qint64> intOf(const MessagesDB::Value &v)
     if (const qint64 *i = std::get_if<qint64>(&v))
         return *i;
     return std::nullopt;
+}
+
+MessagesDB::Value valueOf(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_TEXT:
+        if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))
+            return QString::fromUtf8(text);
+        return std::monostate {};
+    default:
+        return std::monostate {};
+    }
 }
 
 } // namespace
@@ -86,13 +105,6 @@ MessagesDB::MessagesDB(const QString &path)
         db = nullptr;
         throw DBError(DBError::Open, message);
     }
-    // Read through a memory map rather than copying every page: a thread lookup touches one row per message
-    // of the conversation, all over a history of hundreds of megabytes. A setting SQLite refuses leaves the
-    // ordinary reads in place.
-    sqlite3_stmt *mmap = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA mmap_size=1073741824", -1, &mmap, nullptr) == SQLITE_OK)
-        sqlite3_step(mmap);
-    sqlite3_finalize(mmap);
     // Messages writes while we read; a lock it holds for a moment is waited out briefly rather than
     // failing the read, short enough that the window never stalls on it.
     sqlite3_busy_timeout(db, 100);
@@ -113,6 +125,20 @@ MessagesDB::~MessagesDB()
         sqlite3_close(db);
 }
 
+MessagesDB::Snapshot::Snapshot(MessagesDB *reader)
+{
+    // Deferred: the lock is taken by the first question. Without the transaction each statement still reads
+    // on its own, so a failure here is not one.
+    if (reader && reader->db && sqlite3_exec(reader->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_reader = reader;
+}
+
+MessagesDB::Snapshot::~Snapshot()
+{
+    if (m_reader)
+        sqlite3_exec(m_reader->db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void MessagesDB::finalizeStatements()
 {
     for (sqlite3_stmt *stmt : std::as_const(m_statements))
@@ -120,19 +146,38 @@ void MessagesDB::finalizeStatements()
     m_statements.clear();
 }
 
-QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &binds)
+sqlite3_stmt *MessagesDB::statement(const QString &sql)
 {
     sqlite3_stmt *stmt = m_statements.value(sql);
-    if (!stmt) {
-        const QByteArray sqlUtf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            const bool busy = isBusy(db);
-            sqlite3_finalize(stmt);
-            throw DBError(DBError::Query, message, busy);
-        }
-        m_statements.insert(sql, stmt);
+    if (stmt)
+        return stmt;
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(db);
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message, busy);
     }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+void MessagesDB::step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *stmt = statement(sql);
+    // Ends the statement's read transaction however the stepping ends, as finalizing did, and forgets this
+    // call's values.
+    struct Reset
+    {
+        sqlite3_stmt *stmt;
+        ~Reset()
+        {
+            if (stmt) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+        }
+    } reset { stmt };
     int index = 1;
     for (const Bind &b : binds) {
         if (const QString *s = std::get_if<QString>(&b)) {
@@ -143,44 +188,88 @@ QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &
         }
         ++index;
     }
-    QList<Row> rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(stmt);
-        Row row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row.append(qint64(sqlite3_column_int64(stmt, c)));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                if (text)
-                    row.append(QString::fromUtf8(text));
-                else
-                    row.append(std::monostate{});
-                break;
-            }
-            default:
-                row.append(std::monostate{});
-            }
-        }
-        rows.append(row);
+        if (!row(stmt))
+            return;
     }
     if (rc != SQLITE_DONE) {
         // A statement that failed is not reused.
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         const bool busy = isBusy(db);
         m_statements.remove(sql);
+        reset.stmt = nullptr;
         sqlite3_finalize(stmt);
         throw DBError(DBError::Query, message, busy);
     }
-    // Ends the statement's read transaction now, as finalizing did, and forgets this call's values.
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+}
+
+QList<MessagesDB::Row> MessagesDB::query(const QString &sql, const QList<Bind> &binds)
+{
+    QList<Row> rows;
+    step(sql, binds, [&](sqlite3_stmt *stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        Row row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(valueOf(stmt, c));
+        rows.append(row);
+        return true;
+    });
     return rows;
 }
+
+// The newest error-free message of one chat, walked from the chat's (chat_id, message_date, message_id)
+// index backwards: rows come newest first by message_date, and among equal dates by falling message_id.
+struct MessagesDB::Newest
+{
+    struct Pick
+    {
+        qint64 date = 0;
+        QString service;
+        QString line;
+        bool found = false;
+    };
+    Pick newest;
+    Pick withLine; // the newest that names a line
+    // The walk orders by message_date; its answer stands for message.date only where the two agree.
+    bool trustworthy = true;
+
+    // Takes one row (message_date, date, service, line); false once nothing later can change the answer.
+    bool take(sqlite3_stmt *s)
+    {
+        if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || sqlite3_column_type(s, 1) != SQLITE_INTEGER
+            || sqlite3_column_int64(s, 0) != sqlite3_column_int64(s, 1)) {
+            trustworthy = false;
+            return false;
+        }
+        const qint64 date = sqlite3_column_int64(s, 1);
+        if (withLine.found && date != withLine.date)
+            return false;
+        // Among messages of one date the specified query keeps the one it meets first, the lowest ROWID:
+        // the last of the group here.
+        if (!newest.found || date == newest.date) {
+            newest.date = date;
+            newest.service = textAt(s, 2);
+            newest.found = true;
+        }
+        const QString line = HistoryLine::folded(textAt(s, 3));
+        if (!line.isEmpty()) {
+            withLine.date = date;
+            withLine.line = line;
+            withLine.found = true;
+        }
+        return true;
+    }
+
+    static QString textAt(sqlite3_stmt *s, int column)
+    {
+        if (sqlite3_column_type(s, column) != SQLITE_TEXT)
+            return QString();
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+        return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
+    }
+};
 
 std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QStringList &ids)
 {
@@ -188,44 +277,176 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
     handles += ids;
     for (const QString &id : ids)
         handles.append(id.toLower());
-    const QString sql = QStringLiteral("SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
-                                       "JOIN handle h ON h.ROWID = ch.handle_id\n"
-                                       "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
-                                       "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-                                       "JOIN message m ON m.ROWID = j.message_id\n"
-                                       "WHERE h.id IN (")
-        + placeholders(handles.size()) + QStringLiteral(") AND m.error = 0\nORDER BY m.date DESC LIMIT 1");
     QList<Bind> binds;
     for (const QString &h : handles)
         binds.append(h);
-    const QList<Row> rows = query(sql, binds);
+
+    // One statement answers nearly every lookup: the messages of each one-to-one chat's newest error-free
+    // date, found by walking the chat's (chat_id, message_date, message_id) index backwards, in the order the
+    // specified query meets them (so that a tie in date goes to the same message). Only when the newest
+    // names no line are the chats walked further.
+    {
+        bool trusted = true;
+        bool found = false;
+        qint64 newestDate = 0;
+        QString service, line;
+        QVarLengthArray<qint64, 8> seen;
+        qint64 lastChat = -1;
+        step(
+            QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
+                           "FROM handle h\n"
+                           "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                           "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                           "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
+                           "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
+                           "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
+                           "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
+                           "WHERE h.id IN (")
+                + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID, j.message_id"),
+            binds, [&](sqlite3_stmt *s) {
+                if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || sqlite3_column_type(s, 2) != SQLITE_INTEGER
+                    || sqlite3_column_int64(s, 1) != sqlite3_column_int64(s, 2)) {
+                    trusted = false;
+                    return false;
+                }
+                const qint64 chat = sqlite3_column_int64(s, 0);
+                // The first row of a chat is its newest message; a chat met again through another handle
+                // has been counted.
+                if (chat == lastChat || std::find(seen.cbegin(), seen.cend(), chat) != seen.cend())
+                    return true;
+                lastChat = chat;
+                seen.append(chat);
+                const qint64 date = sqlite3_column_int64(s, 2);
+                if (!found || date > newestDate) {
+                    found = true;
+                    newestDate = date;
+                    service = Newest::textAt(s, 3);
+                    line = HistoryLine::folded(Newest::textAt(s, 4));
+                }
+                return true;
+            });
+        if (!trusted)
+            return threadAsSpecified(handles);
+        if (!found)
+            return std::nullopt;
+        if (!line.isEmpty())
+            return ThreadInfo { service, line };
+    }
+
+    // The person's one-to-one chats in the order the specified query meets them, so that a tie in date
+    // between two chats goes to the same one.
+    QList<qint64> chats;
+    step(QStringLiteral("SELECT ch.chat_id FROM handle h\n"
+                        "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                        "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                        "WHERE h.id IN (")
+            + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID"),
+        binds, [&](sqlite3_stmt *s) {
+            const qint64 chat = sqlite3_column_int64(s, 0);
+            if (!chats.contains(chat))
+                chats.append(chat);
+            return true;
+        });
+
+    Newest::Pick newest, withLine;
+    for (const qint64 chat : std::as_const(chats)) {
+        Newest walk;
+        step(QStringLiteral("SELECT j.message_date, m.date, m.service, m.destination_caller_id\n"
+                            "FROM chat_message_join j JOIN message m ON m.ROWID = j.message_id\n"
+                            "WHERE j.chat_id = ? AND m.error = 0\n"
+                            "ORDER BY j.message_date DESC, j.message_id DESC"),
+            { Bind(chat) }, [&](sqlite3_stmt *s) { return walk.take(s); });
+        if (!walk.trustworthy)
+            return threadAsSpecified(handles);
+        if (walk.newest.found && (!newest.found || walk.newest.date > newest.date))
+            newest = walk.newest;
+        if (walk.withLine.found && (!withLine.found || walk.withLine.date > withLine.date))
+            withLine = walk.withLine;
+    }
+    if (!newest.found)
+        return std::nullopt;
+    return ThreadInfo { newest.service, withLine.line };
+}
+
+std::optional<ThreadInfo> MessagesDB::threadAsSpecified(const QStringList &handles)
+{
+    QList<Bind> binds;
+    for (const QString &h : handles)
+        binds.append(h);
+    const QString joins = QStringLiteral("SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
+                                         "JOIN handle h ON h.ROWID = ch.handle_id\n"
+                                         "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                                         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+                                         "JOIN message m ON m.ROWID = j.message_id\n"
+                                         "WHERE h.id IN (")
+        + placeholders(handles.size()) + QStringLiteral(") AND m.error = 0");
+    const QString order = QStringLiteral("\nORDER BY m.date DESC LIMIT 1");
+    const QList<Row> rows = query(joins + order, binds);
     if (rows.isEmpty())
         return std::nullopt;
     const Row &r = rows.first();
-    return ThreadInfo{r.size() > 0 ? textOr(r[0]) : QString(), r.size() > 1 ? textOr(r[1]) : QString()};
+    ThreadInfo info { r.size() > 0 ? textOr(r[0]) : QString(),
+        HistoryLine::folded(r.size() > 1 ? textOr(r[1]) : QString()) };
+    if (info.line.isEmpty()) {
+        // The same fold, in SQL: a line that is nothing but a prefix names no line either.
+        const QList<Row> named = query(joins
+                + QStringLiteral(" AND typeof(m.destination_caller_id) = 'text'"
+                                 " AND m.destination_caller_id <> ''"
+                                 " AND lower(m.destination_caller_id) NOT IN ('tel:', 'p:', 'e:')")
+                + order,
+            binds);
+        if (!named.isEmpty() && named.first().size() > 1)
+            info.line = HistoryLine::folded(textOr(named.first()[1]));
+    }
+    return info;
 }
 
 std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 since)
 {
     const QStringList handles = phoneHandleVariants(phone);
-    const QString sql = QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, m.is_delivered "
-                                       "FROM message m\n"
-                                       "JOIN handle h ON m.handle_id = h.ROWID\n"
-                                       "WHERE h.id IN (")
-        + placeholders(handles.size())
-        + QStringLiteral(") AND m.is_from_me = 1 AND m.date >= ?\nORDER BY m.date DESC LIMIT 1");
     QList<Bind> binds;
     for (const QString &h : handles)
         binds.append(h);
     binds.append(since);
-    const QList<Row> rows = query(sql, binds);
+    QList<Row> rows = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, "
+                                           "m.is_delivered, m.date FROM message m\n"
+                                           "JOIN handle h ON m.handle_id = h.ROWID\n"
+                                           "WHERE h.id IN (")
+            + placeholders(handles.size())
+            + QStringLiteral(") AND m.is_from_me = 1 AND m.date >= ?\nORDER BY m.date DESC LIMIT 1"),
+        binds);
+    // Texts typed on another device have no handle; only their chat tells whom they went to. Each of the
+    // person's one-to-one chats is read from its date index, only as far back as `since` (the unary plus
+    // keeps SQLite from starting at every handle-less message since then instead, the user's group
+    // messages among them).
+    QList<Bind> chatBinds { Bind(since) };
+    for (const QString &h : handles)
+        chatBinds.append(h);
+    chatBinds.append(since);
+    const QList<Row> unhandled
+        = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, m.is_delivered, m.date "
+                               "FROM handle h\n"
+                               "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                               "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                               "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date >= ?\n"
+                               "JOIN message m ON m.ROWID = j.message_id\n"
+                               "WHERE h.id IN (")
+                + placeholders(handles.size())
+                + QStringLiteral(") AND +m.handle_id = 0 AND m.is_from_me = 1 AND +m.date >= ?\n"
+                                 "ORDER BY m.date DESC LIMIT 1"),
+            chatBinds);
+    if (!unhandled.isEmpty()) {
+        const auto dateOf = [](const Row &r) { return r.size() > 5 ? intOf(r[5]) : std::nullopt; };
+        if (rows.isEmpty() || dateOf(unhandled.first()) > dateOf(rows.first()))
+            rows = unhandled;
+    }
     if (rows.isEmpty())
         return std::nullopt;
     const Row &r = rows.first();
-    auto col = [&](int i) { return i < r.size() ? r[i] : Value{}; };
+    auto col = [&](int i) { return i < r.size() ? r[i] : Value {}; };
     SentRecord rec;
     rec.service = textOr(col(0));
-    rec.line = textOr(col(1));
+    rec.line = HistoryLine::folded(textOr(col(1)));
     rec.error = intOf(col(2)).value_or(0);
     rec.sent = intOf(col(3)).value_or(0) != 0;
     rec.delivered = intOf(col(4)).value_or(0) != 0;
@@ -250,22 +471,62 @@ QList<NumberInfo> mergedLines(const QList<NumberInfo> &lines)
 
 QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
 {
-    const qint64 cutoff = HistoryTime::fromDateTime(now) - 7776000000000000LL;
-    const QList<Row> rows = query(QStringLiteral("SELECT destination_caller_id, COUNT(*) FROM message\n"
-                                                 "WHERE destination_caller_id LIKE '+%' GROUP BY 1\n"
-                                                 "HAVING MAX(CASE WHEN is_from_me = 1 THEN date END) >= ?\n"
-                                                 "ORDER BY 2 DESC LIMIT 6"),
-                                  {Bind(cutoff)});
-    QList<NumberInfo> out;
-    for (const Row &r : rows) {
-        if (r.size() < 2)
-            continue;
-        const QString *number = std::get_if<QString>(&r[0]);
-        const qint64 *count = std::get_if<qint64>(&r[1]);
-        if (number && count)
-            out.append({*number, *count});
-    }
-    return mergedLines(out);
+    return mergedLines(SendingNumbers::ranked(lineUse(), now));
+}
+
+QList<LineUse> MessagesDB::lineUse()
+{
+    // Grouped as the rows go by, instead of sorting the whole table by line as GROUP BY does: a history has
+    // a handful of lines, and there is no index on the line. Rows are read as bytes, without a text made for
+    // each.
+    struct Use
+    {
+        QByteArray line;
+        qint64 count = 0;
+        std::optional<qint64> lastSent;
+    };
+    QList<Use> uses;
+    QHash<QByteArray, qsizetype> byLine;
+    qsizetype last = -1;
+    step(QStringLiteral("SELECT destination_caller_id, is_from_me, date FROM message"), {}, [&](sqlite3_stmt *s) {
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT)
+            return true;
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        qsizetype size = sqlite3_column_bytes(s, 0);
+        if (!text)
+            return true;
+        const qsizetype prefix = HistoryLine::prefixLength(QByteArrayView(text, size));
+        text += prefix;
+        size -= prefix;
+        if (size == 0 || *text != '+')
+            return true;
+        const bool sameAsLast
+            = last >= 0 && uses[last].line.size() == size && std::memcmp(uses[last].line.constData(), text, size) == 0;
+        if (!sameAsLast) {
+            const auto found = byLine.constFind(QByteArray::fromRawData(text, size));
+            if (found == byLine.cend()) {
+                last = uses.size();
+                uses.append(Use { QByteArray(text, size), 0, std::nullopt });
+                byLine.insert(uses[last].line, last);
+            } else {
+                last = *found;
+            }
+        }
+        Use &use = uses[last];
+        ++use.count;
+        if (sqlite3_column_type(s, 1) == SQLITE_INTEGER && sqlite3_column_int64(s, 1) == 1
+            && sqlite3_column_type(s, 2) == SQLITE_INTEGER) {
+            const qint64 date = sqlite3_column_int64(s, 2);
+            if (!use.lastSent || date > *use.lastSent)
+                use.lastSent = date;
+        }
+        return true;
+    });
+    QList<LineUse> out;
+    out.reserve(uses.size());
+    for (const Use &u : std::as_const(uses))
+        out.append(LineUse { QString::fromUtf8(u.line), u.count, u.lastSent });
+    return out;
 }
 
 // A function rather than a lambda: g++ 12 destroys the captures of a lambda written inside an awaited

@@ -2,6 +2,7 @@
 
 #include "Bind.h"
 #include "DBError.h"
+#include "LineUse.h"
 #include "NumberInfo.h"
 #include "SentRecord.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <ThreadInfo.h>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
@@ -35,11 +37,32 @@ public:
     MessagesDB &operator=(const MessagesDB &) = delete;
 
     QList<Row> query(const QString &sql, const QList<Bind> &binds = {});
+    // The service of the newest error-free message in the one-to-one chats with the person, and the line of
+    // the newest error-free one that names a line. Lines are folded (HistoryLine).
     std::optional<ThreadInfo> thread(const QString &phone, const QStringList &ids);
+    // The newest message the user sent to the number at or after `since`, also one typed on another device
+    // (recorded without a handle, found through the person's one-to-one chat).
     std::optional<SentRecord> sentRecord(const QString &phone, qint64 since);
     // Candidate sending numbers of the last 90 days, most used first, at most six, each normalised so that a
     // line the history writes in two ways is one candidate. `now` is the current time.
     QList<NumberInfo> numbers(const QDateTime &now);
+    // Every phone line of the history with its use, in one pass over the messages; numbers() ranks these.
+    QList<LineUse> lineUse();
+
+    // While a Snapshot lives, the reader's questions read one state of the history, and the read lock is
+    // taken once for all of them instead of once per statement (a third of a list load's lookups). For a
+    // group of questions asked at once; a null reader makes it do nothing.
+    class Snapshot
+    {
+    public:
+        explicit Snapshot(MessagesDB *reader);
+        ~Snapshot();
+        Snapshot(const Snapshot &) = delete;
+        Snapshot &operator=(const Snapshot &) = delete;
+
+    private:
+        MessagesDB *m_reader = nullptr;
+    };
 
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
     // The polls run on worker threads; the caller's thread only waits.
@@ -54,7 +77,13 @@ public:
 private:
     // One poll of waitForRecord, with a reader of its own.
     static std::optional<SentRecord> pollRecord(const QString &phone, qint64 since);
+    struct Newest;
     void finalizeStatements();
+    sqlite3_stmt *statement(const QString &sql);
+    // Steps the statement, handing each row to `row` until it returns false; the statement is then reset
+    // for its next use. Throws DBError as query() does.
+    void step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row);
+    std::optional<ThreadInfo> threadAsSpecified(const QStringList &handles);
 
     sqlite3 *db = nullptr;
     // Statements stay prepared for the reader's lifetime: a list load asks the same question, with other

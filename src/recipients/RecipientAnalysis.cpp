@@ -1,5 +1,6 @@
 #include "RecipientAnalysis.h"
 
+#include <HistoryLine.h>
 #include <Phone.h>
 
 #include <QCollator>
@@ -56,7 +57,7 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
                     r.issue = kNewThread;
                 } else {
                     r.thread = thread;
-                    if (thread->line.startsWith(QLatin1Char('+')) && !sender.isEmpty() && !sameLine(thread->line, sender))
+                    if (HistoryLine::isOtherNumber(thread->line, sender))
                         r.issue = QStringLiteral("Your thread with them is on ") + displayPhone(thread->line)
                             + QStringLiteral(". Text them once by hand from ") + displayPhone(sender)
                             + QStringLiteral(" first.");

@@ -53,6 +53,8 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
         qCDebug(lcContacts) << "recipients without the history:" << e.description();
     }
 
+    // The list's lookups read one state of the history: one read lock for the list, not one per statement.
+    const MessagesDB::Snapshot snapshot(db.get());
     const QSet<QString> sent = sentPhones(batch);
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();

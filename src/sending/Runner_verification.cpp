@@ -3,6 +3,7 @@
 #include "SendingLog.h"
 
 #include <Clock.h>
+#include <HistoryLine.h>
 #include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <Phone.h>
@@ -140,8 +141,7 @@ void Runner::countOutcome(const LogEntry &entry)
 QCoro::Task<bool> Runner::checkLine(QString name, LogEntry entry, AppConfig config)
 {
     // E-mail accounts and unknown lines are never the wrong line.
-    if (!entry.line.startsWith(QLatin1Char('+')) || config.senderNumber.isEmpty()
-        || sameLine(entry.line, config.senderNumber))
+    if (!HistoryLine::isOtherNumber(entry.line, config.senderNumber))
         co_return true;
     co_return co_await pause(name + QStringLiteral(" got it from ") + displayPhone(entry.line)
         + QStringLiteral(", not ") + displayPhone(config.senderNumber)

@@ -168,7 +168,8 @@ QList<DemoAddressBook::Person> DemoAddressBook::people()
     // Numbers typed the ways people type them; 555-01xx numbers are set aside for fiction.
     const Extra extras[] = {
         { "Ines", "Moreau", "", "", "+1 555 010 0113", "IPHONE", "", { bookClub() } },
-        { "Jonas", "Berg", "", "", "(555) 010-0114", "CELL", "", { bookClub(), runningClub() } },
+        // Known to Messages only by e-mail (the demo history's e-mail-only conversation).
+        { "Jonas", "Berg", "", "", "(555) 010-0114", "CELL", "jonas.berg@example.com", { bookClub(), runningClub() } },
         // An e-mail address but no phone: listed, never texted.
         { "Pat", "Quinn", "", "", "", "", "pat.quinn@example.com", { bookClub() } },
         { "Kate", "Lee", "", "", "555.010.0116", "CELL", "", { family() } },

@@ -31,6 +31,11 @@ const QStringList &DemoSeed::defaultLines()
     return lines;
 }
 
+QStringList DemoSeed::groupChatMembers()
+{
+    return { QStringLiteral("+15550100103"), QStringLiteral("+15550100106"), QStringLiteral("+15550100107") };
+}
+
 QList<DemoSeed::Person> DemoSeed::people()
 {
     // 555-01xx numbers are set aside for fiction.
@@ -59,7 +64,7 @@ Scenario DemoSeed::scenario(const QStringList &lines)
     Scenario s;
     s.lines = lines;
     s.registered = lines;
-    s.registered.append(QStringLiteral("demo.user@example.com"));
+    s.registered.append(emailAccount());
     s.selected = lines.mid(0, 1);
     s.defaults.settleAfter = std::chrono::milliseconds(3000);
     // Frank has an Android phone: iMessage fails with 22, SMS goes through.
@@ -118,11 +123,42 @@ bool DemoSeed::seed(const SimHome &home, const QStringList &lines, const QDateTi
         HistoryWriter::Message mail;
         mail.handle = QStringLiteral("ann.lee@example.com");
         mail.text = QStringLiteral("Sent from my laptop");
-        mail.line = QStringLiteral("demo.user@example.com");
+        mail.line = emailAccount();
         mail.date = today - 20 * kDay;
         mail.sent = true;
         mail.delivered = true;
         writer.insertMessage(mail);
+        // Jonas and the user have only ever written by e-mail: his thread is on the e-mail account.
+        const QStringList mailTexts { QStringLiteral("Got the book, thanks!"), QStringLiteral("Enjoy it 📚") };
+        for (int i = 0; i < mailTexts.size(); ++i) {
+            HistoryWriter::Message m;
+            m.handle = emailOnlyAddress();
+            m.text = mailTexts.at(i);
+            m.line = emailAccount();
+            m.fromMe = i % 2 == 1;
+            m.date = today - (12 - i) * kDay;
+            m.sent = m.fromMe;
+            m.delivered = true;
+            writer.insertMessage(m);
+        }
+        // The Book Club's group chat on the second line, newer than every one-to-one thread: a group chat is
+        // nobody's thread, so its members' lines stay those of their own conversations.
+        const QStringList groupTexts { QStringLiteral("Book Club on Thursday, 7 at mine?"), QStringLiteral("I'm in!"),
+            QStringLiteral("Can someone bring snacks?"), QStringLiteral("On it 🍪") };
+        const QStringList members = groupChatMembers();
+        for (int i = 0; i < groupTexts.size(); ++i) {
+            HistoryWriter::Message m;
+            m.groupName = QStringLiteral("Book Club");
+            m.groupMembers = members;
+            m.fromMe = i % 2 == 0;
+            m.handle = m.fromMe ? QString() : members.at(i % members.size());
+            m.text = groupTexts.at(i);
+            m.line = lines.value(1, lines.first());
+            m.date = today - (4 - i) * kDay / 4;
+            m.sent = m.fromMe;
+            m.delivered = true;
+            writer.insertMessage(m);
+        }
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
         return false;

@@ -9,8 +9,9 @@
 
 class SimHome;
 
-// A demo home: a history with conversations on the user's lines, the registered numbers, a scenario in
-// which one friend has no iMessage and one thread leaves from the second line, and the address book.
+// A demo home: a history with conversations on the user's lines, the Book Club's group chat, a friend known
+// to Messages only by e-mail, the registered numbers, a scenario in which one friend has no iMessage and one
+// thread leaves from the second line, and the address book.
 class DemoSeed
 {
 public:
@@ -27,6 +28,12 @@ public:
     };
 
     static const QStringList &defaultLines();
+    // The user's e-mail account, registered with Messages beside the numbers.
+    static QString emailAccount() { return QStringLiteral("demo.user@example.com"); }
+    // A Book Club member whose only conversation is by e-mail, on the user's e-mail account.
+    static QString emailOnlyAddress() { return QStringLiteral("jonas.berg@example.com"); }
+    // The members of the Book Club's group chat, by number.
+    static QStringList groupChatMembers();
     static QList<Person> people();
     static Scenario scenario(const QStringList &lines);
 

@@ -1,5 +1,6 @@
 #include "HistoryWriter.h"
 
+#include <HistoryLine.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +126,11 @@ public:
         return false;
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
+    }
 
 private:
     [[noreturn]] void fail() const { throw std::runtime_error(sqlite3_errmsg(m_db)); }
@@ -169,11 +175,22 @@ private:
     bool m_done = false;
 };
 
-QString accountFor(const QString &line)
+// The account columns as Messages fills them: "p:" or "e:" and the bare line on a message, "P:" or "E:" on
+// its chat's login.
+QString accountFor(const QString &line, bool login = false)
 {
-    if (line.isEmpty())
+    const QString bare = HistoryLine::folded(line);
+    if (bare.isEmpty())
         return QString();
-    return (line.startsWith(QLatin1Char('+')) ? QStringLiteral("p:") : QStringLiteral("e:")) + line;
+    const bool phone = bare.startsWith(QLatin1Char('+'));
+    return (login ? (phone ? QStringLiteral("P:") : QStringLiteral("E:"))
+                  : (phone ? QStringLiteral("p:") : QStringLiteral("e:")))
+        + bare;
+}
+
+QString loginFor(const QString &line)
+{
+    return accountFor(line, true);
 }
 
 } // namespace
@@ -215,38 +232,65 @@ qint64 HistoryWriter::insertMessage(const Message &m)
 {
     Transaction t(m_db);
 
-    Statement(m_db, "INSERT OR IGNORE INTO handle (id, service, uncanonicalized_id) VALUES (?, ?, ?)")
-        .bind(1, m.handle)
-        .bind(2, m.service)
-        .bind(3, m.handle)
-        .step();
-    Statement findHandle(m_db, "SELECT ROWID FROM handle WHERE id = ? AND service = ?");
-    findHandle.bind(1, m.handle).bind(2, m.service);
-    if (!findHandle.step())
-        throw std::runtime_error("handle row missing after insert");
-    const qint64 handleId = findHandle.integer(0);
+    auto handleRow = [&](const QString &id) {
+        Statement(m_db, "INSERT OR IGNORE INTO handle (id, service, uncanonicalized_id) VALUES (?, ?, ?)")
+            .bind(1, id)
+            .bind(2, m.service)
+            .bind(3, id)
+            .step();
+        Statement find(m_db, "SELECT ROWID FROM handle WHERE id = ? AND service = ?");
+        find.bind(1, id).bind(2, m.service);
+        if (!find.step())
+            throw std::runtime_error("handle row missing after insert");
+        return find.integer(0);
+    };
 
-    const QString chatGuid = m.service + QStringLiteral(";-;") + m.handle;
-    Statement(m_db,
+    const bool group = !m.groupMembers.isEmpty();
+    QList<qint64> members;
+    if (group) {
+        for (const QString &member : m.groupMembers)
+            members.append(handleRow(member));
+    }
+    const qint64 handleId = group && m.fromMe ? 0 : handleRow(m.handle);
+    if (!group)
+        members.append(handleId);
+
+    // A group chat is known by its name and members, so that every message of it lands in the same chat.
+    static const QUuid groupNamespace(QStringLiteral("{0f7d3c52-8e1a-4b69-a2d4-6c5e9b1f3a87}"));
+    const QString identifier = group ? QStringLiteral("chat")
+            + QUuid::createUuidV5(
+                groupNamespace, m.groupName + QLatin1Char('|') + m.groupMembers.join(QLatin1Char(',')))
+                  .toString(QUuid::Id128)
+                                     : m.handle;
+    const QString chatGuid = m.service + (group ? QStringLiteral(";+;") : QStringLiteral(";-;")) + identifier;
+    const QString line = m.noLine ? QString() : m.line;
+    Statement insertChat(m_db,
         "INSERT OR IGNORE INTO chat (guid, style, state, account_id, chat_identifier, service_name, "
-        "account_login, last_addressed_handle) VALUES (?, 45, 3, ?, ?, ?, ?, ?)")
-        .bind(1, chatGuid)
-        .bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-        .bind(3, m.handle)
-        .bind(4, m.service)
-        .bind(5, accountFor(m.line))
-        .bind(6, m.line)
-        .step();
+        "account_login, last_addressed_handle, display_name) VALUES (?, ?, 3, ?, ?, ?, ?, ?, ?)");
+    insertChat.bind(1, chatGuid)
+        .bind(2, qint64(group ? 43 : 45))
+        .bind(3, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        .bind(4, identifier)
+        .bind(5, m.service)
+        .bind(6, loginFor(line))
+        .bind(7, line);
+    if (group)
+        insertChat.bind(8, m.groupName);
+    else
+        insertChat.bindNull(8);
+    insertChat.step();
     Statement findChat(m_db, "SELECT ROWID FROM chat WHERE guid = ?");
     findChat.bind(1, chatGuid);
     if (!findChat.step())
         throw std::runtime_error("chat row missing after insert");
     const qint64 chatId = findChat.integer(0);
 
-    Statement(m_db, "INSERT OR IGNORE INTO chat_handle_join (chat_id, handle_id) VALUES (?, ?)")
-        .bind(1, chatId)
-        .bind(2, handleId)
-        .step();
+    for (const qint64 member : std::as_const(members)) {
+        Statement(m_db, "INSERT OR IGNORE INTO chat_handle_join (chat_id, handle_id) VALUES (?, ?)")
+            .bind(1, chatId)
+            .bind(2, member)
+            .step();
+    }
 
     Statement insert(m_db,
         "INSERT INTO message (guid, text, handle_id, service, account, error, date, date_read, "
@@ -254,17 +298,20 @@ qint64 HistoryWriter::insertMessage(const Message &m)
         "destination_caller_id) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 1, ?, ?, ?, ?)");
     insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
         .bind(2, m.text)
-        .bind(3, handleId)
+        .bind(3, m.withoutHandle ? qint64(0) : handleId)
         .bind(4, m.service)
-        .bind(5, accountFor(m.line))
+        .bind(5, accountFor(line))
         .bind(6, m.error)
         .bind(7, m.date)
         .bind(8, m.delivered ? m.date : qint64(0))
         .bind(9, qint64(m.delivered))
         .bind(10, qint64(m.fromMe))
         .bind(11, qint64(!m.fromMe))
-        .bind(12, qint64(m.sent))
-        .bind(13, m.line);
+        .bind(12, qint64(m.sent));
+    if (m.noLine)
+        insert.bindNull(13);
+    else
+        insert.bind(13, m.line);
     insert.step();
     const qint64 rowid = sqlite3_last_insert_rowid(m_db);
 
@@ -276,6 +323,13 @@ qint64 HistoryWriter::insertMessage(const Message &m)
 
     t.commit();
     return rowid;
+}
+
+QString HistoryWriter::guidOf(qint64 rowid)
+{
+    Statement find(m_db, "SELECT guid FROM message WHERE ROWID = ?");
+    find.bind(1, rowid);
+    return find.step() ? find.text(0) : QString();
 }
 
 void HistoryWriter::settle(

@@ -51,6 +51,19 @@ bool readSeconds(const QJsonObject &o, const char *key, std::chrono::millisecond
     return true;
 }
 
+QString lineFormName(Scenario::Rule::LineForm f)
+{
+    switch (f) {
+    case Scenario::Rule::LineForm::Tel:
+        return QStringLiteral("tel");
+    case Scenario::Rule::LineForm::None:
+        return QStringLiteral("none");
+    case Scenario::Rule::LineForm::Plain:
+        break;
+    }
+    return QStringLiteral("plain");
+}
+
 bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
 {
     if (!readSeconds(o, "settleAfter", rule.settleAfter, error)
@@ -76,6 +89,22 @@ bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
         rule.smsError = o.value(QLatin1String("smsError")).toInteger();
     if (o.contains(QLatin1String("line")))
         rule.line = o.value(QLatin1String("line")).toString();
+    if (o.contains(QLatin1String("lineForm"))) {
+        const QString name = o.value(QLatin1String("lineForm")).toString();
+        if (name == QLatin1String("plain"))
+            rule.lineForm = Scenario::Rule::LineForm::Plain;
+        else if (name == QLatin1String("tel"))
+            rule.lineForm = Scenario::Rule::LineForm::Tel;
+        else if (name == QLatin1String("none"))
+            rule.lineForm = Scenario::Rule::LineForm::None;
+        else {
+            if (error)
+                *error = QStringLiteral("lineForm must be plain, tel or none");
+            return false;
+        }
+    }
+    if (o.contains(QLatin1String("withoutHandle")))
+        rule.withoutHandle = o.value(QLatin1String("withoutHandle")).toBool();
     if (o.contains(QLatin1String("scriptError")))
         rule.scriptError = o.value(QLatin1String("scriptError")).toString();
     if (o.contains(QLatin1String("scriptErrorNumber")))
@@ -99,6 +128,10 @@ QJsonObject writeRule(const Scenario::Rule &rule, const Scenario::Rule &base)
         o.insert(QLatin1String("smsError"), rule.smsError);
     if (rule.line != base.line)
         o.insert(QLatin1String("line"), rule.line);
+    if (rule.lineForm != base.lineForm)
+        o.insert(QLatin1String("lineForm"), lineFormName(rule.lineForm));
+    if (rule.withoutHandle != base.withoutHandle)
+        o.insert(QLatin1String("withoutHandle"), rule.withoutHandle);
     if (rule.scriptError != base.scriptError && rule.scriptError)
         o.insert(QLatin1String("scriptError"), *rule.scriptError);
     if (rule.scriptErrorNumber != base.scriptErrorNumber)

@@ -21,7 +21,10 @@
 //         "+15551230002": {"line": "+15550104477"},         leaves from another of the user's lines
 //         "+15551230003": {"outcome": "never"},             stays unsent for ever
 //         "+15551230004": {"scriptError": "Messages got an error: …", "scriptErrorNumber": -1728},
-//         "+15551230005": {"handOverDelay": 3}              Messages takes 3 s to answer this one's script
+//         "+15551230005": {"handOverDelay": 3},             Messages takes 3 s to answer this one's script
+//         "+15551230005": {"lineForm": "tel"},               the line recorded as "tel:+1…", as synced rows have it
+//         "+15551230006": {"lineForm": "none"},              no line recorded at all (NULL)
+//         "+15551230007": {"withoutHandle": true}            recorded with handle_id 0, as if typed on the phone
 //       }
 //     }
 //
@@ -34,6 +37,8 @@ struct Scenario
     struct Rule
     {
         enum class Outcome { Delivered, Sent, Never };
+        // How the line is written into the history's destination_caller_id.
+        enum class LineForm { Plain, Tel, None };
         std::chrono::milliseconds settleAfter { 3000 };
         std::chrono::milliseconds handOverDelay { 0 };
         Outcome outcome = Outcome::Delivered;
@@ -42,6 +47,8 @@ struct Scenario
         qint64 smsError = 0;
         // The user's line it leaves from; empty: the scenario's first line.
         QString line;
+        LineForm lineForm = LineForm::Plain;
+        bool withoutHandle = false;
         // Refused at once, with this message, instead of being recorded.
         std::optional<QString> scriptError;
         int scriptErrorNumber = -1728;

@@ -46,6 +46,10 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     m.service = send.service;
     m.text = send.text;
     m.line = m_scenario.lineFor(rule);
+    if (rule.lineForm == Scenario::Rule::LineForm::Tel)
+        m.line = QStringLiteral("tel:") + m.line;
+    m.noLine = rule.lineForm == Scenario::Rule::LineForm::None;
+    m.withoutHandle = rule.withoutHandle;
     m.fromMe = true;
     m.date = date;
     Accepted out;
@@ -53,7 +57,7 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     out.handle = send.handle;
     out.service = send.service;
     out.text = send.text;
-    out.line = m.line;
+    out.line = m.noLine ? QString() : m.line;
     out.settleAfter = rule.settleAfter;
     out.settlement = Scenario::settlement(rule, send.service);
     return out;

@@ -2,7 +2,9 @@
 
 #include "HistoryWriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -18,15 +20,17 @@ void check(sqlite3 *db, int rc)
 struct Due
 {
     qint64 rowid;
+    QString guid;
     Scenario::Settlement settlement;
 };
 
 } // namespace
 
-SettlementQueue::SettlementQueue(const QString &historyPath)
+SettlementQueue::SettlementQueue(const QString &path)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const int rc = sqlite3_open_v2(
-        QFile::encodeName(historyPath).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "unknown error";
         sqlite3_close(m_db);
@@ -35,8 +39,8 @@ SettlementQueue::SettlementQueue(const QString &historyPath)
     }
     sqlite3_busy_timeout(m_db, 5000);
     const int created = sqlite3_exec(m_db,
-        "CREATE TABLE IF NOT EXISTS parlane_sim_settlement ("
-        "message_id INTEGER PRIMARY KEY, due_ms INTEGER NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS settlement ("
+        "message_id INTEGER PRIMARY KEY, message_guid TEXT NOT NULL, due_ms INTEGER NOT NULL, "
         "is_sent INTEGER NOT NULL, is_delivered INTEGER NOT NULL, "
         "error INTEGER NOT NULL)",
         nullptr, nullptr, nullptr);
@@ -53,19 +57,21 @@ SettlementQueue::~SettlementQueue()
     sqlite3_close(m_db);
 }
 
-void SettlementQueue::enqueue(qint64 rowid, qint64 dueMs, const Scenario::Settlement &settlement)
+void SettlementQueue::enqueue(qint64 rowid, const QString &guid, qint64 dueMs, const Scenario::Settlement &settlement)
 {
     sqlite3_stmt *stmt = nullptr;
     check(m_db,
         sqlite3_prepare_v2(m_db,
-            "INSERT OR REPLACE INTO parlane_sim_settlement (message_id, due_ms, is_sent, "
-            "is_delivered, error) VALUES (?, ?, ?, ?, ?)",
+            "INSERT OR REPLACE INTO settlement (message_id, message_guid, due_ms, is_sent, "
+            "is_delivered, error) VALUES (?, ?, ?, ?, ?, ?)",
             -1, &stmt, nullptr));
+    const QByteArray guidUtf8 = guid.toUtf8();
     sqlite3_bind_int64(stmt, 1, rowid);
-    sqlite3_bind_int64(stmt, 2, dueMs);
-    sqlite3_bind_int64(stmt, 3, settlement.sent);
-    sqlite3_bind_int64(stmt, 4, settlement.delivered);
-    sqlite3_bind_int64(stmt, 5, settlement.error);
+    sqlite3_bind_text(stmt, 2, guidUtf8.constData(), int(guidUtf8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 3, dueMs);
+    sqlite3_bind_int64(stmt, 4, settlement.sent);
+    sqlite3_bind_int64(stmt, 5, settlement.delivered);
+    sqlite3_bind_int64(stmt, 6, settlement.error);
     const int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
     check(m_db, rc);
@@ -78,7 +84,7 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
         sqlite3_stmt *stmt = nullptr;
         check(m_db,
             sqlite3_prepare_v2(m_db,
-                "SELECT message_id, is_sent, is_delivered, error FROM parlane_sim_settlement "
+                "SELECT message_id, message_guid, is_sent, is_delivered, error FROM settlement "
                 "WHERE due_ms <= ? ORDER BY due_ms, message_id",
                 -1, &stmt, nullptr));
         sqlite3_bind_int64(stmt, 1, nowMs);
@@ -86,9 +92,10 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             Due d;
             d.rowid = sqlite3_column_int64(stmt, 0);
-            d.settlement.sent = sqlite3_column_int64(stmt, 1) != 0;
-            d.settlement.delivered = sqlite3_column_int64(stmt, 2) != 0;
-            d.settlement.error = sqlite3_column_int64(stmt, 3);
+            d.guid = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+            d.settlement.sent = sqlite3_column_int64(stmt, 2) != 0;
+            d.settlement.delivered = sqlite3_column_int64(stmt, 3) != 0;
+            d.settlement.error = sqlite3_column_int64(stmt, 4);
             due.append(d);
         }
         sqlite3_finalize(stmt);
@@ -96,10 +103,10 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
     }
     for (const Due &d : due) {
         // Applying twice is harmless, so a crash between the two steps only repeats an update.
-        writer.settle(d.rowid, d.settlement.sent, d.settlement.delivered, d.settlement.error);
+        if (writer.guidOf(d.rowid) == d.guid)
+            writer.settle(d.rowid, d.settlement.sent, d.settlement.delivered, d.settlement.error);
         sqlite3_stmt *stmt = nullptr;
-        check(m_db,
-            sqlite3_prepare_v2(m_db, "DELETE FROM parlane_sim_settlement WHERE message_id = ?", -1, &stmt, nullptr));
+        check(m_db, sqlite3_prepare_v2(m_db, "DELETE FROM settlement WHERE message_id = ?", -1, &stmt, nullptr));
         sqlite3_bind_int64(stmt, 1, d.rowid);
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
@@ -111,7 +118,7 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
 std::optional<qint64> SettlementQueue::nextDue() const
 {
     sqlite3_stmt *stmt = nullptr;
-    check(m_db, sqlite3_prepare_v2(m_db, "SELECT MIN(due_ms) FROM parlane_sim_settlement", -1, &stmt, nullptr));
+    check(m_db, sqlite3_prepare_v2(m_db, "SELECT MIN(due_ms) FROM settlement", -1, &stmt, nullptr));
     std::optional<qint64> out;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)
@@ -124,7 +131,7 @@ std::optional<qint64> SettlementQueue::nextDue() const
 int SettlementQueue::size() const
 {
     sqlite3_stmt *stmt = nullptr;
-    check(m_db, sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM parlane_sim_settlement", -1, &stmt, nullptr));
+    check(m_db, sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM settlement", -1, &stmt, nullptr));
     int out = 0;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)

@@ -13,6 +13,12 @@ public:
     QString path() const { return m_home.path(); }
     QString history() const { return m_home.filePath(QStringLiteral("Library/Messages/chat.db")); }
     QString scenario() const { return m_home.filePath(QStringLiteral("Library/Messages/messages-sim.json")); }
+    // The substitute's own bookkeeping of the settlements it owes, beside the history but not in it: the
+    // history holds only what Messages would write.
+    QString settlements() const
+    {
+        return m_home.filePath(QStringLiteral("Library/Messages/messages-sim-settlements.db"));
+    }
     QString settlerLock() const
     {
         return m_home.filePath(QStringLiteral("Library/Messages/messages-sim-settler.lock"));

@@ -83,7 +83,7 @@ int runSettler(const SimHome &home)
         return 0;
     try {
         HistoryWriter writer(home.history());
-        SettlementQueue queue(home.history());
+        SettlementQueue queue(home.settlements());
         while (true) {
             queue.applyDue(writer, nowMs());
             const std::optional<qint64> next = queue.nextDue();
@@ -121,8 +121,9 @@ int receiveScript(const SimHome &home)
         const ScriptReceiver::Accepted accepted
             = receiver.receive(script, HistoryTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(at)));
         if (accepted.settlement) {
-            SettlementQueue(home.history())
-                .enqueue(accepted.rowid, at + accepted.settleAfter.count(), *accepted.settlement);
+            SettlementQueue(home.settlements())
+                .enqueue(accepted.rowid, writer.guidOf(accepted.rowid), at + accepted.settleAfter.count(),
+                    *accepted.settlement);
             startSettler(home);
         }
         return 0;
@@ -181,7 +182,7 @@ int settle(const SimHome &home, bool all)
 {
     try {
         HistoryWriter writer(home.history());
-        SettlementQueue queue(home.history());
+        SettlementQueue queue(home.settlements());
         const int n = queue.applyDue(writer, all ? std::numeric_limits<qint64>::max() : nowMs());
         printOut(QStringLiteral("%1 settled, %2 waiting").arg(n).arg(queue.size()));
         return 0;
