@@ -406,8 +406,9 @@ class RepeatedText
 public:
     QString take(QByteArrayView bytes)
     {
+        // An empty field may come without a pointer at all, which memcmp must not be handed.
         if (bytes.size() != m_bytes.size()
-            || std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0) {
+            || (!bytes.isEmpty() && std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0)) {
             m_bytes = bytes.toByteArray();
             m_text = QString::fromUtf8(bytes);
         }

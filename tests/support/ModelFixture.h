@@ -36,6 +36,13 @@ struct ModelFixture
     std::unique_ptr<AppModel> model;
 
     ModelFixture() { store = pendingStore.get(); }
+    // Work still coming back from worker threads (a run log re-checked after a list read, say) is let
+    // finish first, so no coroutine is left waiting for an event that never comes.
+    ~ModelFixture()
+    {
+        ManualClock::drain();
+        model.reset();
+    }
     AppModel &makeModel()
     {
         model = std::make_unique<AppModel>(
