@@ -1,7 +1,7 @@
 // Finding the user's sending numbers at start-up over the 1M-message history: the reader's numbers() (one
 // pass over the messages, grouping as it goes), the same through the cache the application keeps while the
 // history file is unchanged, next to the floor: that one pass stepped bare on a plain connection, the line
-// read as bytes; and the specified SQL the floor used to be (GROUP BY, which sorts every message by line).
+// read as bytes; and the plain GROUP BY the floor used to be (which sorts every message by line).
 
 #include "BenchEnv.h"
 #include "PeakMemory.h"
@@ -120,8 +120,8 @@ void BM_Numbers_Floor(benchmark::State &state)
     state.counters["numbers"] = benchmark::Counter(double(found));
 }
 
-// The specified SQL, stepped bare: the floor as it used to be.
-void BM_Numbers_Specified(benchmark::State &state)
+// The plain GROUP BY, stepped bare: the floor as it used to be.
+void BM_Numbers_GroupBy(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(BenchEnv::data().historyFile());
     const qint64 cutoff = HistoryTime::fromDateTime(kNow) - kNinetyDays;
@@ -166,7 +166,7 @@ BENCHMARK(BM_Numbers_Floor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
-BENCHMARK(BM_Numbers_Specified)
+BENCHMARK(BM_Numbers_GroupBy)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,7 @@
 // Building the chosen list's recipients: the whole address book ("All Contacts") against the 1M-message
 // history, cold (first load after start: the address book is parsed) and warm (a reload with unchanged
 // files), next to the floors: the least work that gives the same answers (the address book's share, and the
-// conversation lookups asked per conversation in a bare loop), the specified SQL the floor used to be, and a
+// conversation lookups asked per conversation in a bare loop), the plain SQL the floor used to be, and a
 // plain Python peer asking the same questions.
 
 #include <qcoro/qcorotask.h>
@@ -161,10 +161,10 @@ bool namesLine(sqlite3_stmt *s, int c)
     return n > 0;
 }
 
-// The specified conversation lookup, as the reader first ran it: every error-free message of the person's
+// The plain conversation lookup, as the reader first ran it: every error-free message of the person's
 // one-to-one chats, sorted by date. With `answers`, each person's service and line (folded, and the newest
 // named line where the newest message names none) for comparing.
-qint64 specifiedLookups(sqlite3 *db, const QList<QList<QByteArray>> &people, QList<QByteArray> *answers = nullptr)
+qint64 plainLookups(sqlite3 *db, const QList<QList<QByteArray>> &people, QList<QByteArray> *answers = nullptr)
 {
     qint64 seen = 0;
     std::map<qsizetype, std::pair<sqlite3_stmt *, sqlite3_stmt *>> statements;
@@ -439,18 +439,18 @@ void BM_LoadRecipients_Floor(benchmark::State &state)
     state.counters["fallbacks"] = benchmark::Counter(double(fallbacks));
 }
 
-// The specified SQL, as the floor used to be: the same lookups, sorting whole conversations. Before the timing,
-// the differential check on the whole history: the reader's answers against the specified query's, for every
+// The plain SQL, as the floor used to be: the same lookups, sorting whole conversations. Before the timing,
+// the differential check on the whole history: the reader's answers against the plain query's, for every
 // person ("mismatches"), and the floor's loop against it too ("floor_mismatches").
-void BM_ThreadQueries_Specified(benchmark::State &state)
+void BM_ThreadQueries_Plain(benchmark::State &state)
 {
     const int people = int(state.range(0));
     QList<Person> asked;
     const QList<QList<QByteArray>> who = lookups(people, &asked);
-    QList<QByteArray> specified, floor;
+    QList<QByteArray> plain, floor;
     {
         sqlite3 *db = openHistory();
-        specifiedLookups(db, who, &specified);
+        plainLookups(db, who, &plain);
         PerConversation(db).run(who, &floor);
         sqlite3_close(db);
     }
@@ -460,16 +460,16 @@ void BM_ThreadQueries_Specified(benchmark::State &state)
         for (qsizetype i = 0; i < who.size(); ++i) {
             const std::optional<ThreadInfo> t = reader.thread(asked[i].phone, asked[i].emails);
             const QByteArray answer = t ? (t->service + QLatin1Char('|') + t->line).toUtf8() : QByteArray();
-            mismatches += answer != specified[i];
-            floorMismatches += floor[i] != specified[i];
-            threads += !specified[i].isEmpty();
+            mismatches += answer != plain[i];
+            floorMismatches += floor[i] != plain[i];
+            threads += !plain[i].isEmpty();
         }
     }
     timeIt(
         state,
         [&] {
             sqlite3 *db = openHistory();
-            const qint64 seen = specifiedLookups(db, who);
+            const qint64 seen = plainLookups(db, who);
             sqlite3_close(db);
             return seen;
         },
@@ -517,10 +517,10 @@ void BM_LoadRecipients_Peer(benchmark::State &state)
         list.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
         list.flush();
     }
-    QList<QByteArray> specified;
+    QList<QByteArray> plain;
     {
         sqlite3 *db = openHistory();
-        specifiedLookups(db, who, &specified);
+        plainLookups(db, who, &plain);
         sqlite3_close(db);
     }
     qint64 mismatches = 0;
@@ -538,8 +538,8 @@ void BM_LoadRecipients_Peer(benchmark::State &state)
         state.SetIterationTime(out.value(QLatin1String("seconds")).toDouble());
         const QJsonArray answers = out.value(QLatin1String("answers")).toArray();
         mismatches = 0;
-        for (qsizetype i = 0; i < specified.size(); ++i)
-            mismatches += answers.at(i).toString().toUtf8() != specified[i];
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            mismatches += answers.at(i).toString().toUtf8() != plain[i];
     }
     BenchEnv::reportMemory(state, memory);
     state.counters["mismatches"] = benchmark::Counter(double(mismatches));
@@ -568,7 +568,7 @@ BENCHMARK(BM_LoadRecipients_Floor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
-BENCHMARK(BM_ThreadQueries_Specified)
+BENCHMARK(BM_ThreadQueries_Plain)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(2000)
     ->Arg(5000)

@@ -92,14 +92,14 @@ ROWS = [
 
 # Further references: (label, subject, reference, sizes); the ratio is the subject's time over the reference's.
 REFERENCES = [
-    ("the specified SQL (the floor before)", "BM_LoadRecipients_Warm", "BM_ThreadQueries_Specified/{n}", [2000, 5000]),
+    ("the plain SQL (the floor before)", "BM_LoadRecipients_Warm", "BM_ThreadQueries_Plain/{n}", [2000, 5000]),
     ("the floor with a read transaction per statement", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Floor/{n}/2", [2000, 5000]),
     ("the Python peer (bench/peer.py)", "BM_LoadRecipients_Warm", "BM_LoadRecipients_Peer/{n}", [5000]),
     ("the reader's lookups alone", "BM_LoadRecipients_Warm", "BM_ThreadQueries_Reader/{n}", [2000, 5000]),
     ("the floor (its lookups in a bare loop)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Floor/{n}/0", [2000, 5000]),
     ("the floor with a read transaction per statement", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Floor/{n}/2", [2000, 5000]),
     ("the Python peer (bench/peer.py)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Peer/{n}", [5000]),
-    ("the specified SQL (the floor before)", "BM_Numbers", "BM_Numbers_Specified", [None]),
+    ("the plain SQL (the floor before)", "BM_Numbers", "BM_Numbers_GroupBy", [None]),
     ("a refresh with the history unchanged", "BM_Numbers", "BM_Numbers_Unchanged", [None]),
     ("making the entries alone (fields already split)", "BM_LoadLog", "BM_LoadLog_Entries/{n}", [1000, 10000]),
     ("making the set alone (numbers already split)", "BM_SentPhones", "BM_SentPhones_Set/{n}", [1000, 10000]),
@@ -252,15 +252,15 @@ def main():
         out.extend(refs)
     checks = []
     for size in (2000, 5000):
-        spec = runs.get("BM_ThreadQueries_Specified/%d" % size)
+        spec = runs.get("BM_ThreadQueries_Plain/%d" % size)
         if spec and "error" not in spec:
-            checks.append("- %s people: the reader's answers differ from the specified query's for %d of %d "
+            checks.append("- %s people: the reader's answers differ from the plain query's for %d of %d "
                           "people (%d with a conversation); the floor's for %d" % (
                               "{:,}".format(size), spec.get("mismatches", -1), spec.get("queries", 0),
                               spec.get("threads", 0), spec.get("floor_mismatches", -1)))
     peer = runs.get("BM_LoadRecipients_Peer/5000")
     if peer and "error" not in peer:
-        checks.append("- the Python peer's answers differ from the specified query's for %d of %d people"
+        checks.append("- the Python peer's answers differ from the plain query's for %d of %d people"
                       % (peer.get("mismatches", -1), peer.get("queries", 0)))
     for size in (2000, 5000):
         f = runs.get("BM_LoadRecipients_Floor/%d/0" % size)

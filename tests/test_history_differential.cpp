@@ -46,9 +46,9 @@ QString text(const MessagesDB::Row &row, int column)
     return s ? *s : QString();
 }
 
-// The conversation lookup as first specified: every error-free message of the person's one-to-one chats,
+// The conversation lookup in its plain form: every error-free message of the person's one-to-one chats,
 // sorted by date, the newest taken; where it names no line, the newest that does.
-std::optional<ThreadInfo> specifiedThread(MessagesDB &db, const Person &p)
+std::optional<ThreadInfo> plainThread(MessagesDB &db, const Person &p)
 {
     QStringList handles = phoneHandleVariants(p.phone) + p.ids;
     for (const QString &id : p.ids)
@@ -77,8 +77,9 @@ std::optional<ThreadInfo> specifiedThread(MessagesDB &db, const Person &p)
     return t;
 }
 
-// The specified numbers query, over lines folded in SQL; on a history of bare lines it is the query itself.
-QList<NumberInfo> specifiedNumbers(MessagesDB &db, bool fold)
+// The numbers query in its plain form (GROUP BY), over lines folded in SQL; on a history of bare lines it is
+// the query as first written.
+QList<NumberInfo> plainNumbers(MessagesDB &db, bool fold)
 {
     const QString line = fold ? QStringLiteral("CASE WHEN lower(substr(destination_caller_id, 1, 4)) = 'tel:' "
                                                "THEN substr(destination_caller_id, 5) "
@@ -101,8 +102,8 @@ QList<NumberInfo> specifiedNumbers(MessagesDB &db, bool fold)
     return out;
 }
 
-// The record of a send as first specified: only rows that name the person's handle.
-std::optional<SentRecord> specifiedSentRecord(MessagesDB &db, const QString &phone, qint64 since)
+// The record of a send as first written: only rows that name the person's handle.
+std::optional<SentRecord> plainSentRecord(MessagesDB &db, const QString &phone, qint64 since)
 {
     const QStringList handles = phoneHandleVariants(phone);
     QList<Bind> b = binds(handles);
@@ -150,7 +151,7 @@ QList<Person> generatedPeople()
 
 const QString kSam = QStringLiteral("+15550000001");
 
-// The cases that could tell a per-conversation lookup from the specified one, one person each.
+// The cases that could tell a per-conversation lookup from the plain one, one person each.
 QList<Person> writeFixture(const QString &path)
 {
     HistoryWriter w(path);
@@ -275,22 +276,22 @@ class HistoryDifferentialTest : public QObject
     Q_OBJECT
 
 private slots:
-    void threadMatchesTheSpecifiedQuery_data();
-    void threadMatchesTheSpecifiedQuery();
+    void threadMatchesThePlainQuery_data();
+    void threadMatchesThePlainQuery();
     void fixtureAnswers();
-    void numbersMatchTheSpecifiedQuery_data();
-    void numbersMatchTheSpecifiedQuery();
+    void numbersMatchThePlainQuery_data();
+    void numbersMatchThePlainQuery();
     void sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne();
 };
 
-void HistoryDifferentialTest::threadMatchesTheSpecifiedQuery_data()
+void HistoryDifferentialTest::threadMatchesThePlainQuery_data()
 {
     QTest::addColumn<bool>("generated");
     QTest::newRow("generated history") << true;
     QTest::newRow("adversarial fixture") << false;
 }
 
-void HistoryDifferentialTest::threadMatchesTheSpecifiedQuery()
+void HistoryDifferentialTest::threadMatchesThePlainQuery()
 {
     QFETCH(bool, generated);
     TestHome home;
@@ -304,7 +305,7 @@ void HistoryDifferentialTest::threadMatchesTheSpecifiedQuery()
     MessagesDB db;
     int found = 0;
     for (const Person &p : std::as_const(people)) {
-        const std::optional<ThreadInfo> expected = specifiedThread(db, p);
+        const std::optional<ThreadInfo> expected = plainThread(db, p);
         QCOMPARE(db.thread(p.phone, p.ids), expected);
         found += expected.has_value();
     }
@@ -334,7 +335,7 @@ void HistoryDifferentialTest::fixtureAnswers()
     QCOMPARE(*db.thread(QStringLiteral("+15550000012"), {}),
         (ThreadInfo { QStringLiteral("iMessage"), QStringLiteral("+15559000082") }));
     QCOMPARE(*db.thread(QStringLiteral("+15550000013"), {}), (ThreadInfo { QStringLiteral("iMessage"), QString() }));
-    // Of two messages of one date, the first recorded is the newest, as in the specified query.
+    // Of two messages of one date, the first recorded is the newest, as in the plain query.
     QCOMPARE(line(QStringLiteral("+15550000015")), QStringLiteral("+15559000006"));
     QCOMPARE(*db.thread(QStringLiteral("+15550000016"), {}),
         (ThreadInfo { QStringLiteral("iMessage"), QStringLiteral("+15559000091") }));
@@ -342,7 +343,7 @@ void HistoryDifferentialTest::fixtureAnswers()
         (ThreadInfo { QStringLiteral("SMS"), QStringLiteral("+15559000092") }));
 }
 
-void HistoryDifferentialTest::numbersMatchTheSpecifiedQuery_data()
+void HistoryDifferentialTest::numbersMatchThePlainQuery_data()
 {
     QTest::addColumn<QString>("history");
     QTest::newRow("generated history") << "generated";
@@ -351,7 +352,7 @@ void HistoryDifferentialTest::numbersMatchTheSpecifiedQuery_data()
     QTest::newRow("bare lines") << "bare";
 }
 
-void HistoryDifferentialTest::numbersMatchTheSpecifiedQuery()
+void HistoryDifferentialTest::numbersMatchThePlainQuery()
 {
     QFETCH(QString, history);
     TestHome home;
@@ -381,17 +382,17 @@ void HistoryDifferentialTest::numbersMatchTheSpecifiedQuery()
     }
     MessagesDB db;
     const QList<NumberInfo> numbers = db.numbers(kNow);
-    QCOMPARE(numbers, specifiedNumbers(db, true));
+    QCOMPARE(numbers, plainNumbers(db, true));
     QVERIFY(!numbers.isEmpty());
-    // Where no line has a prefix, the folded reference is the specified query word for word.
+    // Where no line has a prefix, the folded reference is the query as first written, word for word.
     if (history == QLatin1String("bare"))
-        QCOMPARE(numbers, specifiedNumbers(db, false));
+        QCOMPARE(numbers, plainNumbers(db, false));
 }
 
 void HistoryDifferentialTest::sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne()
 {
     // The generated history has the user's texts typed on the phone, recorded without a handle. Given their
-    // handle (the chat's), the specified lookup finds them: its answers there are the reader's answers here.
+    // handle (the chat's), the plain lookup finds them: its answers there are the reader's answers here.
     TestHome home;
     generate(home.historyFile());
     const QString withHandles = QDir(home.path()).filePath(QStringLiteral("with-handles.db"));
@@ -412,7 +413,7 @@ void HistoryDifferentialTest::sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne()
     for (const Person &p : generatedPeople()) {
         for (const qint64 since : { qint64(0), today - 400LL * 86400 * 1000000000LL }) {
             const std::optional<SentRecord> got = db.sentRecord(p.phone, since);
-            QCOMPARE(got, specifiedSentRecord(reference, p.phone, since));
+            QCOMPARE(got, plainSentRecord(reference, p.phone, since));
             found += got.has_value();
         }
     }
@@ -431,8 +432,8 @@ void HistoryDifferentialTest::sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne()
         const qint64 since = std::get<qint64>(r[1]);
         const std::optional<SentRecord> got = db.sentRecord(phone, since);
         QVERIFY(got);
-        QCOMPARE(got, specifiedSentRecord(reference, phone, since));
-        onlyThroughTheChat += !specifiedSentRecord(db, phone, since);
+        QCOMPARE(got, plainSentRecord(reference, phone, since));
+        onlyThroughTheChat += !plainSentRecord(db, phone, since);
     }
     QVERIFY(onlyThroughTheChat > 0);
 }

@@ -246,8 +246,8 @@ struct MessagesDB::Newest
         const qint64 date = sqlite3_column_int64(s, 1);
         if (withLine.found && date != withLine.date)
             return false;
-        // Among messages of one date the specified query keeps the one it meets first, the lowest ROWID:
-        // the last of the group here.
+        // Among messages of one date the plain query (every message of the chats, sorted by date) keeps
+        // the one it meets first, the lowest ROWID: the last of the group here.
         if (!newest.found || date == newest.date) {
             newest.date = date;
             newest.service = textAt(s, 2);
@@ -283,7 +283,7 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
 
     // One statement answers nearly every lookup: the messages of each one-to-one chat's newest error-free
     // date, found by walking the chat's (chat_id, message_date, message_id) index backwards, in the order the
-    // specified query meets them (so that a tie in date goes to the same message). Only when the newest
+    // plain query meets them (so that a tie in date goes to the same message). Only when the newest
     // names no line are the chats walked further.
     {
         bool trusted = true;
@@ -326,14 +326,14 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
                 return true;
             });
         if (!trusted)
-            return threadAsSpecified(handles);
+            return threadFromWholeChats(handles);
         if (!found)
             return std::nullopt;
         if (!line.isEmpty())
             return ThreadInfo { service, line };
     }
 
-    // The person's one-to-one chats in the order the specified query meets them, so that a tie in date
+    // The person's one-to-one chats in the order the plain query meets them, so that a tie in date
     // between two chats goes to the same one.
     QList<qint64> chats;
     step(QStringLiteral("SELECT ch.chat_id FROM handle h\n"
@@ -357,7 +357,7 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
                             "ORDER BY j.message_date DESC, j.message_id DESC"),
             { Bind(chat) }, [&](sqlite3_stmt *s) { return walk.take(s); });
         if (!walk.trustworthy)
-            return threadAsSpecified(handles);
+            return threadFromWholeChats(handles);
         if (walk.newest.found && (!newest.found || walk.newest.date > newest.date))
             newest = walk.newest;
         if (walk.withLine.found && (!withLine.found || walk.withLine.date > withLine.date))
@@ -368,7 +368,7 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
     return ThreadInfo { newest.service, withLine.line };
 }
 
-std::optional<ThreadInfo> MessagesDB::threadAsSpecified(const QStringList &handles)
+std::optional<ThreadInfo> MessagesDB::threadFromWholeChats(const QStringList &handles)
 {
     QList<Bind> binds;
     for (const QString &h : handles)

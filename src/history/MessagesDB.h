@@ -83,7 +83,7 @@ private:
     // Steps the statement, handing each row to `row` until it returns false; the statement is then reset
     // for its next use. Throws DBError as query() does.
     void step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row);
-    std::optional<ThreadInfo> threadAsSpecified(const QStringList &handles);
+    std::optional<ThreadInfo> threadFromWholeChats(const QStringList &handles);
 
     sqlite3 *db = nullptr;
     // Statements stay prepared for the reader's lifetime: a list load asks the same question, with other

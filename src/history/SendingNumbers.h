@@ -14,7 +14,7 @@ class MessagesDB;
 namespace SendingNumbers {
 
 // Ranks a history's lines as of `now`. Lines of equal use come in the order SQLite's ORDER BY ... LIMIT
-// gives the specified query's groups: falling by the line's text.
+// gives GROUP BY's groups: falling by the line's text.
 QList<NumberInfo> ranked(const QList<LineUse> &uses, const QDateTime &now);
 
 // The numbers of the history at `path`, read through `db` (a reader of that file). The pass over every
