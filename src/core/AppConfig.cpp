@@ -1,5 +1,7 @@
 #include "AppConfig.h"
 
+#include "CoreLog.h"
+
 #include "AppFolder.h"
 
 #include <QFile>
@@ -218,14 +220,22 @@ AppConfig AppConfig::load()
 AppConfig AppConfig::load(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsBytes) {
+        if (f.exists())
+            qCWarning(lcCore) << "could not read the settings file" << path << "; using the defaults";
         return AppConfig();
-    return fromJson(f.readAll()).value_or(AppConfig());
+    }
+    const std::optional<AppConfig> read = fromJson(f.readAll());
+    if (!read)
+        qCWarning(lcCore) << "the settings file" << path << "is not a settings record; using the defaults";
+    return read.value_or(AppConfig());
 }
 
 void AppConfig::save() const
 {
-    save(AppFolder::configFile());
+    // The application goes on with the record in memory; the next change tries again.
+    if (!save(AppFolder::configFile()))
+        qCWarning(lcCore) << "could not write the settings file" << AppFolder::configFile();
 }
 
 bool AppConfig::save(const QString &path) const
