@@ -252,12 +252,12 @@ def main():
         out.extend(refs)
     checks = []
     for size in (2000, 5000):
-        spec = runs.get("BM_ThreadQueries_Plain/%d" % size)
-        if spec and "error" not in spec:
+        plain = runs.get("BM_ThreadQueries_Plain/%d" % size)
+        if plain and "error" not in plain:
             checks.append("- %s people: the reader's answers differ from the plain query's for %d of %d "
                           "people (%d with a conversation); the floor's for %d" % (
-                              "{:,}".format(size), spec.get("mismatches", -1), spec.get("queries", 0),
-                              spec.get("threads", 0), spec.get("floor_mismatches", -1)))
+                              "{:,}".format(size), plain.get("mismatches", -1), plain.get("queries", 0),
+                              plain.get("threads", 0), plain.get("floor_mismatches", -1)))
     peer = runs.get("BM_LoadRecipients_Peer/5000")
     if peer and "error" not in peer:
         checks.append("- the Python peer's answers differ from the plain query's for %d of %d people"
