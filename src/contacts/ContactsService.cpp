@@ -29,7 +29,6 @@ QCoro::Task<bool> ContactsService::requestAccess()
 
 QList<GroupInfo> ContactsService::groups()
 {
-    QMutexLocker locked(&m_lock);
     const QList<StoreGroup> stored = m_store->groups();
     QList<GroupInfo> out;
     out.reserve(stored.size());
@@ -52,7 +51,6 @@ QList<GroupInfo> ContactsService::groups()
 
 QList<StoreContact> ContactsService::allContacts()
 {
-    QMutexLocker locked(&m_lock);
     QList<StoreContact> out = m_store->allContacts();
     out.removeIf([](const StoreContact &c) { return c.phoneNumbers.isEmpty(); });
     return out;
@@ -60,7 +58,6 @@ QList<StoreContact> ContactsService::allContacts()
 
 QList<StoreContact> ContactsService::contacts(const QString &inGroup)
 {
-    QMutexLocker locked(&m_lock);
     if (inGroup == kAllContactsID)
         return allContacts();
     return m_store->contactsInGroup(inGroup);

@@ -4,14 +4,13 @@
 
 #include <ContactStore.h>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 // The application's only door to the address book. Holds nothing but its store; never writes to it. The
-// reads come from worker threads, one at a time: the store keeps what it parsed between reads.
+// reads come from worker threads, several at once when a load overtakes another; the store guards itself.
 class ContactsService : public QObject
 {
     Q_OBJECT
@@ -43,5 +42,4 @@ public:
 
 private:
     std::unique_ptr<ContactStore> m_store;
-    QRecursiveMutex m_lock;
 };

@@ -19,15 +19,20 @@ Settings::~Settings()
     flush();
 }
 
-void Settings::setConfig(const AppConfig &config)
+void Settings::adopt(const AppConfig &config)
 {
-    if (config == m_config)
-        return;
     const bool regionChanged = config.phoneRegion != m_config.phoneRegion;
     m_config = config;
     // Before anybody is told, so whoever reacts reads numbers in the new region.
     if (regionChanged)
         setPhoneRegion(m_config.phoneRegionText());
+}
+
+void Settings::setConfig(const AppConfig &config)
+{
+    if (config == m_config)
+        return;
+    adopt(config);
     m_writePending = true;
     flush();
     emit configChanged();
@@ -37,10 +42,7 @@ void Settings::setConfigSoon(const AppConfig &config)
 {
     if (config == m_config)
         return;
-    const bool regionChanged = config.phoneRegion != m_config.phoneRegion;
-    m_config = config;
-    if (regionChanged)
-        setPhoneRegion(m_config.phoneRegionText());
+    adopt(config);
     if (!m_writePending) {
         m_writePending = true;
         writeLater(++m_generation);

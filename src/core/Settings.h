@@ -35,6 +35,8 @@ signals:
     void configChanged();
 
 private:
+    // Takes the new record in memory, with what follows from it at once.
+    void adopt(const AppConfig &config);
     QCoro::Task<> writeLater(quint64 generation);
 
     Clock &m_clock;

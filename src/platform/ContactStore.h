@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-// The address book behind the contacts service. Reads only; never writes.
+// The address book behind the contacts service. Reads only; never writes. Reads come from worker threads,
+// possibly two at a time, so an implementation guards what it keeps between reads.
 class ContactStore
 {
 public:
