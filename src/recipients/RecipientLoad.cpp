@@ -6,7 +6,6 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <MessagesDB.h>
-#include <Phone.h>
 #include <QSet>
 #include <RunLog.h>
 #include <Templates.h>
