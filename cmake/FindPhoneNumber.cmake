@@ -4,6 +4,19 @@
 #
 # Defines PhoneNumber::PhoneNumber and PhoneNumber_FOUND.
 
+# Homebrew's build on macOS does ship a CMake package, whose target brings protobuf, abseil and ICU along.
+if(APPLE)
+    find_package(libphonenumber CONFIG QUIET)
+    if(TARGET libphonenumber::phonenumber-shared)
+        if(NOT TARGET PhoneNumber::PhoneNumber)
+            add_library(PhoneNumber::PhoneNumber INTERFACE IMPORTED)
+            target_link_libraries(PhoneNumber::PhoneNumber INTERFACE libphonenumber::phonenumber-shared)
+        endif()
+        set(PhoneNumber_FOUND TRUE)
+        return()
+    endif()
+endif()
+
 find_path(PhoneNumber_INCLUDE_DIR phonenumbers/phonenumberutil.h)
 find_library(PhoneNumber_LIBRARY phonenumber)
 find_library(PhoneNumber_PROTOBUF_LIBRARY protobuf)

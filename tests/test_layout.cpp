@@ -25,7 +25,8 @@ void LayoutTest::includesPointDown()
     // Headers are named after their class and unique across src/, so a name tells its folder.
     QHash<QString, QString> folderOf;
     QStringList files;
-    QDirIterator it(src.path(), { QStringLiteral("*.h"), QStringLiteral("*.cpp") }, QDir::Files,
+    // The macOS files (Objective-C++, .mm) are read too, though only a Mac compiles them.
+    QDirIterator it(src.path(), { QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.mm") }, QDir::Files,
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -40,7 +41,7 @@ void LayoutTest::includesPointDown()
     }
     QVERIFY(files.size() > 50);
 
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*(?:include|import)\\s*[<\"]([^>\"]+)[>\"]"));
     QStringList upward;
     for (const QString &path : std::as_const(files)) {
         const QString folder = src.relativeFilePath(path).section(QLatin1Char('/'), 0, 0);

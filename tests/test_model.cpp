@@ -1,6 +1,7 @@
 #include <ManualClock.h>
 #include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
+#include <PrivacySettingsAddress.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -367,10 +368,10 @@ void ModelTest::systemSettingsLinks()
     m.openContactsSettings();
     m.openSettingsWindow();
     QCOMPARE(f.workspace.urls.size(), 2);
-    QCOMPARE(f.workspace.urls[0].toString(),
-             QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
-    QCOMPARE(f.workspace.urls[1].toString(),
-             QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"));
+    // The panes of the system the tests run on (the older form off a Mac).
+    const QOperatingSystemVersion system = QOperatingSystemVersion::current();
+    QCOMPARE(f.workspace.urls[0].toString(), privacySettingsAddress(QStringLiteral("Privacy_AllFiles"), system));
+    QCOMPARE(f.workspace.urls[1].toString(), privacySettingsAddress(QStringLiteral("Privacy_Contacts"), system));
     QCOMPARE(f.workspace.settingsRaised, 1);
 }
 

@@ -1,5 +1,4 @@
 #include <CountingKeepAwake.h>
-#include <DBusKeepAwake.h>
 #include <FakeScriptRunner.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
@@ -21,6 +20,9 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#ifndef Q_OS_MACOS
+#include <DBusKeepAwake.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -734,6 +736,9 @@ void RunnerTest::unreadableLogIsNeverRewritten()
 
 void RunnerTest::keepAwakeWithoutABusNeverBlocks()
 {
+#ifdef Q_OS_MACOS
+    QSKIP("A Mac keeps awake through a power assertion, not through a bus.");
+#else
     // Whatever buses this machine has, beginning and ending never wait on them.
     QElapsedTimer timer;
     timer.start();
@@ -745,6 +750,7 @@ void RunnerTest::keepAwakeWithoutABusNeverBlocks()
     awake.endActivity(a);
     QVERIFY(!awake.isHeld(a));
     QVERIFY(timer.elapsed() < 1000);
+#endif
 }
 
 QTEST_GUILESS_MAIN(RunnerTest)

@@ -9,6 +9,7 @@
 #include <ContactsService.h>
 #include <HistoryAccess.h>
 #include <MessagesTransport.h>
+#include <PrivacySettingsAddress.h>
 #include <QPointer>
 #include <QUrl>
 #include <RecipientsController.h>
@@ -171,12 +172,12 @@ QDateTime AppModel::now() const
 
 void AppModel::openFullDiskAccessSettings()
 {
-    openAddress(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    openAddress(privacySettingsAddress(QStringLiteral("Privacy_AllFiles"), QOperatingSystemVersion::current()));
 }
 
 void AppModel::openContactsSettings()
 {
-    openAddress(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"));
+    openAddress(privacySettingsAddress(QStringLiteral("Privacy_Contacts"), QOperatingSystemVersion::current()));
 }
 
 void AppModel::openSettingsWindow()

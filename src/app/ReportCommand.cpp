@@ -5,12 +5,17 @@
 #include <AppFolder.h>
 #include <ContactsService.h>
 #include <MessagesDB.h>
-#include <PreferencesAliasSource.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <SystemClock.h>
+#ifdef Q_OS_MACOS
+#include <MacAliasSource.h>
+#include <MacContactStore.h>
+#else
+#include <PreferencesAliasSource.h>
 #include <VCardContactStore.h>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -64,9 +69,15 @@ int ReportCommand::run(int argc, char **argv, const QString &historyFile, const 
         return badInput(QStringLiteral("The report tells of one list at a time."));
 
     MessagesDB::setLocation(historyFile);
+#ifdef Q_OS_MACOS
+    Q_UNUSED(aliasesFile)
+    const MacAliasSource aliases;
+    ContactsService contacts(std::make_unique<MacContactStore>());
+#else
     const PreferencesAliasSource aliases(aliasesFile);
-    SystemClock clock;
     ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+#endif
+    SystemClock clock;
     Report gathering(contacts, &aliases, clock);
     QJsonObject result;
     try {

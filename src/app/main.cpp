@@ -4,9 +4,7 @@
 #include "ParlaneApp.h"
 
 #include <AppFolder.h>
-#include <DBusKeepAwake.h>
 #include <MessagesDB.h>
-#include <PreferencesAliasSource.h>
 #include <ProcessScriptRunner.h>
 #include <QDir>
 #include <QGuiApplication>
@@ -17,7 +15,16 @@
 #include <ReportCommand.h>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
+#ifdef Q_OS_MACOS
+#include <MacAliasSource.h>
+#include <MacContactStore.h>
+#include <MacKeepAwake.h>
+#include <MacWorkspace.h>
+#else
+#include <DBusKeepAwake.h>
+#include <PreferencesAliasSource.h>
 #include <VCardContactStore.h>
+#endif
 
 // The application's wiring: where the history, the data folder and the Messages program are is decided
 // here, once.
@@ -38,14 +45,22 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     SystemRandomSource random;
+#ifdef Q_OS_MACOS
+    ProcessScriptRunner scripts(QStringLiteral("/usr/bin/osascript"), { QStringLiteral("-") });
+    MacAliasSource aliases;
+    MacKeepAwake keepAwake;
+    MacWorkspace workspace;
+    auto contactStore = std::make_unique<MacContactStore>();
+#else
     ProcessScriptRunner scripts(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("parlane-messages-sim")));
     PreferencesAliasSource aliases(aliasesFile);
     DBusKeepAwake keepAwake;
     DesktopWorkspace workspace;
+    auto contactStore = std::make_unique<VCardContactStore>(AppFolder::contactsFolder());
+#endif
 
-    AppModel model({ &clock, &random, &scripts, &aliases, &keepAwake, &workspace },
-        std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    AppModel model({ &clock, &random, &scripts, &aliases, &keepAwake, &workspace }, std::move(contactStore));
     // However the application ends its event loop, what typing left unsaved is written first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.settings().flush(); });
 

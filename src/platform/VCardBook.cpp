@@ -1,6 +1,7 @@
 #include "VCardBook.h"
 
 #include "ContactStore.h"
+#include "SystemPhoneLabel.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -78,31 +79,8 @@ std::optional<QString> VCardBook::phoneLabel(const QStringList &types, const std
 {
     if (abLabel && !abLabel->trimmed().isEmpty()) {
         const QString text = abLabel->trimmed();
-        struct Known
-        {
-            QLatin1String text;
-            const QString &label;
-        };
-        static const Known known[] = {
-            { QLatin1String("_$!<Mobile>!$_"), ContactStore::labelMobile },
-            { QLatin1String("cell"), ContactStore::labelMobile },
-            { QLatin1String("mobile"), ContactStore::labelMobile },
-            { QLatin1String("_$!<iPhone>!$_"), ContactStore::labelIPhone },
-            { QLatin1String("iPhone"), ContactStore::labelIPhone },
-            { QLatin1String("_$!<Main>!$_"), ContactStore::labelMain },
-            { QLatin1String("main"), ContactStore::labelMain },
-            { QLatin1String("_$!<Home>!$_"), ContactStore::labelHome },
-            { QLatin1String("home"), ContactStore::labelHome },
-            { QLatin1String("_$!<Work>!$_"), ContactStore::labelWork },
-            { QLatin1String("work"), ContactStore::labelWork },
-            { QLatin1String("_$!<HomeFAX>!$_"), ContactStore::labelHomeFax },
-            { QLatin1String("_$!<WorkFAX>!$_"), ContactStore::labelWorkFax },
-            { QLatin1String("_$!<Other>!$_"), ContactStore::labelOther },
-        };
-        for (const Known &k : known) {
-            if (same(text, k.text))
-                return k.label;
-        }
+        if (const auto system = systemPhoneLabel(text))
+            return system;
         // Apple's other system labels (pager, other fax, …) show by their name.
         if (text.startsWith(QLatin1String("_$!<")) && text.endsWith(QLatin1String(">!$_")) && text.size() > 8)
             return text.mid(4, text.size() - 8);

@@ -8,7 +8,6 @@
 
 #include <AppConfig.h>
 #include <AppFolder.h>
-#include <DBusKeepAwake.h>
 #include <MessagesDB.h>
 #include <MessagesTransport.h>
 #include <ProcessScriptRunner.h>
@@ -18,6 +17,11 @@
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
 #include <cstdio>
+#ifdef Q_OS_MACOS
+#include <MacKeepAwake.h>
+#else
+#include <DBusKeepAwake.h>
+#endif
 
 int main(int argc, char **argv)
 {
@@ -35,7 +39,11 @@ int main(int argc, char **argv)
     MessagesTransport transport(scripts);
     SystemClock clock;
     SystemRandomSource random;
+#ifdef Q_OS_MACOS
+    MacKeepAwake awake;
+#else
     DBusKeepAwake awake;
+#endif
     Runner runner(transport, clock, random, awake);
 
     AppConfig config;

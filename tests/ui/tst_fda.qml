@@ -80,7 +80,10 @@ TestCase {
     function test_return_opens_system_settings() {
         open();
         keyClick(Qt.Key_Return);
-        compare(Fixture.openedUrls, ["x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"]);
+        // The older form of the address off a Mac and before macOS 13, the newer one from 13 on.
+        compare(Fixture.openedUrls.length, 1);
+        verify(/^x-apple\.systempreferences:com\.apple\.(preference\.security|settings\.PrivacySecurity\.extension)\?Privacy_AllFiles$/
+                   .test(String(Fixture.openedUrls[0])), String(Fixture.openedUrls[0]));
         compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 

@@ -198,7 +198,10 @@ TestCase {
             verify(!findChild(view, "accessStrip").visible);
             verify(!findChild(view, "senderStrip").visible);
             mouseClick(findChild(findChild(view, "noContactsState"), "emptyStateButton"));
-            compare(Fixture.openedUrls, ["x-apple.systempreferences:com.apple.preference.security?Privacy_Contacts"]);
+            // The older form of the address off a Mac and before macOS 13, the newer one from 13 on.
+            compare(Fixture.openedUrls.length, 1);
+            verify(/^x-apple\.systempreferences:com\.apple\.(preference\.security|settings\.PrivacySecurity\.extension)\?Privacy_Contacts$/
+                       .test(String(Fixture.openedUrls[0])), String(Fixture.openedUrls[0]));
         }
         shot(view, "placeholder-" + data.tag.replace(/[ ,]+/g, "-"));
     }
