@@ -37,7 +37,10 @@ void MacWorkspace::openMessages()
 
 void MacWorkspace::addSettingsMenuItem()
 {
-    NSMenu *applicationMenu = [[NSApp mainMenu] itemAtIndex:0].submenu;
+    NSMenu *menuBar = [NSApp mainMenu];
+    if (menuBar.numberOfItems == 0)
+        return;
+    NSMenu *applicationMenu = [menuBar itemAtIndex:0].submenu;
     if (!applicationMenu)
         return;
     ParlaneMenuAction *action = [[ParlaneMenuAction alloc] init];

@@ -21,11 +21,12 @@ QVariant fromPropertyList(CFPropertyListRef value)
     }
     if (type == CFDictionaryGetTypeID()) {
         const auto dictionary = static_cast<CFDictionaryRef>(value);
-        const CFIndex n = CFDictionaryGetCount(dictionary);
-        std::vector<const void *> keys(size_t(n)), values(size_t(n));
+        const auto n = static_cast<size_t>(CFDictionaryGetCount(dictionary));
+        std::vector<const void *> keys(n);
+        std::vector<const void *> values(n);
         CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
         QVariantMap out;
-        for (size_t i = 0; i < size_t(n); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             // A dictionary is only one with text keys.
             if (CFGetTypeID(keys[i]) != CFStringGetTypeID())
                 return {};

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QMutexLocker>
 #include <QPromise>
+#include <optional>
 #include <qcoro/qcorofuture.h>
 
 struct MacContactStore::Handle
@@ -74,24 +75,31 @@ QCoro::Task<bool> MacContactStore::requestAccess()
     co_return granted;
 }
 
+// Each read drains its own pool: the reads run on worker threads, whose pools would otherwise only drain when
+// the thread ends. A failure is thrown once the pool is drained.
 QList<StoreGroup> MacContactStore::groups()
 {
     QMutexLocker locker(&m_lock);
+    QList<StoreGroup> out;
+    std::optional<ContactStoreError> failure;
     @autoreleasepool {
         NSError *error = nil;
         NSArray<CNGroup *> *groups = [m_handle->store groupsMatchingPredicate:nil error:&error];
         if (!groups)
-            throw storeError(error);
-        QList<StoreGroup> out;
+            failure = storeError(error);
         for (CNGroup *group in groups)
             out.append(StoreGroup { QString::fromNSString(group.identifier), QString::fromNSString(group.name) });
-        return out;
     }
+    if (failure)
+        throw *failure;
+    return out;
 }
 
 QList<StoreContact> MacContactStore::contactsInGroup(const QString &groupIdentifier)
 {
     QMutexLocker locker(&m_lock);
+    QList<StoreContact> out;
+    std::optional<ContactStoreError> failure;
     @autoreleasepool {
         NSError *error = nil;
         NSPredicate *members = [CNContact predicateForContactsInGroupWithIdentifier:groupIdentifier.toNSString()];
@@ -99,22 +107,24 @@ QList<StoreContact> MacContactStore::contactsInGroup(const QString &groupIdentif
                                                                            keysToFetch:m_handle->keys
                                                                                  error:&error];
         if (!found)
-            throw storeError(error);
-        QList<StoreContact> out;
+            failure = storeError(error);
         for (CNContact *contact in found)
             out.append(record(contact));
-        return out;
     }
+    if (failure)
+        throw *failure;
+    return out;
 }
 
 QList<StoreContact> MacContactStore::allContacts()
 {
     QMutexLocker locker(&m_lock);
+    QList<StoreContact> out;
+    QList<StoreContact> *sink = &out;
+    std::optional<ContactStoreError> failure;
     @autoreleasepool {
         CNContactFetchRequest *request = [[CNContactFetchRequest alloc] initWithKeysToFetch:m_handle->keys];
         request.unifyResults = YES;
-        QList<StoreContact> out;
-        QList<StoreContact> *sink = &out;
         NSError *error = nil;
         const BOOL read = [m_handle->store enumerateContactsWithFetchRequest:request
                                                                        error:&error
@@ -122,9 +132,12 @@ QList<StoreContact> MacContactStore::allContacts()
                                                                       sink->append(record(contact));
                                                                   }];
         if (!read)
-            throw storeError(error);
-        return out;
+            failure = storeError(error);
     }
+    // Nothing gathered before a failure is returned.
+    if (failure)
+        throw *failure;
+    return out;
 }
 
 QString MacContactStore::localizedStringForLabel(const QString &label) const
