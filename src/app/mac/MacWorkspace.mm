@@ -49,9 +49,7 @@ void MacWorkspace::addSettingsMenuItem()
         if (workspace)
             workspace->raiseSettingsWindow();
     };
-    NSMenuItem *item = [[NSMenuItem alloc] initWithTitle:@"Settings…"
-                                                  action:@selector(perform:)
-                                           keyEquivalent:@","];
+    NSMenuItem *item = [[NSMenuItem alloc] initWithTitle:@"Settings…" action:@selector(perform:) keyEquivalent:@","];
     // A menu item holds its target weakly: the represented object keeps the action alive with the item.
     item.target = action;
     item.representedObject = action;

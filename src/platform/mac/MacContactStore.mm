@@ -13,16 +13,18 @@ struct MacContactStore::Handle
 {
     CNContactStore *store = [[CNContactStore alloc] init];
     // Never the note: reading it needs an entitlement of its own.
-    NSArray<id<CNKeyDescriptor>> *keys = @[ CNContactGivenNameKey, CNContactFamilyNameKey, CNContactNicknameKey,
-        CNContactOrganizationNameKey, CNContactPhoneNumbersKey, CNContactEmailAddressesKey ];
+    NSArray<id<CNKeyDescriptor>> *keys = @[
+        CNContactGivenNameKey, CNContactFamilyNameKey, CNContactNicknameKey, CNContactOrganizationNameKey,
+        CNContactPhoneNumbersKey, CNContactEmailAddressesKey
+    ];
 };
 
 namespace {
 
 ContactStoreError storeError(NSError *error)
 {
-    return ContactStoreError(error ? QString::fromNSString(error.localizedDescription)
-                                   : QStringLiteral("Contacts did not answer."));
+    return ContactStoreError(
+        error ? QString::fromNSString(error.localizedDescription) : QStringLiteral("Contacts did not answer."));
 }
 
 StoreContact record(CNContact *contact)
@@ -104,8 +106,8 @@ QList<StoreContact> MacContactStore::contactsInGroup(const QString &groupIdentif
         NSError *error = nil;
         NSPredicate *members = [CNContact predicateForContactsInGroupWithIdentifier:groupIdentifier.toNSString()];
         NSArray<CNContact *> *found = [m_handle->store unifiedContactsMatchingPredicate:members
-                                                                           keysToFetch:m_handle->keys
-                                                                                 error:&error];
+                                                                            keysToFetch:m_handle->keys
+                                                                                  error:&error];
         if (!found)
             failure = storeError(error);
         for (CNContact *contact in found)
@@ -126,11 +128,10 @@ QList<StoreContact> MacContactStore::allContacts()
         CNContactFetchRequest *request = [[CNContactFetchRequest alloc] initWithKeysToFetch:m_handle->keys];
         request.unifyResults = YES;
         NSError *error = nil;
-        const BOOL read = [m_handle->store enumerateContactsWithFetchRequest:request
-                                                                       error:&error
-                                                                  usingBlock:^(CNContact *contact, BOOL *) {
-                                                                      sink->append(record(contact));
-                                                                  }];
+        const BOOL read = [m_handle->store
+            enumerateContactsWithFetchRequest:request
+                                        error:&error
+                                   usingBlock:^(CNContact *contact, BOOL *) { sink->append(record(contact)); }];
         if (!read)
             failure = storeError(error);
     }
