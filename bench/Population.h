@@ -45,5 +45,4 @@ private:
     Phone makePhone(std::mt19937_64 &rng, const QString &label);
 
     QList<Person> m_people;
-    int m_nextLocal = 0;
 };
