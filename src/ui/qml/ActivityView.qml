@@ -8,15 +8,21 @@ ColumnLayout {
     id: view
 
     required property var runner
+    property string senderNumber
+    property alias list: list
 
     spacing: 6
 
     ActivityListModel {
         id: activity
         runner: view.runner
+        senderNumber: view.senderNumber
+        // The newest entry comes in at the top; the list goes back up to show it.
+        onCountChanged: list.positionViewAtBeginning()
     }
 
     Label {
+        textFormat: Text.PlainText
         text: "Activity"
         font: Theme.headline
     }
@@ -26,7 +32,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 120
-        implicitHeight: Math.max(120, list.contentHeight + 2 * list.topMargin)
+        // A long log scrolls inside the list rather than making the whole pane scroll.
+        implicitHeight: Math.min(300, Math.max(120, list.contentHeight + 2 * list.topMargin))
         radius: 8
         color: Theme.controlBackground
         border.color: Theme.separator
@@ -43,7 +50,15 @@ ColumnLayout {
             clip: true
             model: activity
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            currentIndex: -1
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            Keys.onUpPressed: list.flick(0, 600)
+            Keys.onDownPressed: list.flick(0, -600)
+            Accessible.role: Accessible.List
+            Accessible.name: "Activity"
+            ScrollBar.vertical: ListScrollBar { }
+            FocusRing { shown: list.activeFocus; inset: -6 }
 
             delegate: Item {
                 id: row
@@ -59,6 +74,14 @@ ColumnLayout {
 
                 width: ListView.view.width
                 implicitHeight: line.implicitHeight + 12
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.name + ", " + row.detailLine + ", " + row.timeText
+
+                HoverHandler { id: hover }
+                PlainToolTip {
+                    visible: hover.hovered && (nameLabel.truncated || detailLabel.truncated)
+                    text: row.name + "\n" + row.detailLine
+                }
 
                 Rectangle {
                     visible: row.index > 0
@@ -87,6 +110,8 @@ ColumnLayout {
                         Layout.alignment: Qt.AlignTop
 
                         Label {
+                            id: nameLabel
+                            textFormat: Text.PlainText
                             objectName: "entryName"
                             text: row.name
                             font: Theme.body
@@ -94,6 +119,8 @@ ColumnLayout {
                             Layout.fillWidth: true
                         }
                         Label {
+                            id: detailLabel
+                            textFormat: Text.PlainText
                             objectName: "entryDetail"
                             text: row.detailLine
                             font: Theme.caption
@@ -105,6 +132,7 @@ ColumnLayout {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "entryTime"
                         text: row.timeText
                         font: Theme.caption

@@ -106,6 +106,7 @@ Item {
                 color: Theme.orangeIcon
             }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: alert.title
                 font: Theme.headline
@@ -113,6 +114,7 @@ Item {
                 Accessible.role: Accessible.Heading
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "alertText"
                 width: parent.width
                 text: root.model.alert

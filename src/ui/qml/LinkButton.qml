@@ -17,6 +17,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
+    FocusRing { shown: root.visualFocus; radius: 4; inset: -2 }
+
     contentItem: RowLayout {
         spacing: 4
         Icon {
@@ -26,6 +28,7 @@ AbstractButton {
             color: root.tint
         }
         Label {
+            textFormat: Text.PlainText
             text: root.text
             font.family: root.font.family
             font.pixelSize: root.font.pixelSize

@@ -15,7 +15,10 @@ Button {
     rightPadding: 14
     Accessible.name: text
 
+    FocusRing { shown: root.visualFocus }
+
     contentItem: Label {
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
         color: Theme.accentText

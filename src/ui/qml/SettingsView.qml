@@ -39,6 +39,7 @@ Item {
         Layout.fillWidth: true
 
         Label {
+            textFormat: Text.PlainText
             text: section.header
             font: Theme.headline
             color: Theme.label
@@ -62,6 +63,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             text: section.footer
             font: Theme.caption
             color: Theme.secondary
@@ -135,6 +137,7 @@ Item {
             Layout.minimumHeight: 36
             spacing: 12
             Label {
+                textFormat: Text.PlainText
                 visible: formRow.label !== ""
                 text: formRow.label
                 font: Theme.body
@@ -181,6 +184,7 @@ Item {
                     onClicked: modelData > 0 ? arrows.stepUp() : arrows.stepDown()
                     Accessible.name: modelData > 0 ? "Increment" : "Decrement"
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: parent.modelData > 0 ? "\u25B4" : "\u25BE"
                         font.pixelSize: 10
                         horizontalAlignment: Text.AlignHCenter
@@ -319,12 +323,14 @@ Item {
                 Row {
                     required property int index
                     Label {
+                        textFormat: Text.PlainText
                         visible: index === 1
                         text: ":"
                         font: Theme.body
                         color: picker.enabled ? Theme.label : Theme.tertiary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: index === 2
                         text: " "
                         font: Theme.body
@@ -336,6 +342,7 @@ Item {
                         color: picker.activeFocus && picker.segment === index ? Theme.accent : "transparent"
                         Label {
                             id: part
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             font: Theme.body
                             color: picker.activeFocus && picker.segment === index ? Theme.accentText : picker.enabled ? Theme.label : Theme.tertiary
@@ -415,6 +422,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "noNumberNotice"
                 visible: view.model.history.numbers.length === 0
                 text: "Parlane found no number on this Mac. In Messages, choose Settings, then iMessage, and tick your phone number."
@@ -469,6 +477,7 @@ Item {
                     Accessible.name: "Shortest wait"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "to"
                     font: Theme.body
                 }
@@ -478,6 +487,7 @@ Item {
                     Accessible.name: "Longest wait"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "seconds"
                     font: Theme.body
                 }
@@ -490,6 +500,7 @@ Item {
                     Accessible.name: "From"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "and"
                     font: Theme.body
                 }
@@ -541,6 +552,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "testResult"
                 visible: view.model.testSend.testResult.length > 0
                 text: view.model.testSend.testResult

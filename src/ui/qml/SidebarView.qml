@@ -34,8 +34,16 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         opacity: root.enabled ? 1 : 0.5
         keyNavigationEnabled: false
+        // One Tab stop: the arrows choose the list above or below.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Lists"
+        Keys.onUpPressed: if (currentIndex > 0) root.model.recipients.selectList(lists.groupIdAt(currentIndex - 1))
+        Keys.onDownPressed: if (currentIndex + 1 < count) root.model.recipients.selectList(lists.groupIdAt(currentIndex + 1))
+        FocusRing { shown: listView.activeFocus; inset: 2 }
 
         header: Label {
+            textFormat: Text.PlainText
             text: "Lists"
             font: Theme.sectionHeader
             color: Theme.secondary
@@ -62,6 +70,7 @@ Rectangle {
             focusPolicy: Qt.NoFocus
             Accessible.name: name + ", " + listCount
             Accessible.role: Accessible.ListItem
+            Accessible.selected: selected
 
             background: Rectangle {
                 anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
@@ -77,6 +86,7 @@ Rectangle {
                     Layout.preferredWidth: 20
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.name
                     font: Theme.body
                     color: Theme.label
@@ -85,6 +95,7 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.listCount
                     font: Theme.callout
                     color: Theme.secondary
