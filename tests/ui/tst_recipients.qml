@@ -128,8 +128,8 @@ TestCase {
         }
         // Checked people and people who can't be texted are drawn in full, the others with a lighter
         // name; no row is faded as a whole, so every text keeps its contrast.
-        verify(Qt.colorEqual(part(rowOf(panel, "c-ana"), "nameLabel").color, Theme.label));
-        verify(Qt.colorEqual(part(rowOf(panel, "c-chloe"), "nameLabel").color, Theme.secondary));
+        compare(String(part(rowOf(panel, "c-ana"), "nameLabel").color), String(Theme.label));
+        compare(String(part(rowOf(panel, "c-chloe"), "nameLabel").color), String(Theme.secondary));
         compare(rowOf(panel, "c-chloe").opacity, 1);
         shot(panel, "recipients-book-club");
     }
@@ -140,10 +140,10 @@ TestCase {
         compare(row.checkBox.Accessible.name, "Select Chloe Martin");
         mouseClick(row.checkBox);
         verify(Fixture.model.recipients.isSelected("c-chloe"));
-        verify(Qt.colorEqual(part(row, "nameLabel").color, Theme.label));
+        compare(String(part(row, "nameLabel").color), String(Theme.label));
         mouseClick(row.checkBox);
         verify(!Fixture.model.recipients.isSelected("c-chloe"));
-        verify(Qt.colorEqual(part(row, "nameLabel").color, Theme.secondary));
+        compare(String(part(row, "nameLabel").color), String(Theme.secondary));
     }
 
     function test_adding_a_note() {
