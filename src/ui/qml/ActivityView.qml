@@ -13,12 +13,17 @@ ColumnLayout {
 
     spacing: 6
 
+    function showNewest() {
+        list.positionViewAtBeginning()
+        list.contentY = list.originY - list.topMargin
+    }
+
     ActivityListModel {
         id: activity
         runner: view.runner
         senderNumber: view.senderNumber
         // The newest entry comes in at the top; the list goes back up to show it.
-        onCountChanged: list.positionViewAtBeginning()
+        onRowsInserted: Qt.callLater(view.showNewest)
     }
 
     Label {
