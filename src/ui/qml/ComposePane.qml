@@ -76,7 +76,6 @@ Rectangle {
                 Layout.preferredHeight: 200
                 Layout.maximumHeight: 280
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                ScrollBar.vertical: ListScrollBar { parent: editorScroll; x: editorScroll.width - width - 2; y: 2; height: editorScroll.height - 4 }
                 background: Rectangle {
                     radius: 8
                     color: Theme.textBackground
@@ -96,8 +95,6 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
                     padding: 6
-                    // The vertical bar sits inside the frame: the text keeps the same margin on both sides.
-                    rightPadding: 6 + (editorScroll.ScrollBar.vertical.visible ? editorScroll.ScrollBar.vertical.width : 0)
                     background: null
                     Accessible.name: "Message"
                     // Tab and Backtab move the focus on, as in every other field; a message holds no tabs.

@@ -44,6 +44,7 @@ ApplicationWindow {
         settingsWindow.show()
         settingsWindow.raise()
         settingsWindow.requestActivate()
+        settingsLoader.forceActiveFocus()
     }
 
     menuBar: MenuBar {
@@ -58,7 +59,8 @@ ApplicationWindow {
             MenuSeparator { }
             Action {
                 text: "Quit Parlane"
-                shortcut: StandardKey.Quit
+                // Spelled out: the standard key is empty on some platforms' themes.
+                shortcut: "Ctrl+Q"
                 onTriggered: window.requestQuit()
             }
         }
@@ -119,17 +121,28 @@ ApplicationWindow {
         minimumWidth: 500
         maximumWidth: 500
         color: Theme.windowBackground
+        // The window's keys (Tab, Escape) need a focus inside it from the start.
+        onActiveChanged: if (active && !activeFocusItem) settingsLoader.forceActiveFocus()
 
         SheetLoader {
             id: settingsLoader
             anchors.fill: parent
             sourceComponent: Component { SettingsView { model: window.model; runner: window.runner } }
-        }
-        // A settings window closes as the desktop's do: Escape, or the Close keys.
-        Shortcut {
-            sequences: ["Escape", StandardKey.Close, "Ctrl+W"]
-            context: Qt.WindowShortcut
-            onActivated: settingsWindow.close()
+
+            // A settings window closes as the desktop's do: Escape, or the Close keys. Escape is held by
+            // the main window's sheets as well, so it is taken here only while this window is in front.
+            Shortcut {
+                sequences: ["Ctrl+W"]
+                context: Qt.WindowShortcut
+                onActivated: settingsWindow.close()
+            }
+            Shortcut {
+                sequence: "Escape"
+                context: Qt.ApplicationShortcut
+                enabled: settingsWindow.active
+                onActivated: settingsWindow.close()
+                onActivatedAmbiguously: settingsWindow.close()
+            }
         }
     }
 
@@ -150,11 +163,10 @@ ApplicationWindow {
             color: Theme.windowBackground
             border.color: Qt.rgba(0, 0, 0, 0.16)
         }
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "A run is in progress. Quit anyway?"
-
         contentItem: ColumnLayout {
             spacing: 10
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "A run is in progress. Quit anyway?"
             Label {
                 textFormat: Text.PlainText
                 objectName: "quitTitle"

@@ -40,7 +40,6 @@ Rectangle {
         Accessible.name: "Lists"
         Keys.onUpPressed: if (currentIndex > 0) root.model.recipients.selectList(lists.groupIdAt(currentIndex - 1))
         Keys.onDownPressed: if (currentIndex + 1 < count) root.model.recipients.selectList(lists.groupIdAt(currentIndex + 1))
-        FocusRing { shown: listView.activeFocus; inset: 2 }
 
         header: Label {
             textFormat: Text.PlainText
@@ -71,6 +70,8 @@ Rectangle {
             Accessible.name: name + ", " + listCount
             Accessible.role: Accessible.ListItem
             Accessible.selected: selected
+
+            FocusRing { shown: row.selected && listView.activeFocus; anchors.leftMargin: 6; anchors.rightMargin: 6; inset: 0 }
 
             background: Rectangle {
                 anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
