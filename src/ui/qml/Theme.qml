@@ -33,9 +33,9 @@ QtObject {
     readonly property color accent: "#0a66d8"
     readonly property color accentText: "#ffffff"
     readonly property color selectedRow: Qt.rgba(0, 0, 0, 0.09)
-    readonly property color green: "#248a3d"
+    readonly property color green: "#1b6f30"
     readonly property color red: "#d70015"
-    readonly property color orange: "#c93400"
+    readonly property color orange: "#b83000"
     readonly property color orangeIcon: "#f08a00"
     readonly property color textBackground: "#ffffff"
     readonly property color windowBackground: "#f5f5f7"
