@@ -118,6 +118,7 @@ Rectangle {
                     Accessible.name: "Insert"
                     focusPolicy: Qt.StrongFocus
                     onClicked: insertMenu.open()
+                    Accessible.onPressAction: if (enabled) insertMenu.open()
                     FocusRing { shown: insertButton.visualFocus; radius: 4; inset: -2 }
                     contentItem: RowLayout {
                         spacing: 4
@@ -180,6 +181,7 @@ Rectangle {
                 Accessible.description: text
                 Layout.fillWidth: true
                 onClicked: senderMenu.open()
+                Accessible.onPressAction: if (enabled) senderMenu.open()
                 FocusRing { shown: senderButton.visualFocus }
                 topPadding: 5
                 bottomPadding: 5

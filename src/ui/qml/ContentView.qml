@@ -150,6 +150,7 @@ Item {
     SheetHost {
         id: confirmSheet
         shown: root.model.runController.confirmingRun
+        sheetTitle: "Confirm sending"
         content: Component { ConfirmSendSheet { model: root.model; runner: root.runner } }
         onDismissed: root.model.runController.confirmingRun = false
     }
@@ -157,11 +158,13 @@ Item {
         id: termsSheet
         shown: !root.model.firstStart.termsAccepted
         dismissible: false
+        sheetTitle: "Before you send"
         content: Component { TermsSheet { model: root.model } }
     }
     SheetHost {
         id: accessHelpSheet
         shown: root.model.firstStart.fdaHelpVisible
+        sheetTitle: "Parlane needs Full Disk Access"
         content: Component { FullDiskAccessHelpSheet { model: root.model } }
         onDismissed: root.model.firstStart.showingFDAHelp = false
     }
@@ -169,6 +172,7 @@ Item {
         id: senderSetupSheet
         shown: root.model.firstStart.senderSetupVisible
         dismissible: false
+        sheetTitle: "Which number do you text from?"
         content: Component { SenderSetupSheet { model: root.model } }
     }
 

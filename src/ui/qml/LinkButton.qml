@@ -16,6 +16,8 @@ AbstractButton {
     opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     FocusRing { shown: root.visualFocus; radius: 4; inset: -2 }
 

@@ -14,6 +14,8 @@ Button {
     leftPadding: 14
     rightPadding: 14
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     FocusRing { shown: root.visualFocus }
 

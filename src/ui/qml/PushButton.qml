@@ -18,6 +18,8 @@ Button {
     rightPadding: leftPadding
     hoverEnabled: true
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     FocusRing { shown: root.visualFocus }
 

@@ -43,6 +43,7 @@ Control {
                 Accessible.name: modelData
                 Accessible.checked: chosen
                 Accessible.checkable: true
+                Accessible.onPressAction: if (root.enabled) root.activated(index)
                 focusPolicy: Qt.TabFocus
                 onClicked: root.activated(index)
                 FocusRing { shown: segment.visualFocus; inset: -1; radius: 5 }

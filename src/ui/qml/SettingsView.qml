@@ -415,6 +415,35 @@ Item {
                     currentIndex: SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber)
                     font: Theme.body
                     Accessible.name: "Send from"
+                    // The shown entry and the list's entries as written (a number typed by hand into the settings
+                    // file is among them); the screen reader reads the box itself.
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        leftPadding: 8
+                        rightPadding: sender.indicator.width + 4
+                        text: sender.displayText
+                        font: sender.font
+                        color: sender.enabled ? Theme.label : Theme.disabledText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    delegate: ItemDelegate {
+                        id: senderEntry
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.text
+                        highlighted: sender.highlightedIndex === index
+                        Accessible.name: modelData.text
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: senderEntry.text
+                            font: Theme.body
+                            color: senderEntry.highlighted ? Theme.accentText : Theme.label
+                            elide: Text.ElideRight
+                        }
+                    }
                     onActivated: index => {
                         view.model.recipients.chooseSenderNumber(entries[index].value);
                         currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber));
@@ -454,6 +483,35 @@ Item {
                     currentIndex: PhoneRegions.entryIndex(view.model.config.phoneRegion)
                     font: Theme.body
                     Accessible.name: "Region"
+                    // The shown entry and the list's entries as written (a number typed by hand into the settings
+                    // file is among them); the screen reader reads the box itself.
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        leftPadding: 8
+                        rightPadding: region.indicator.width + 4
+                        text: region.displayText
+                        font: region.font
+                        color: region.enabled ? Theme.label : Theme.disabledText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    delegate: ItemDelegate {
+                        id: regionEntry
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.text
+                        highlighted: region.highlightedIndex === index
+                        Accessible.name: modelData.text
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: regionEntry.text
+                            font: Theme.body
+                            color: regionEntry.highlighted ? Theme.accentText : Theme.label
+                            elide: Text.ElideRight
+                        }
+                    }
                     onActivated: index => {
                         view.model.recipients.choosePhoneRegion(entries[index].value);
                         currentIndex = Qt.binding(() => PhoneRegions.entryIndex(view.model.config.phoneRegion));

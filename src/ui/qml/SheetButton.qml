@@ -17,6 +17,8 @@ Button {
     bottomPadding: 5
     hoverEnabled: true
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     FocusRing { shown: control.visualFocus }
 
