@@ -76,6 +76,8 @@ Rectangle {
                 Layout.preferredHeight: 200
                 Layout.maximumHeight: 280
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                // The frame is the editor's only margin: the same 6 points on either side of the text.
+                padding: 0
                 background: Rectangle {
                     radius: 8
                     color: Theme.textBackground
@@ -95,6 +97,9 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
                     padding: 6
+                    // The style adds 4 on the left only; the message sits evenly in its frame.
+                    leftPadding: 6
+                    rightPadding: 6
                     background: null
                     Accessible.name: "Message"
                     // Tab and Backtab move the focus on, as in every other field; a message holds no tabs.

@@ -32,6 +32,7 @@ Item {
 
     property alias checkBox: box
     property alias noteField: noteField
+    property alias previewTip: previewTip
     // Set by "Add note": the field takes the cursor as soon as it opens.
     property bool noteFocusWanted: false
     readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
@@ -128,6 +129,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
+                id: companyLabel
                 textFormat: Text.PlainText
                 objectName: "companyLabel"
                 visible: row.company !== ""
@@ -139,6 +141,12 @@ Item {
                 color: Theme.secondary
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
+            }
+            HoverHandler { id: nameHover }
+            PlainToolTip {
+                visible: nameHover.hovered && (nameLabel.truncated || companyLabel.truncated)
+                text: row.company !== "" && row.company !== row.displayName ? row.displayName + " \u00b7 " + row.company
+                                                                            : row.displayName
             }
             Row {
                 id: sentBadge
@@ -211,6 +219,7 @@ Item {
             }
             HoverHandler { id: previewHover }
             PlainToolTip {
+                id: previewTip
                 visible: previewHover.hovered && preview.contentHeight > parent.height + 1
                 text: row.text
             }

@@ -87,6 +87,7 @@ Rectangle {
                     Layout.preferredWidth: 20
                 }
                 Label {
+                    id: rowName
                     textFormat: Text.PlainText
                     text: row.name
                     font: Theme.body
@@ -103,6 +104,11 @@ Rectangle {
                 }
             }
             onClicked: root.model.recipients.selectList(groupId)
+            // A name cut short shows whole on hover.
+            PlainToolTip {
+                visible: row.hovered && rowName.truncated
+                text: row.name
+            }
         }
     }
 }
