@@ -120,6 +120,17 @@ TestCase {
         verify(!Fixture.model.recipients.isSelected(id));
         press(window, Qt.Key_Up);
         compare(list.currentIndex, 0);
+        // In the sidebar the arrows choose the next list.
+        const lists = window.content.sidebar.list;
+        lists.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_Down);
+        compare(Fixture.model.config.selectedGroupID, "g-empty");
+        press(window, Qt.Key_Up);
+        compare(Fixture.model.config.selectedGroupID, "g-book");
+        tryVerify(() => !Fixture.model.recipients.loading);
+        list.forceActiveFocus(Qt.TabFocusReason);
+        tryVerify(() => list.currentItem !== null);
+        list.currentIndex = 0;
         // Return opens the current person's note with the cursor in it.
         press(window, Qt.Key_Return);
         tryVerify(() => list.currentItem.noteField.activeFocus);

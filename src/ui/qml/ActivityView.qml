@@ -49,7 +49,8 @@ ColumnLayout {
             objectName: "activityList"
             anchors.fill: parent
             anchors.leftMargin: 10
-            anchors.rightMargin: 10
+            // The bar has a lane of its own at the right, clear of the times.
+            anchors.rightMargin: 2
             topMargin: 6
             bottomMargin: 6
             clip: true
@@ -77,7 +78,7 @@ ColumnLayout {
                 required property string symbol
                 required property string tone
 
-                width: ListView.view.width
+                width: ListView.view.width - 14
                 implicitHeight: line.implicitHeight + 12
                 Accessible.role: Accessible.ListItem
                 Accessible.name: row.name + ", " + row.detailLine + ", " + row.timeText

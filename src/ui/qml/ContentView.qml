@@ -78,10 +78,13 @@ Item {
     }
 
     // The alert: the model's message, one "OK", and any way of dismissing it clears the message.
-    Popup {
+    // A dialog, so a screen reader announces it by its title.
+    Dialog {
         id: alert
         objectName: "alert"
-        readonly property string title: "Parlane"
+        title: "Parlane"
+        header: null
+        footer: null
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 340
@@ -95,7 +98,6 @@ Item {
             color: Theme.windowBackground
             border.color: Qt.rgba(0, 0, 0, 0.16)
         }
-        function accept() { close() }
 
         contentItem: Column {
             spacing: 10

@@ -147,9 +147,12 @@ ApplicationWindow {
     }
 
     // "Quit anyway?" during a run.
-    Popup {
+    Dialog {
         id: quitConfirmation
         objectName: "quitConfirmation"
+        title: "A run is in progress. Quit anyway?"
+        header: null
+        footer: null
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 380
@@ -165,8 +168,6 @@ ApplicationWindow {
         }
         contentItem: ColumnLayout {
             spacing: 10
-            Accessible.role: Accessible.Dialog
-            Accessible.name: "A run is in progress. Quit anyway?"
             Label {
                 textFormat: Text.PlainText
                 objectName: "quitTitle"
