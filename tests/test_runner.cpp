@@ -161,6 +161,8 @@ private slots:
     void lateErrorFallsBackDuringTheWait();
     void checkingPhaseSettlesTheLastSends();
     void stopEndsTheWaitWithinHalfASecond();
+    void userPauseKeepsThePace_data();
+    void userPauseKeepsThePace();
     void stopDuringASlowHandOver_data();
     void stopDuringASlowHandOver();
     void stopDuringARealSlowHandOver();
@@ -496,6 +498,51 @@ void RunnerTest::stopEndsTheWaitWithinHalfASecond()
     QCOMPARE(f.runner.log().first().status, QStringLiteral("failed"));
     QCOMPARE(f.runner.log().first().detail, QStringLiteral("Messages error 22"));
     QCOMPARE(f.runner.message(), QStringLiteral("Stopped after 1 of 2. 1 failed."));
+    f.verifyFileMatchesLog();
+}
+
+void RunnerTest::userPauseKeepsThePace_data()
+{
+    QTest::addColumn<bool>("duringTheHandOver");
+    QTest::newRow("while waiting") << false;
+    QTest::newRow("while Messages takes a text") << true;
+}
+
+// The user's Pause: nothing more goes out until Resume, the text being handed over still finishes, and
+// after Resume the rest of the wait is kept, so the pace never shortens.
+void RunnerTest::userPauseKeepsThePace()
+{
+    QFETCH(bool, duringTheHandOver);
+    Fixture f;
+    f.config.delayMin = f.config.delayMax = 20;
+    if (duringTheHandOver)
+        f.scripts.setHandOver(f.clock, 3s);
+    f.start(2);
+    if (duringTheHandOver)
+        QVERIFY(f.advanceUntil([&] { return f.scripts.answering == 1; }));
+    else
+        QVERIFY(f.advanceUntil([&] { return f.runner.hasNextIn() && f.runner.nextIn() <= 15; }));
+    // What is left of the wait (shown rounded up to the second); all of it when the wait has not begun.
+    const qint64 waitLeftMs = duringTheHandOver ? 20000 : qint64(f.runner.nextInSeconds() - 1) * 1000;
+    f.runner.pauseRun();
+    QCOMPARE(f.runner.state(), Runner::State::paused);
+    QCOMPARE(f.runner.message(), QStringLiteral("Paused. Resume to go on."));
+    f.clock.advance(300s);
+    QCOMPARE(f.scripts.scripts.size(), 1);
+    QCOMPARE(f.runner.log().size(), 1);
+    QCOMPARE(f.runner.state(), Runner::State::paused);
+
+    const qint64 resumedAt = f.elapsed();
+    f.runner.resume();
+    QCOMPARE(f.runner.state(), Runner::State::running);
+    QVERIFY(f.finish());
+    QCOMPARE(f.scripts.scripts.size(), 2);
+    // The second text waited at least what was left of its wait when the run was paused.
+    QVERIFY2(f.sentAtMs[1] - resumedAt >= waitLeftMs,
+        qPrintable(QStringLiteral("second text %1 ms after resume, %2 ms of wait were left")
+                       .arg(f.sentAtMs[1] - resumedAt)
+                       .arg(waitLeftMs)));
+    QCOMPARE(f.runner.message(), QStringLiteral("Finished. 2 of 2 processed."));
     f.verifyFileMatchesLog();
 }
 

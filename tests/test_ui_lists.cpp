@@ -308,6 +308,10 @@ void UiListsTest::runStatus_data()
                                        << "10 of 10 \u00B7 All sent." << true;
     QTest::newRow("idle with message") << idle << 0 << 0 << QString() << -1 << "Nothing left to send."
                                        << "Nothing left to send." << true;
+    QTest::newRow("stopped: the count once") << done << 2 << 8 << QString() << -1 << "Stopped after 2 of 8."
+                                             << "Stopped after 2 of 8." << true;
+    QTest::newRow("finished: the count once") << done << 5 << 5 << QString() << -1 << "Finished. 5 of 5 processed."
+                                              << "Finished. 5 of 5 processed." << true;
 }
 
 void UiListsTest::runStatus()
@@ -323,7 +327,10 @@ void UiListsTest::runStatus()
     QCOMPARE(
         ScreenTexts::runStatus(state, done, total, !current.isNull(), current, nextIn >= 0, nextIn, message), text);
     const bool active = state == int(Runner::State::running) || state == int(Runner::State::paused);
-    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total), caption);
+    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total, "Book Club", "Book Club"), caption);
+    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total, "Book Club", ""), caption);
+    // Another list, another run name: the last run's caption is not its own.
+    QVERIFY(!ScreenTexts::showsRunCaption(active, state, message, total, "Family", "Book Club"));
 }
 
 QTEST_GUILESS_MAIN(UiListsTest)

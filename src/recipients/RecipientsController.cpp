@@ -29,6 +29,42 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(this, &RecipientsController::groupsChanged, this, &RecipientsController::listChanged);
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
+    connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
+}
+
+void RecipientsController::runnerStateChanged()
+{
+    if (m_runner.state() == Runner::State::done)
+        markSentByRun();
+}
+
+void RecipientsController::markSentByRun()
+{
+    // The log of the run just ended names everybody it texted; the list shows them as sent straight away
+    // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
+    if (m_runner.batch() != m_loadedBatch || m_recipients.isEmpty())
+        return;
+    QSet<QString> sent;
+    for (const LogEntry &e : m_runner.log()) {
+        if (e.countsAsSent())
+            sent.insert(e.phone);
+    }
+    bool marked = false;
+    QSet<QString> selection = m_selection;
+    for (Recipient &r : m_recipients) {
+        if (r.alreadySent || !sent.contains(r.phone))
+            continue;
+        r.alreadySent = true;
+        selection.remove(r.id);
+        marked = true;
+    }
+    if (!marked)
+        return;
+    emit recipientsChanged();
+    // As a read of the list would: the stored checks stay, the sent are left out of the selection.
+    m_suppressPickSave = true;
+    setSelection(selection);
+    m_suppressPickSave = false;
 }
 
 RecipientsController::~RecipientsController() = default;

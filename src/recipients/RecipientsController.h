@@ -132,6 +132,8 @@ private:
     void settingsChanged();
     void reloadAddressBook();
     void applyLists(const RecipientLoad::Lists &lists);
+    void runnerStateChanged();
+    void markSentByRun();
 
     Settings &m_settings;
     ContactsService &m_contacts;

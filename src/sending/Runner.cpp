@@ -20,6 +20,7 @@ namespace {
 // Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
 constexpr double kMaxWaitSeconds = 24 * 60 * 60;
 constexpr qint64 kCheckingPhaseMs = 120 * 1000;
+const QString kUserPause = QStringLiteral("Paused. Resume to go on.");
 } // namespace
 
 // Parks the run loop until resume() or stop() hands it an answer.
@@ -89,6 +90,7 @@ void Runner::start(const QString &batch, const QList<Item> &items, const AppConf
     if (isActive())
         return;
     setBatch(batch);
+    m_runBatch = batch;
     // The run reads the log afresh; a check started before it is out of date.
     ++m_logGeneration;
     const qint64 limit = config.maxPerRun < 1 ? 1 : config.maxPerRun;
@@ -98,6 +100,7 @@ void Runner::start(const QString &batch, const QList<Item> &items, const AppConf
     setTotal(int(std::min<qint64>(items.size(), limit)));
     setMessage(QString());
     m_stopRequested = false;
+    m_pauseRequested = false;
     m_pending.clear();
     m_failures = 0;
     m_failedCount = 0;
@@ -111,10 +114,21 @@ void Runner::start(const QString &batch, const QList<Item> &items, const AppConf
     m_runTask.emplace(run(items, limit, config));
 }
 
+void Runner::pauseRun()
+{
+    if (m_state != State::running)
+        return;
+    m_pauseRequested = true;
+    setState(State::paused);
+    setMessage(kUserPause);
+    setNextIn(std::nullopt);
+}
+
 void Runner::resume()
 {
     if (m_state != State::paused)
         return;
+    m_pauseRequested = false;
     setState(State::running);
     setMessage(QString());
     wake(true);
@@ -248,6 +262,8 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         const Item item = queue.at(i);
         if (m_stopRequested)
             break;
+        if (m_pauseRequested && !co_await pause(kUserPause))
+            break;
         if (!hoursOverridden && config.isOutsideSendingHours(m_clock.now())) {
             const bool goOn = co_await pause(QStringLiteral("Outside your sending hours (") + config.quietStart
                 + QStringLiteral(" to ") + config.quietEnd
@@ -305,7 +321,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 QCoro::Task<bool> Runner::delay(double seconds, AppConfig config)
 {
     const qint64 start = m_clock.now().toMSecsSinceEpoch();
-    const qint64 end = start + qint64(std::ceil(seconds * 1000.0));
+    qint64 end = start + qint64(std::ceil(seconds * 1000.0));
     qint64 nextCheck = start + 5000;
     for (;;) {
         const qint64 now = m_clock.now().toMSecsSinceEpoch();
@@ -316,6 +332,14 @@ QCoro::Task<bool> Runner::delay(double seconds, AppConfig config)
         if (m_stopRequested) {
             setNextIn(std::nullopt);
             co_return false;
+        }
+        if (m_pauseRequested) {
+            // The wait left over is kept, so a resume never sends sooner than the pace allows.
+            const qint64 left = end - now;
+            if (!co_await pause(kUserPause))
+                co_return false;
+            end = m_clock.now().toMSecsSinceEpoch() + left;
+            continue;
         }
         setNextIn(int((end - now + 999) / 1000));
         if (now >= nextCheck) {

@@ -47,6 +47,8 @@ class Runner : public QObject
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
     Q_PROPERTY(QVariantList log READ logList NOTIFY logChanged)
     Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
+    // The run name the last run went under; its progress and finishing sentence belong to that name.
+    Q_PROPERTY(QString runBatch READ runBatch NOTIFY stateChanged)
 
 public:
     enum class State { idle, running, paused, stopping, done };
@@ -73,6 +75,7 @@ public:
     const QList<LogEntry> &log() const { return m_log; }
     QVariantList logList() const;
     QString batch() const { return m_batch; }
+    QString runBatch() const { return m_runBatch; }
     // Ignored during a run: the run's entries belong to the name it started with.
     void setBatch(const QString &batch);
     bool stopRequested() const { return m_stopRequested; }
@@ -82,6 +85,8 @@ public:
     bool hasActivity() const { return m_activity.has_value(); }
 
     Q_INVOKABLE void start(const QString &batch, const QList<Item> &items, const AppConfig &config);
+    // The user's pause: the text being handed over finishes, then the run waits for resume() or stop().
+    Q_INVOKABLE void pauseRun();
     Q_INVOKABLE void resume();
     Q_INVOKABLE void stop();
     // Re-checks the current run name's earlier unconfirmed entries; does nothing during a run.
@@ -180,7 +185,9 @@ private:
     // The last write of the run-log file handed to a worker.
     QFuture<void> m_lastWrite;
     QString m_batch;
+    QString m_runBatch;
     bool m_stopRequested = false;
+    bool m_pauseRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.
     struct Continuation
     {

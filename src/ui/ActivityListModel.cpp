@@ -2,6 +2,8 @@
 
 #include "SheetTexts.h"
 
+#include <HistoryLine.h>
+#include <Phone.h>
 #include <Runner.h>
 
 ActivityListModel::ActivityListModel(QObject *parent)
@@ -22,6 +24,21 @@ void ActivityListModel::setRunner(Runner *runner)
     }
     syncLog();
     emit runnerChanged();
+}
+
+void ActivityListModel::setSenderNumber(const QString &number)
+{
+    if (m_sender == number)
+        return;
+    m_sender = number;
+    emit senderNumberChanged();
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size() - 1)));
+}
+
+bool ActivityListModel::wrongLine(const LogEntry &e) const
+{
+    return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
 }
 
 void ActivityListModel::syncLog()
@@ -99,13 +116,17 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
     case TimeRole:
         return e.time;
     case DetailLineRole:
+        // A text that left from another line is no plain success: the row names that line.
+        if (wrongLine(e))
+            return texts.detailLine(e.status, e.service, e.detail) + QStringLiteral(" \u00B7 from ")
+                + displayPhone(e.line) + QStringLiteral(", not ") + displayPhone(m_sender);
         return texts.detailLine(e.status, e.service, e.detail);
     case TimeTextRole:
         return texts.timeOfDay(e.time);
     case SymbolRole:
-        return texts.statusSymbol(e.status);
+        return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
     case ToneRole:
-        return texts.statusTone(e.status);
+        return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
     default:
         return {};
     }

@@ -17,6 +17,8 @@ class ActivityListModel : public QAbstractListModel
     QML_ELEMENT
     Q_PROPERTY(Runner *runner READ runner WRITE setRunner NOTIFY runnerChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The chosen sending number: a text that went out on another of the user's lines says so in its row.
+    Q_PROPERTY(QString senderNumber READ senderNumber WRITE setSenderNumber NOTIFY senderNumberChanged)
 
 public:
     enum Role {
@@ -38,6 +40,8 @@ public:
     Runner *runner() const { return m_runner; }
     void setRunner(Runner *runner);
     int count() const { return int(m_entries.size()); }
+    QString senderNumber() const { return m_sender; }
+    void setSenderNumber(const QString &number);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -46,12 +50,16 @@ public:
 signals:
     void runnerChanged();
     void countChanged();
+    void senderNumberChanged();
 
 private:
     void syncLog();
     void syncEntry(int logIndex);
 
+    bool wrongLine(const LogEntry &e) const;
+
     QPointer<Runner> m_runner;
+    QString m_sender;
     // A copy of the log in the runner's order (oldest first); row r shows m_entries[size - 1 - r].
     QList<LogEntry> m_entries;
 };

@@ -1,6 +1,7 @@
 #include "ScreenTexts.h"
 
 #include <Phone.h>
+#include <QKeySequence>
 #include <Runner.h>
 
 namespace {
@@ -48,8 +49,10 @@ QString ScreenTexts::runStatus(int state, int done, int total, bool hasCurrent, 
     int nextIn, const QString &message)
 {
     QStringList parts;
-    if (total >= 1)
-        parts.append(QStringLiteral("%1 of %2").arg(done).arg(total));
+    const QString count = QStringLiteral("%1 of %2").arg(done).arg(total);
+    // A finishing sentence that already gives the count ("Stopped after 2 of 8.") is not preceded by it.
+    if (total >= 1 && !message.contains(count))
+        parts.append(count);
     if (state == int(Runner::State::running)) {
         if (hasCurrent)
             parts.append(QStringLiteral("Sending to ") + current + QStringLiteral("\u2026"));
@@ -61,9 +64,29 @@ QString ScreenTexts::runStatus(int state, int done, int total, bool hasCurrent, 
     return parts.join(kDot);
 }
 
-bool ScreenTexts::showsRunCaption(bool isActive, int state, const QString &message, int total)
+bool ScreenTexts::showsRunCaption(
+    bool isActive, int state, const QString &message, int total, const QString &runName, const QString &runBatch)
 {
+    // A run's result belongs to its run name: under another list (another name) it would speak of others.
+    if (!runBatch.isEmpty() && runName != runBatch)
+        return false;
     return !isActive && (state == int(Runner::State::done) || !message.isEmpty() || total > 0);
+}
+
+QString ScreenTexts::personReading(const QString &name, const QString &phone, bool checked, const QString &text,
+    const QString &issue, bool alreadySent)
+{
+    QStringList parts { name };
+    if (!phone.isEmpty())
+        parts.append(phone);
+    parts.append(checked ? QStringLiteral("checked") : QStringLiteral("not checked"));
+    if (alreadySent)
+        parts.append(QStringLiteral("sent"));
+    if (!issue.isEmpty())
+        parts.append(issue);
+    if (!text.isEmpty())
+        parts.append(text);
+    return parts.join(QStringLiteral(", "));
 }
 
 QString ScreenTexts::cantTextHeader(int count)
@@ -79,4 +102,19 @@ QString ScreenTexts::displayPhone(const QString &number)
 QString ScreenTexts::senderTitle(const QString &senderNumber)
 {
     return senderNumber.isEmpty() ? QStringLiteral("Choose number") : ::displayPhone(senderNumber);
+}
+
+QString ScreenTexts::shortcutText(const QVariant &shortcut)
+{
+    if (!shortcut.isValid())
+        return QString();
+    if (shortcut.typeId() == QMetaType::QString)
+        return QKeySequence(shortcut.toString()).toString(QKeySequence::NativeText);
+    bool isNumber = false;
+    const int standard = shortcut.toInt(&isNumber);
+    if (isNumber && standard > 0) {
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::StandardKey(standard));
+        return keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
+    }
+    return shortcut.value<QKeySequence>().toString(QKeySequence::NativeText);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The texts the main window composes from the model's and the runner's values, as pure functions of
@@ -27,11 +28,18 @@ public:
     // "3 of 10 · Sending to Ana…", "4 of 10 · Next in 37s", "10 of 10 · <message>".
     Q_INVOKABLE static QString runStatus(int state, int done, int total, bool hasCurrent, const QString &current,
         bool hasNextIn, int nextIn, const QString &message);
-    // The caption under the send controls shows between runs, once there is anything to say.
-    Q_INVOKABLE static bool showsRunCaption(bool isActive, int state, const QString &message, int total);
+    // The caption under the send controls shows between runs, once there is anything to say, and only under
+    // the run name the last run went under (`runBatch`, empty before the first run).
+    Q_INVOKABLE static bool showsRunCaption(
+        bool isActive, int state, const QString &message, int total, const QString &runName, const QString &runBatch);
+    // What a screen reader says for a person's row: "Ann Lee, (555) 010-0101, checked, Hey Ann, …".
+    Q_INVOKABLE static QString personReading(const QString &name, const QString &phone, bool checked,
+        const QString &text, const QString &issue, bool alreadySent);
     // "Can't text · 2".
     Q_INVOKABLE static QString cantTextHeader(int count);
     Q_INVOKABLE static QString displayPhone(const QString &number);
+    // An action's shortcut (a key sequence text or a standard key) as a menu shows it, "Ctrl+R".
+    Q_INVOKABLE static QString shortcutText(const QVariant &shortcut);
     // The "Send from" button's title.
     Q_INVOKABLE static QString senderTitle(const QString &senderNumber);
 };

@@ -144,5 +144,6 @@ double SheetTexts::parseDecimal(const QString &text) const
 
 QString SheetTexts::failuresTitle(qint64 maxFailures) const
 {
-    return QStringLiteral("Pause after %1 failures in a row").arg(maxFailures);
+    return maxFailures == 1 ? QStringLiteral("Pause after 1 failure in a row")
+                            : QStringLiteral("Pause after %1 failures in a row").arg(maxFailures);
 }

@@ -315,7 +315,22 @@ void RoadDriver::followTheRun()
     m_ui.screenshot(QStringLiteral("checking"));
     const QString finished = QStringLiteral("Finished. %1 of %1 processed.").arg(m_people.size());
     m_ui.waitForTextContaining(finished, 200000);
-    m_ui.waitForButton(QStringLiteral("Send to %1…").arg(m_people.size()), 10000);
+    // At once, without a reload: everyone the run texted is marked sent and no longer checked.
+    m_ui.waitUntil(
+        QStringLiteral("the Send button without a count once everyone is sent"),
+        [&] {
+            QQuickItem *send = m_ui.findButton(QStringLiteral("Send"));
+            return send && !UiProbe::isEnabled(send);
+        },
+        10000);
+    for (const Person &p : m_people) {
+        QQuickItem *box = m_ui.waitForRevealed(
+            QStringLiteral("the checkbox of %1").arg(p.name), [&] { return m_ui.checkboxFor(p.name); }, 10000);
+        expect(!UiProbe::isChecked(box) && !UiProbe::isEnabled(box),
+            QStringLiteral("%1 is still offered after the run").arg(p.name));
+        expect(m_ui.inRowOf(p.name, [](QQuickItem *i) { return UiProbe::textOf(i) == QLatin1String("Sent"); }),
+            QStringLiteral("%1 has no Sent mark after the run").arg(p.name));
+    }
     m_ui.screenshot(QStringLiteral("finished"));
 }
 
@@ -419,11 +434,13 @@ void RoadDriver::checkOutsideRecords()
 
 void RoadDriver::secondRunSendsNobody()
 {
-    say(QStringLiteral("a second run under the same name sends nobody"));
+    say(QStringLiteral("nobody the run texted can be checked for a second run"));
     const qint64 before = m_records.lastRowid();
     const int rowsBefore = m_records.runLog(kRunLogFile).size();
-    sendAndConfirm(kRunName);
-    m_ui.waitForTextContaining(QStringLiteral("Finished. 0 of 0 processed."), 30000);
+    m_ui.clickButton(QStringLiteral("Select All"));
+    m_ui.settle(500);
+    QQuickItem *send = m_ui.findButton(QStringLiteral("Send"));
+    expect(send && !UiProbe::isEnabled(send), QStringLiteral("Select All offered the people already sent again"));
     m_ui.screenshot(QStringLiteral("second-run"));
     // Long enough for a text that did go out to show in the history.
     m_ui.settle(3000);

@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QJSEngine>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWindow>
 #include <RunLog.h>
@@ -306,6 +308,12 @@ void UiFixture::neverSettle(const QString &number)
         m_sim->when(number).outcome = Scenario::Rule::Outcome::Never;
 }
 
+void UiFixture::goesOutOn(const QString &number, const QString &line)
+{
+    if (m_sim)
+        m_sim->when(number).line = line;
+}
+
 void UiFixture::addContact(
     const QString &id, const QString &given, const QString &family, const QString &phone, const QString &group)
 {
@@ -351,4 +359,20 @@ double UiFixture::wallMicros() const
         return t;
     }();
     return double(timer.nsecsElapsed()) / 1000.0;
+}
+
+int UiFixture::listenForConnections()
+{
+    delete m_trap;
+    m_connections = 0;
+    m_trap = new QTcpServer(this);
+    connect(m_trap, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_trap->nextPendingConnection()) {
+            ++m_connections;
+            socket->deleteLater();
+        }
+    });
+    if (!m_trap->listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return m_trap->serverPort();
 }

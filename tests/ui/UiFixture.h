@@ -14,6 +14,8 @@
 #include <QVariantMap>
 #include <memory>
 
+class QTcpServer;
+
 struct ModelFixture;
 class SimulatedMessages;
 
@@ -30,6 +32,7 @@ class UiFixture : public QObject
     Q_PROPERTY(int quits READ quits)
     Q_PROPERTY(int messagesOpened READ messagesOpened)
     Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
+    Q_PROPERTY(int trappedConnections READ trappedConnections)
 
 public:
     explicit UiFixture(QObject *parent = nullptr);
@@ -69,6 +72,8 @@ public:
     Q_INVOKABLE void refuseNextSends(int n, const QString &message);
     // Texts to this number never settle, so the engine keeps waiting for the history's verdict.
     Q_INVOKABLE void neverSettle(const QString &number);
+    // Texts to this number go out on another of the user's lines.
+    Q_INVOKABLE void goesOutOn(const QString &number, const QString &line);
     // Adds a person to the address book (and to a group, when given), as if added in Contacts.
     Q_INVOKABLE void addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
         const QString &group = QString());
@@ -82,6 +87,10 @@ public:
     Q_INVOKABLE bool saveWindow(QObject *window, const QString &name) const;
     // Where a screenshot named `name` goes: <build>/tests/ui/screenshots/<name>.png (the folder is made).
     Q_INVOKABLE QString shotPath(const QString &name) const;
+    // Listens on a free local port and counts every connection made to it (a picture a screen would fetch);
+    // answers the port.
+    Q_INVOKABLE int listenForConnections();
+    int trappedConnections() const { return m_connections; }
     // Monotonic wall time in microseconds, for measuring how long the screens take.
     Q_INVOKABLE double wallMicros() const;
 
@@ -93,4 +102,6 @@ private:
 
     std::unique_ptr<SimulatedMessages> m_sim;
     std::unique_ptr<ModelFixture> m_world;
+    QTcpServer *m_trap = nullptr;
+    int m_connections = 0;
 };

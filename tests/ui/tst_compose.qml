@@ -196,7 +196,8 @@ TestCase {
         // Done: Send again, with the caption of the finished run.
         verify(view.sendButton.visible);
         verify(named(view, "runCaption").visible);
-        verify(named(view, "runCaption").text.startsWith("1 of 2"));
+        // The finishing sentence gives the count; it is not said twice.
+        compare(named(view, "runCaption").text, "Stopped after 1 of 2.");
         verify(view.editor.enabled);
         shot(view, "done");
     }

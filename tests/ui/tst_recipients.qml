@@ -126,9 +126,11 @@ TestCase {
             verify(!part(row, "noThread").visible, id);
             verify(!part(row, "preview").visible, id);
         }
-        // Checked people and people who can't be texted are drawn in full, the others dimmed.
-        compare(rowOf(panel, "c-ana").opacity, 1);
-        compare(rowOf(panel, "c-chloe").opacity, 0.72);
+        // Checked people and people who can't be texted are drawn in full, the others with a lighter
+        // name; no row is faded as a whole, so every text keeps its contrast.
+        compare(String(part(rowOf(panel, "c-ana"), "nameLabel").color), String(Theme.label));
+        compare(String(part(rowOf(panel, "c-chloe"), "nameLabel").color), String(Theme.secondary));
+        compare(rowOf(panel, "c-chloe").opacity, 1);
         shot(panel, "recipients-book-club");
     }
 
@@ -138,10 +140,10 @@ TestCase {
         compare(row.checkBox.Accessible.name, "Select Chloe Martin");
         mouseClick(row.checkBox);
         verify(Fixture.model.recipients.isSelected("c-chloe"));
-        compare(row.opacity, 1);
+        compare(String(part(row, "nameLabel").color), String(Theme.label));
         mouseClick(row.checkBox);
         verify(!Fixture.model.recipients.isSelected("c-chloe"));
-        compare(row.opacity, 0.72);
+        compare(String(part(row, "nameLabel").color), String(Theme.secondary));
     }
 
     function test_adding_a_note() {

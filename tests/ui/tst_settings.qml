@@ -147,7 +147,8 @@ TestCase {
         compare(button.enabled, data.start !== data.result);
         mouseClick(button);
         compare(Fixture.model.config.maxFailures, data.result);
-        compare(findChild(w, "failuresRow").label, "Pause after " + data.result + " failures in a row");
+        compare(findChild(w, "failuresRow").label, "Pause after " + data.result
+                + (data.result === 1 ? " failure in a row" : " failures in a row"));
     }
 
     function test_wait_fields_read_the_locale_number_format() {

@@ -8,15 +8,26 @@ ColumnLayout {
     id: view
 
     required property var runner
+    property string senderNumber
+    property alias list: list
 
     spacing: 6
+
+    function showNewest() {
+        list.positionViewAtBeginning()
+        list.contentY = list.originY - list.topMargin
+    }
 
     ActivityListModel {
         id: activity
         runner: view.runner
+        senderNumber: view.senderNumber
+        // The newest entry comes in at the top; the list goes back up to show it.
+        onRowsInserted: Qt.callLater(view.showNewest)
     }
 
     Label {
+        textFormat: Text.PlainText
         text: "Activity"
         font: Theme.headline
     }
@@ -26,7 +37,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 120
-        implicitHeight: Math.max(120, list.contentHeight + 2 * list.topMargin)
+        // A long log scrolls inside the list rather than making the whole pane scroll.
+        implicitHeight: Math.min(300, Math.max(120, list.contentHeight + 2 * list.topMargin))
         radius: 8
         color: Theme.controlBackground
         border.color: Theme.separator
@@ -37,13 +49,22 @@ ColumnLayout {
             objectName: "activityList"
             anchors.fill: parent
             anchors.leftMargin: 10
-            anchors.rightMargin: 10
+            // The bar has a lane of its own at the right, clear of the times.
+            anchors.rightMargin: 2
             topMargin: 6
             bottomMargin: 6
             clip: true
             model: activity
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            currentIndex: -1
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            Keys.onUpPressed: list.flick(0, 600)
+            Keys.onDownPressed: list.flick(0, -600)
+            Accessible.role: Accessible.List
+            Accessible.name: "Activity"
+            ScrollBar.vertical: ListScrollBar { }
+            FocusRing { shown: list.activeFocus; inset: -6 }
 
             delegate: Item {
                 id: row
@@ -57,8 +78,16 @@ ColumnLayout {
                 required property string symbol
                 required property string tone
 
-                width: ListView.view.width
+                width: ListView.view.width - 14
                 implicitHeight: line.implicitHeight + 12
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.name + ", " + row.detailLine + ", " + row.timeText
+
+                HoverHandler { id: hover }
+                PlainToolTip {
+                    visible: hover.hovered && (nameLabel.truncated || detailLabel.truncated)
+                    text: row.name + "\n" + row.detailLine
+                }
 
                 Rectangle {
                     visible: row.index > 0
@@ -87,6 +116,8 @@ ColumnLayout {
                         Layout.alignment: Qt.AlignTop
 
                         Label {
+                            id: nameLabel
+                            textFormat: Text.PlainText
                             objectName: "entryName"
                             text: row.name
                             font: Theme.body
@@ -94,6 +125,8 @@ ColumnLayout {
                             Layout.fillWidth: true
                         }
                         Label {
+                            id: detailLabel
+                            textFormat: Text.PlainText
                             objectName: "entryDetail"
                             text: row.detailLine
                             font: Theme.caption
@@ -105,6 +138,7 @@ ColumnLayout {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "entryTime"
                         text: row.timeText
                         font: Theme.caption

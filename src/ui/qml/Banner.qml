@@ -25,6 +25,7 @@ Rectangle {
 
         Icon { name: root.icon; color: root.iconColor; size: 18 }
         Label {
+            textFormat: Text.PlainText
             text: root.text
             font: Theme.callout
             color: Theme.label

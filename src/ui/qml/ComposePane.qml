@@ -24,6 +24,9 @@ Rectangle {
     property alias stopButton: stopButton
     property alias pausedStopButton: pausedStopButton
     property alias resumeButton: resumeButton
+    property alias pauseButton: pauseButton
+    property alias pausedNotice: pausedNotice
+    property alias scroller: scroller
 
     color: Theme.windowBackground
     implicitWidth: 340
@@ -37,10 +40,24 @@ Rectangle {
         message: "Choose a list to write the message and send it."
     }
 
+    // At the smallest window the pane is taller than the window: it scrolls, with its bar always shown.
+    Flickable {
+        id: scroller
+        objectName: "composeScroller"
+        visible: root.hasList
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: content.height + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ListScrollBar { }
+
     ColumnLayout {
         id: content
-        visible: root.hasList
-        anchors { fill: parent; margins: 16 }
+        x: 16
+        y: 16
+        width: scroller.width - 32
+        height: Math.max(scroller.height - 32, implicitHeight)
         spacing: 18
 
         // The message.
@@ -49,7 +66,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: false
 
-            Label { text: "Message"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
+            Label { textFormat: Text.PlainText; text: "Message"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
             ScrollView {
                 id: editorScroll
@@ -59,11 +76,13 @@ Rectangle {
                 Layout.preferredHeight: 200
                 Layout.maximumHeight: 280
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                // The frame is the editor's only margin: the same 6 points on either side of the text.
+                padding: 0
                 background: Rectangle {
                     radius: 8
                     color: Theme.textBackground
-                    border.width: 1
-                    border.color: editor.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.6) : Theme.separator
+                    border.width: editor.activeFocus ? 2 : 1
+                    border.color: editor.activeFocus ? Theme.focusRing : Theme.separator
                     opacity: editorScroll.enabled ? 1 : 0.6
                 }
 
@@ -78,8 +97,15 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
                     padding: 6
+                    // The style adds 4 on the left only; the message sits evenly in its frame.
+                    leftPadding: 6
+                    rightPadding: 6
                     background: null
                     Accessible.name: "Message"
+                    // Tab and Backtab move the focus on, as in every other field; a message holds no tabs.
+                    KeyNavigation.priority: KeyNavigation.BeforeItem
+                    Keys.onTabPressed: (event) => { editor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
+                    Keys.onBacktabPressed: (event) => { editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
                     onTextChanged: if (text !== root.model.composer.template) root.model.composer.setTemplate(text)
                 }
             }
@@ -95,11 +121,14 @@ Rectangle {
                     opacity: enabled ? 1 : 0.4
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: "Insert"
+                    focusPolicy: Qt.StrongFocus
                     onClicked: insertMenu.open()
+                    Accessible.onPressAction: if (enabled) insertMenu.open()
+                    FocusRing { shown: insertButton.visualFocus; radius: 4; inset: -2 }
                     contentItem: RowLayout {
                         spacing: 4
                         Icon { name: "plus.circle"; size: 16; color: Theme.accent }
-                        Label { text: insertButton.text; font: Theme.body; color: Theme.accent }
+                        Label { textFormat: Text.PlainText; text: insertButton.text; font: Theme.body; color: Theme.accent }
                         Icon { name: "expand_more"; size: 14; color: Theme.secondary }
                     }
                     background: null
@@ -126,6 +155,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "templateHint"
                 text: ScreenTexts.templateHint(root.model.composer.template)
                 font: Theme.caption
@@ -141,7 +171,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: false
 
-            Label { text: "Send from"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
+            Label { textFormat: Text.PlainText; text: "Send from"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
             Button {
                 id: senderButton
@@ -156,6 +186,8 @@ Rectangle {
                 Accessible.description: text
                 Layout.fillWidth: true
                 onClicked: senderMenu.open()
+                Accessible.onPressAction: if (enabled) senderMenu.open()
+                FocusRing { shown: senderButton.visualFocus }
                 topPadding: 5
                 bottomPadding: 5
                 leftPadding: 8
@@ -172,8 +204,9 @@ Rectangle {
                     Icon { name: "iphone"; size: 16; color: Theme.secondary }
                     Label {
                         text: senderButton.text
+                        textFormat: Text.PlainText
                         font: Theme.body
-                        color: Theme.label
+                        color: senderButton.enabled ? Theme.label : Theme.disabledText
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
@@ -187,8 +220,16 @@ Rectangle {
                     Repeater {
                         model: root.model.history.numbers
                         delegate: MenuItem {
+                            id: numberItem
                             required property var modelData
                             text: ScreenTexts.displayPhone(modelData.number)
+                            contentItem: Label {
+                                textFormat: Text.PlainText
+                                text: numberItem.text
+                                font: Theme.body
+                                color: numberItem.highlighted ? Theme.accentText : Theme.label
+                                elide: Text.ElideRight
+                            }
                             checkable: false
                             icon.name: ""
                             indicator: Icon {
@@ -253,22 +294,71 @@ Rectangle {
                     }
                     Label {
                         objectName: "progressStatus"
+                        visible: root.runner.state !== Runner.State.paused
                         text: root.runStatus
+                        textFormat: Text.PlainText
                         font: Theme.caption
                         color: Theme.secondary
                         wrapMode: Text.WordWrap
                         Layout.fillWidth: true
                     }
+                    // A pause, the run's own (a wrong line, failures in a row, the sending hours) or the
+                    // user's: the reason in full size on an orange strip, since the run waits for an answer.
+                    Rectangle {
+                        id: pausedNotice
+                        objectName: "pausedNotice"
+                        visible: root.runner.state === Runner.State.paused
+                        color: Qt.rgba(Theme.orangeIcon.r, Theme.orangeIcon.g, Theme.orangeIcon.b, 0.14)
+                        border.color: Qt.rgba(Theme.orangeIcon.r, Theme.orangeIcon.g, Theme.orangeIcon.b, 0.55)
+                        radius: 8
+                        implicitHeight: pausedRow.implicitHeight + 16
+                        Layout.fillWidth: true
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: pausedText.text
+                        RowLayout {
+                            id: pausedRow
+                            anchors { fill: parent; margins: 8 }
+                            spacing: 8
+                            Icon {
+                                name: "pause.circle.fill"
+                                size: 20
+                                color: Theme.orange
+                                Layout.alignment: Qt.AlignTop
+                            }
+                            Label {
+                                id: pausedText
+                                objectName: "pausedText"
+                                text: root.runStatus
+                                textFormat: Text.PlainText
+                                font: Theme.body
+                                color: Theme.label
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
                 }
 
-                PushButton {
-                    controlSize: "large"
-                    id: stopButton
+                RowLayout {
                     visible: root.runner.state === Runner.State.running
-                    text: "Stop"
-                    destructive: true
-                    onClicked: root.runner.stop()
+                    spacing: 8
                     Layout.fillWidth: true
+                    PushButton {
+                        controlSize: "large"
+                        id: stopButton
+                        text: "Stop"
+                        destructive: true
+                        onClicked: root.runner.stop()
+                        Layout.fillWidth: true
+                    }
+                    PushButton {
+                        controlSize: "large"
+                        id: pauseButton
+                        objectName: "pauseButton"
+                        text: "Pause"
+                        onClicked: root.runner.pauseRun()
+                        Layout.fillWidth: true
+                    }
                 }
                 RowLayout {
                     visible: root.runner.state === Runner.State.paused
@@ -302,8 +392,9 @@ Rectangle {
             Label {
                 objectName: "runCaption"
                 visible: ScreenTexts.showsRunCaption(root.runner.isActive, root.runner.state, root.runner.message,
-                                                     root.runner.total)
+                                                     root.runner.total, root.runner.batch, root.runner.runBatch)
                 text: root.runStatus
+                textFormat: Text.PlainText
                 font: Theme.caption
                 color: Theme.secondary
                 wrapMode: Text.WordWrap
@@ -313,8 +404,10 @@ Rectangle {
 
         // The run's activity, once the run name has any.
         ActivityView {
+            id: activity
             visible: root.runner.log.length > 0
             runner: root.runner
+            senderNumber: root.model.config.senderNumber
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
@@ -322,5 +415,6 @@ Rectangle {
             visible: root.runner.log.length === 0
             Layout.fillHeight: true
         }
+    }
     }
 }

@@ -50,6 +50,7 @@ FocusScope {
         spacing: 18
 
         Label {
+            textFormat: Text.PlainText
             objectName: "title"
             text: summary.title
             font: Theme.title2Semibold
@@ -64,6 +65,7 @@ FocusScope {
             Layout.fillWidth: true
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "exampleCaption"
                 text: summary.exampleCaption
                 font: Theme.caption
@@ -101,6 +103,7 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: "From"
                     font: Theme.body
                 }
@@ -108,6 +111,7 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "from"
                     text: summary.fromText
                     font: Theme.body
@@ -117,6 +121,7 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: "Pace"
                     font: Theme.body
                 }
@@ -124,6 +129,7 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pace"
                     text: summary.paceText
                     font: Theme.body
@@ -133,6 +139,7 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     text: "Run name"
                     font: Theme.body
                 }
@@ -152,6 +159,7 @@ FocusScope {
         }
 
         Label {
+            textFormat: Text.PlainText
             text: "Keep your Mac open and your iPhone on until it finishes. Sending the same run again skips anyone already sent."
             font: Theme.caption
             color: Theme.secondary

@@ -78,10 +78,13 @@ Item {
     }
 
     // The alert: the model's message, one "OK", and any way of dismissing it clears the message.
-    Popup {
+    // A dialog, so a screen reader announces it by its title.
+    Dialog {
         id: alert
         objectName: "alert"
-        readonly property string title: "Parlane"
+        title: "Parlane"
+        header: null
+        footer: null
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 340
@@ -95,7 +98,6 @@ Item {
             color: Theme.windowBackground
             border.color: Qt.rgba(0, 0, 0, 0.16)
         }
-        function accept() { close() }
 
         contentItem: Column {
             spacing: 10
@@ -106,6 +108,7 @@ Item {
                 color: Theme.orangeIcon
             }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: alert.title
                 font: Theme.headline
@@ -113,6 +116,7 @@ Item {
                 Accessible.role: Accessible.Heading
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "alertText"
                 width: parent.width
                 text: root.model.alert
@@ -148,6 +152,7 @@ Item {
     SheetHost {
         id: confirmSheet
         shown: root.model.runController.confirmingRun
+        sheetTitle: "Confirm sending"
         content: Component { ConfirmSendSheet { model: root.model; runner: root.runner } }
         onDismissed: root.model.runController.confirmingRun = false
     }
@@ -155,11 +160,13 @@ Item {
         id: termsSheet
         shown: !root.model.firstStart.termsAccepted
         dismissible: false
+        sheetTitle: "Before you send"
         content: Component { TermsSheet { model: root.model } }
     }
     SheetHost {
         id: accessHelpSheet
         shown: root.model.firstStart.fdaHelpVisible
+        sheetTitle: "Parlane needs Full Disk Access"
         content: Component { FullDiskAccessHelpSheet { model: root.model } }
         onDismissed: root.model.firstStart.showingFDAHelp = false
     }
@@ -167,6 +174,7 @@ Item {
         id: senderSetupSheet
         shown: root.model.firstStart.senderSetupVisible
         dismissible: false
+        sheetTitle: "Which number do you text from?"
         content: Component { SenderSetupSheet { model: root.model } }
     }
 

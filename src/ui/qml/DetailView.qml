@@ -47,6 +47,7 @@ Rectangle {
                 anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
                 spacing: 10
                 Label {
+                    textFormat: Text.PlainText
                     text: root.listName
                     font: Theme.title3Semibold
                     color: Theme.label
@@ -56,6 +57,7 @@ Rectangle {
                 }
                 Label {
                     id: status
+                    textFormat: Text.PlainText
                     objectName: "statusLine"
                     text: root.statusLine
                     font: Theme.callout

@@ -32,6 +32,7 @@ Item {
             Layout.bottomMargin: 4
         }
         Label {
+            textFormat: Text.PlainText
             text: root.title
             font: Theme.title3Semibold
             color: Theme.label
@@ -39,6 +40,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
+            textFormat: Text.PlainText
             text: root.message
             font: Theme.callout
             color: Theme.secondary

@@ -19,10 +19,15 @@ Item {
     implicitHeight: bar.implicitHeight + 16
     opacity: enabled ? 1 : 0.55
 
-    RowLayout {
+    // Too narrow for one row (the smallest window): the check buttons go to a row of their own, whole.
+    readonly property bool narrow: width < 150 + 120 + 3 * 12 + buttons.implicitWidth + 2 * 16 + 8
+
+    GridLayout {
         id: bar
         anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
-        spacing: 12
+        columns: root.narrow ? 2 : 3
+        columnSpacing: 12
+        rowSpacing: 6
 
         SegmentedControl {
             id: show
@@ -35,15 +40,21 @@ Item {
             ToolTip.delay: 600
             hoverEnabled: true
             Layout.preferredWidth: 150
+            Layout.minimumWidth: 150
         }
         SearchField {
             id: search
             model: root.model
             Layout.fillWidth: true
             Layout.minimumWidth: 120
-            Layout.maximumWidth: 260
+            Layout.maximumWidth: root.narrow ? 100000 : 260
         }
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
+        RowLayout {
+            id: buttons
+            spacing: 12
+            Layout.columnSpan: root.narrow ? 2 : 1
+            Layout.fillWidth: true
+        Item { Layout.fillWidth: true; Layout.minimumWidth: root.narrow ? 0 : 8 }
         LinkButton {
             id: selectButton
             text: ScreenTexts.selectButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
@@ -55,6 +66,7 @@ Item {
             text: ScreenTexts.clearButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
             font: Theme.caption
             onClicked: root.model.recipients.clearSelection()
+        }
         }
     }
 }

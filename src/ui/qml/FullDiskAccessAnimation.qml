@@ -100,6 +100,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 leftPadding: 8
                 text: "Full Disk Access"
                 font.family: Theme.body.family
@@ -112,6 +113,7 @@ Item {
 
         // 3. The explanation.
         Label {
+            textFormat: Text.PlainText
             x: 16
             y: 42
             text: "Allow the applications below to access all of your files."
@@ -196,6 +198,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 x: appIcon.x + appIcon.width + 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Parlane.app"

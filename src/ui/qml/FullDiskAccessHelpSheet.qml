@@ -49,11 +49,13 @@ FocusScope {
         spacing: 18
 
         Label {
+            textFormat: Text.PlainText
             text: "Parlane needs Full Disk Access"
             font: Theme.title2Semibold
         }
 
         Label {
+            textFormat: Text.PlainText
             text: "Messages keeps its history in a folder macOS protects. Parlane reads it to check which of your numbers each text goes out on, and it pauses a run if a text leaves on the wrong one. Nothing from Messages leaves your Mac."
             font: Theme.body
             color: Theme.secondary
@@ -87,6 +89,7 @@ FocusScope {
                             Layout.alignment: Qt.AlignTop
 
                             Label {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: index + 1
                                 font: Qt.font({ family: Theme.fontFamily, pixelSize: Theme.callout.pixelSize, weight: Font.DemiBold })
@@ -94,6 +97,7 @@ FocusScope {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "step" + (index + 1)
                             text: modelData
                             font: Theme.body

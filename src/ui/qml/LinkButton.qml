@@ -16,6 +16,10 @@ AbstractButton {
     opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+
+    FocusRing { shown: root.visualFocus; radius: 4; inset: -2 }
 
     contentItem: RowLayout {
         spacing: 4
@@ -26,6 +30,7 @@ AbstractButton {
             color: root.tint
         }
         Label {
+            textFormat: Text.PlainText
             text: root.text
             font.family: root.font.family
             font.pixelSize: root.font.pixelSize

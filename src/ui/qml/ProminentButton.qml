@@ -14,8 +14,13 @@ Button {
     leftPadding: 14
     rightPadding: 14
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+
+    FocusRing { shown: root.visualFocus }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
         color: Theme.accentText

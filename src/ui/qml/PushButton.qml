@@ -18,12 +18,16 @@ Button {
     rightPadding: leftPadding
     hoverEnabled: true
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+
+    FocusRing { shown: root.visualFocus }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
-        color: root.destructive ? Theme.red : Theme.label
-        opacity: root.enabled ? 1 : 0.45
+        color: !root.enabled ? Theme.disabledText : root.destructive ? Theme.red : Theme.label
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -31,12 +31,50 @@ Item {
     required property bool threadMatches
 
     property alias checkBox: box
+    property alias noteField: noteField
+    property alias previewTip: previewTip
+    // Set by "Add note": the field takes the cursor as soon as it opens.
+    property bool noteFocusWanted: false
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
+
+    // Space on the list toggles the current person, as a click on the box would.
+    function toggle() {
+        if (box.enabled)
+            row.appModel.recipients.setSelected(row.recipientId, !row.checked)
+    }
+    function openNote() {
+        if (!row.usable || row.runner.isActive)
+            return
+        if (row.noteOpen) {
+            noteField.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        row.noteFocusWanted = true
+        row.appModel.recipients.editingNoteID = row.recipientId
+    }
+    // Later, once the field's own visibility has followed.
+    onNoteOpenChanged: if (noteOpen && noteFocusWanted) Qt.callLater(row.focusNote)
+    function focusNote() {
+        if (!noteFocusWanted)
+            return
+        noteFocusWanted = false
+        noteField.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    ListView.onReused: noteFocusWanted = false
 
     // Laid out by hand with positioners: wrapped texts then always get the height of their final width.
     implicitHeight: Math.max(box.implicitHeight + 1, left.height, right.height) + 10 + 1
-    opacity: checked || !usable ? 1 : 0.72
+    // Unchecked people are told apart by their box and a lighter name, not by fading the whole row: faded
+    // texts fell below a readable contrast.
     Accessible.role: Accessible.ListItem
-    Accessible.name: displayName
+    Accessible.name: ScreenTexts.personReading(displayName, phone, checked, text, issue, alreadySent)
+    Accessible.checkable: usable && !alreadySent
+    Accessible.checked: checked
+    Accessible.selected: ListView.isCurrentItem
+    Accessible.onToggleAction: row.toggle()
+    Accessible.onPressAction: row.toggle()
+
+    FocusRing { shown: row.keyboardCurrent; inset: 0; radius: 6 }
 
     CheckBox {
         id: box
@@ -45,6 +83,8 @@ Item {
         checked: row.checked
         enabled: row.usable && !row.alreadySent && !row.runner.isActive
         padding: 0
+        // The list is the Tab stop; Space there toggles the current person.
+        focusPolicy: Qt.NoFocus
         Accessible.name: "Select " + row.name
         indicator: Rectangle {
             implicitWidth: 16
@@ -79,15 +119,18 @@ Item {
             width: parent.width
             Label {
                 id: nameLabel
+                textFormat: Text.PlainText
                 objectName: "nameLabel"
                 width: Math.min(Math.ceil(implicitWidth), nameLine.width)
                 text: row.displayName
                 font: Theme.headline
-                color: Theme.label
+                color: row.checked || !row.usable ? Theme.label : Theme.secondary
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
+                id: companyLabel
+                textFormat: Text.PlainText
                 objectName: "companyLabel"
                 visible: row.company !== ""
                 width: Math.max(0, Math.min(Math.ceil(implicitWidth),
@@ -99,6 +142,12 @@ Item {
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
             }
+            HoverHandler { id: nameHover }
+            PlainToolTip {
+                visible: nameHover.hovered && (nameLabel.truncated || companyLabel.truncated)
+                text: row.company !== "" && row.company !== row.displayName ? row.displayName + " \u00b7 " + row.company
+                                                                            : row.displayName
+            }
             Row {
                 id: sentBadge
                 objectName: "sentBadge"
@@ -106,7 +155,7 @@ Item {
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
                 Icon { name: "checkmark.seal.fill"; size: 13; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
-                Label { text: "Sent"; font: Theme.caption; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                Label { textFormat: Text.PlainText; text: "Sent"; font: Theme.caption; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
             }
         }
 
@@ -125,6 +174,7 @@ Item {
             }
             Label {
                 id: issueText
+                textFormat: Text.PlainText
                 objectName: "issueText"
                 x: issueIcon.width + 5
                 width: parent.width - x
@@ -155,6 +205,24 @@ Item {
                 textFormat: TextEdit.PlainText
                 Accessible.name: row.text
             }
+            // Cut after three lines: the ellipsis says there is more, the tooltip shows all of it.
+            Label {
+                objectName: "previewEllipsis"
+                textFormat: Text.PlainText
+                visible: preview.contentHeight > parent.height + 1
+                anchors { right: parent.right; bottom: parent.bottom }
+                text: "\u2026"
+                font: Theme.callout
+                color: Theme.secondary
+                leftPadding: 6
+                background: Rectangle { color: Theme.contentBackground }
+            }
+            HoverHandler { id: previewHover }
+            PlainToolTip {
+                id: previewTip
+                visible: previewHover.hovered && preview.contentHeight > parent.height + 1
+                text: row.text
+            }
         }
 
         Item {
@@ -174,10 +242,13 @@ Item {
                 topPadding: 4
                 bottomPadding: 4
                 leftPadding: 7
-                Accessible.name: "Personal note"
+                Accessible.name: "Personal note for " + row.displayName
+                color: enabled ? Theme.label : Theme.disabledText
+                placeholderTextColor: Theme.tertiary
                 background: Rectangle {
                     radius: 5
                     color: noteField.enabled ? Theme.textBackground : Qt.rgba(0, 0, 0, 0.03)
+                    border.width: noteField.activeFocus ? 2 : 1
                     border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
                 }
                 onTextEdited: row.appModel.composer.setNote(text, row.recipientId)
@@ -191,7 +262,7 @@ Item {
             text: "Add note"
             symbol: "square.and.pencil"
             font: Theme.caption
-            onClicked: row.appModel.recipients.editingNoteID = row.recipientId
+            onClicked: row.openNote()
         }
     }
 
@@ -204,6 +275,7 @@ Item {
 
         Label {
             id: phoneText
+            textFormat: Text.PlainText
             objectName: "phoneText"
             visible: row.phone !== ""
             anchors.right: parent.right
@@ -213,6 +285,7 @@ Item {
         }
         Label {
             id: labelText
+            textFormat: Text.PlainText
             objectName: "phoneLabel"
             visible: row.phoneLabel !== ""
             anchors.right: parent.right
@@ -233,9 +306,10 @@ Item {
                 size: 13
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Label { objectName: "threadText"; text: row.threadText; font: Theme.caption; color: Theme.secondary; anchors.verticalCenter: parent.verticalCenter }
+            Label { textFormat: Text.PlainText; objectName: "threadText"; text: row.threadText; font: Theme.caption; color: Theme.secondary; anchors.verticalCenter: parent.verticalCenter }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "noThread"
             visible: !row.hasThread && row.usable
             anchors.right: parent.right

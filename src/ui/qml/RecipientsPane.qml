@@ -57,7 +57,18 @@ Item {
         bottomMargin: 10
         leftMargin: 10
         rightMargin: 10
-        ScrollBar.vertical: ScrollBar { }
+        // One Tab stop for the whole list: the arrows move between people, Space checks or unchecks the
+        // current one, Return opens their note.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        Accessible.role: Accessible.List
+        Accessible.name: "People"
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        Keys.onSpacePressed: (event) => { if (currentItem) currentItem.toggle(); event.accepted = true }
+        Keys.onReturnPressed: (event) => { if (currentItem) currentItem.openNote(); event.accepted = true }
+        ScrollBar.vertical: ListScrollBar { }
 
         section.property: "section"
         section.criteria: ViewSection.FullString
@@ -68,6 +79,7 @@ Item {
             visible: section === "cantText"
             Label {
                 id: header
+                textFormat: Text.PlainText
                 objectName: "cantTextHeader"
                 anchors { left: parent.left; bottom: parent.bottom; leftMargin: 6; bottomMargin: 5 }
                 text: ScreenTexts.cantTextHeader(people.cantTextCount)

@@ -16,6 +16,8 @@ Rectangle {
     implicitHeight: row.implicitHeight + 8
     radius: 6
     color: Theme.quaternaryFill
+    border.width: input.activeFocus ? 2 : 0
+    border.color: Theme.focusRing
 
     RowLayout {
         id: row

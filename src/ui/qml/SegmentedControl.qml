@@ -42,7 +42,11 @@ Control {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData
                 Accessible.checked: chosen
+                Accessible.checkable: true
+                Accessible.onPressAction: if (root.enabled) root.activated(index)
+                focusPolicy: Qt.TabFocus
                 onClicked: root.activated(index)
+                FocusRing { shown: segment.visualFocus; inset: -1; radius: 5 }
 
                 background: Rectangle {
                     radius: 5
@@ -50,9 +54,10 @@ Control {
                     border.color: segment.chosen ? Qt.rgba(0, 0, 0, 0.10) : "transparent"
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: segment.text
                     font: root.font
-                    color: root.enabled ? Theme.label : Theme.tertiary
+                    color: root.enabled ? Theme.label : Theme.disabledText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -54,12 +54,14 @@ FocusScope {
         spacing: 16
 
         Label {
+            textFormat: Text.PlainText
             text: "Which number do you text from?"
             font: Theme.title2Semibold
         }
 
         // --- Nothing found ---
         Label {
+            textFormat: Text.PlainText
             visible: sheet.noneFound
             text: "Parlane couldn't find a number on this Mac. Open Messages, choose Settings, then iMessage, and tick your phone number under \"You can be reached for messages at\". Then check again."
             font: Theme.body
@@ -68,6 +70,7 @@ FocusScope {
             Layout.fillWidth: true
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "checkedAt"
             visible: sheet.noneFound && sheet.checked
             text: sheet.checked ? SheetTexts.checkedAtText(sheet.model.history.numbersCheckedAt) : ""
@@ -103,6 +106,7 @@ FocusScope {
 
         // --- Numbers found ---
         Label {
+            textFormat: Text.PlainText
             visible: !sheet.noneFound
             text: "Parlane sends through Messages, from your own number. Choose it once. You can change it later in Settings."
             font: Theme.body
@@ -138,6 +142,7 @@ FocusScope {
                             Layout.leftMargin: 4
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: numberButton.text
                             font: numberButton.font
                             Layout.fillWidth: true

@@ -39,6 +39,7 @@ Item {
         Layout.fillWidth: true
 
         Label {
+            textFormat: Text.PlainText
             text: section.header
             font: Theme.headline
             color: Theme.label
@@ -62,6 +63,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             text: section.footer
             font: Theme.caption
             color: Theme.secondary
@@ -135,6 +137,7 @@ Item {
             Layout.minimumHeight: 36
             spacing: 12
             Label {
+                textFormat: Text.PlainText
                 visible: formRow.label !== ""
                 text: formRow.label
                 font: Theme.body
@@ -181,6 +184,7 @@ Item {
                     onClicked: modelData > 0 ? arrows.stepUp() : arrows.stepDown()
                     Accessible.name: modelData > 0 ? "Increment" : "Decrement"
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: parent.modelData > 0 ? "\u25B4" : "\u25BE"
                         font.pixelSize: 10
                         horizontalAlignment: Text.AlignHCenter
@@ -319,12 +323,14 @@ Item {
                 Row {
                     required property int index
                     Label {
+                        textFormat: Text.PlainText
                         visible: index === 1
                         text: ":"
                         font: Theme.body
                         color: picker.enabled ? Theme.label : Theme.tertiary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: index === 2
                         text: " "
                         font: Theme.body
@@ -336,6 +342,7 @@ Item {
                         color: picker.activeFocus && picker.segment === index ? Theme.accent : "transparent"
                         Label {
                             id: part
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             font: Theme.body
                             color: picker.activeFocus && picker.segment === index ? Theme.accentText : picker.enabled ? Theme.label : Theme.tertiary
@@ -408,6 +415,35 @@ Item {
                     currentIndex: SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber)
                     font: Theme.body
                     Accessible.name: "Send from"
+                    // The shown entry and the list's entries as written (a number typed by hand into the settings
+                    // file is among them); the screen reader reads the box itself.
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        leftPadding: 8
+                        rightPadding: sender.indicator.width + 4
+                        text: sender.displayText
+                        font: sender.font
+                        color: sender.enabled ? Theme.label : Theme.disabledText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    delegate: ItemDelegate {
+                        id: senderEntry
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.text
+                        highlighted: sender.highlightedIndex === index
+                        Accessible.name: modelData.text
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: senderEntry.text
+                            font: Theme.body
+                            color: senderEntry.highlighted ? Theme.accentText : Theme.label
+                            elide: Text.ElideRight
+                        }
+                    }
                     onActivated: index => {
                         view.model.recipients.chooseSenderNumber(entries[index].value);
                         currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber));
@@ -415,6 +451,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "noNumberNotice"
                 visible: view.model.history.numbers.length === 0
                 text: "Parlane found no number on this Mac. In Messages, choose Settings, then iMessage, and tick your phone number."
@@ -446,6 +483,35 @@ Item {
                     currentIndex: PhoneRegions.entryIndex(view.model.config.phoneRegion)
                     font: Theme.body
                     Accessible.name: "Region"
+                    // The shown entry and the list's entries as written (a number typed by hand into the settings
+                    // file is among them); the screen reader reads the box itself.
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        leftPadding: 8
+                        rightPadding: region.indicator.width + 4
+                        text: region.displayText
+                        font: region.font
+                        color: region.enabled ? Theme.label : Theme.disabledText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    delegate: ItemDelegate {
+                        id: regionEntry
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.text
+                        highlighted: region.highlightedIndex === index
+                        Accessible.name: modelData.text
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: regionEntry.text
+                            font: Theme.body
+                            color: regionEntry.highlighted ? Theme.accentText : Theme.label
+                            elide: Text.ElideRight
+                        }
+                    }
                     onActivated: index => {
                         view.model.recipients.choosePhoneRegion(entries[index].value);
                         currentIndex = Qt.binding(() => PhoneRegions.entryIndex(view.model.config.phoneRegion));
@@ -469,6 +535,7 @@ Item {
                     Accessible.name: "Shortest wait"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "to"
                     font: Theme.body
                 }
@@ -478,6 +545,7 @@ Item {
                     Accessible.name: "Longest wait"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "seconds"
                     font: Theme.body
                 }
@@ -490,6 +558,7 @@ Item {
                     Accessible.name: "From"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "and"
                     font: Theme.body
                 }
@@ -541,6 +610,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "testResult"
                 visible: view.model.testSend.testResult.length > 0
                 text: view.model.testSend.testResult

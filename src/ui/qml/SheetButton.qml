@@ -2,26 +2,31 @@ import QtQuick
 import QtQuick.Controls
 
 // A push button of the sheets and the settings window: plain, or prominent (filled with the accent
-// colour) for a sheet's default action. Buttons never take the keyboard focus, so Return and Escape
-// always reach the sheet.
+// colour) for a sheet's default action. Tab reaches them (with a ring); Space presses the focused one,
+// while Return and Escape, which buttons leave alone, still reach the sheet.
 Button {
     id: control
 
     property bool prominent: false
 
     font: Theme.body
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     leftPadding: 14
     rightPadding: 14
     topPadding: 5
     bottomPadding: 5
     hoverEnabled: true
     Accessible.name: text
+    // A screen reader's "press" clicks, as Space does.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+
+    FocusRing { shown: control.visualFocus }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: control.text
         font: control.font
-        color: !control.enabled ? Theme.tertiary : control.prominent ? Theme.accentText : Theme.label
+        color: !control.enabled ? Theme.disabledText : control.prominent ? Theme.accentText : Theme.label
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

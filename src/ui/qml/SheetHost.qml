@@ -5,9 +5,11 @@ import Parlane
 // A sheet attached to the main window: a modal panel over the window, centred, shown while `shown` holds.
 // When the user dismisses it (Escape, where allowed), `dismissed` tells the host, which writes what the
 // dismissal means; while the condition still holds the sheet comes straight back.
-Popup {
+Dialog {
     id: root
 
+    // What a screen reader calls the sheet; never drawn (a sheet shows its own heading).
+    property alias sheetTitle: root.title
     property bool shown: false
     property bool dismissible: true
     // The sheet, as a component that makes it with the objects it needs.
@@ -21,6 +23,8 @@ Popup {
     dim: true
     focus: true
     padding: 0
+    header: null
+    footer: null
     closePolicy: dismissible ? Popup.CloseOnEscape : Popup.NoAutoClose
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
 

@@ -34,8 +34,15 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         opacity: root.enabled ? 1 : 0.5
         keyNavigationEnabled: false
+        // One Tab stop: the arrows choose the list above or below.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Lists"
+        Keys.onUpPressed: if (currentIndex > 0) root.model.recipients.selectList(lists.groupIdAt(currentIndex - 1))
+        Keys.onDownPressed: if (currentIndex + 1 < count) root.model.recipients.selectList(lists.groupIdAt(currentIndex + 1))
 
         header: Label {
+            textFormat: Text.PlainText
             text: "Lists"
             font: Theme.sectionHeader
             color: Theme.secondary
@@ -62,6 +69,9 @@ Rectangle {
             focusPolicy: Qt.NoFocus
             Accessible.name: name + ", " + listCount
             Accessible.role: Accessible.ListItem
+            Accessible.selected: selected
+
+            FocusRing { shown: row.selected && listView.activeFocus; anchors.leftMargin: 6; anchors.rightMargin: 6; inset: 0 }
 
             background: Rectangle {
                 anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
@@ -77,6 +87,8 @@ Rectangle {
                     Layout.preferredWidth: 20
                 }
                 Label {
+                    id: rowName
+                    textFormat: Text.PlainText
                     text: row.name
                     font: Theme.body
                     color: Theme.label
@@ -85,12 +97,18 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: row.listCount
                     font: Theme.callout
                     color: Theme.secondary
                 }
             }
             onClicked: root.model.recipients.selectList(groupId)
+            // A name cut short shows whole on hover.
+            PlainToolTip {
+                visible: row.hovered && rowName.truncated
+                text: row.name
+            }
         }
     }
 }

@@ -44,11 +44,13 @@ FocusScope {
         spacing: 18
 
         Label {
+            textFormat: Text.PlainText
             text: "Before you send"
             font: Theme.title2Semibold
         }
 
         Label {
+            textFormat: Text.PlainText
             text: "Parlane sends your own texts, from your own number, to people you know. It's for the same message to friends and family without starting a group chat."
             font: Theme.body
             wrapMode: Text.Wrap
@@ -60,6 +62,7 @@ FocusScope {
             Layout.fillWidth: true
 
             Label {
+                textFormat: Text.PlainText
                 text: "By continuing you confirm that:"
                 font: Qt.font({ family: Theme.fontFamily, pixelSize: Theme.body.pixelSize, weight: Font.Medium })
             }
@@ -72,11 +75,13 @@ FocusScope {
                     Layout.fillWidth: true
 
                     Label {
+                        textFormat: Text.PlainText
                         text: "\u2022"
                         font: Theme.body
                         Layout.alignment: Qt.AlignBaseline
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "rule" + (index + 1)
                         text: modelData
                         font: Theme.body
@@ -90,6 +95,7 @@ FocusScope {
 
         Label {
             id: link
+            textFormat: Text.PlainText
             objectName: "termsLink"
             text: "Read the full terms of use"
             font.family: Theme.body.family

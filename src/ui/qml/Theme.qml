@@ -19,16 +19,23 @@ QtObject {
 
     // Semantic colours.
     readonly property color label: "#1d1d1f"
-    readonly property color secondary: Qt.rgba(0, 0, 0, 0.55)
-    readonly property color tertiary: Qt.rgba(0, 0, 0, 0.30)
+    // Secondary and tertiary text stay at 4.5:1 or more on every background the screens draw them on
+    // (tests/ui/tst_contrast.qml computes it); the lighter tertiary of the desktop fell to 1.7:1.
+    readonly property color secondary: Qt.rgba(0, 0, 0, 0.62)
+    readonly property color tertiary: Qt.rgba(0, 0, 0, 0.58)
+    // The text of a disabled control: plainly dimmed, as the platform draws it (not held to the 4.5:1 of
+    // readable text, like the platform's own).
+    readonly property color disabledText: Qt.rgba(0, 0, 0, 0.36)
+    // The keyboard focus ring around the focused control.
+    readonly property color focusRing: Qt.rgba(10 / 255, 102 / 255, 216 / 255, 0.75)
     readonly property color quaternaryFill: Qt.rgba(0, 0, 0, 0.055)
     readonly property color separator: Qt.rgba(0, 0, 0, 0.12)
     readonly property color accent: "#0a66d8"
     readonly property color accentText: "#ffffff"
     readonly property color selectedRow: Qt.rgba(0, 0, 0, 0.09)
-    readonly property color green: "#248a3d"
+    readonly property color green: "#1b6f30"
     readonly property color red: "#d70015"
-    readonly property color orange: "#c93400"
+    readonly property color orange: "#b83000"
     readonly property color orangeIcon: "#f08a00"
     readonly property color textBackground: "#ffffff"
     readonly property color windowBackground: "#f5f5f7"

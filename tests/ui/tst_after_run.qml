@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Parlane
+import ParlaneTest
+import "Run.js" as Run
+
+// The window around a run: the list once a run ends, Pause and the pauses a run makes itself, the caption
+// of the last run, and the activity list keeping its newest entry in sight.
+TestCase {
+    id: testCase
+    name: "AfterRun"
+    width: 1240
+    height: 740
+    visible: true
+    when: windowShown
+
+    Component {
+        id: contentView
+        ContentView {
+            width: testCase.width
+            height: testCase.height
+            model: Fixture.model
+            runner: Fixture.runner
+        }
+    }
+    Component {
+        id: shortActivity
+        ActivityView {
+            width: 320
+            height: 150
+            runner: Fixture.runner
+            senderNumber: Fixture.model.config.senderNumber
+        }
+    }
+
+    function show(options) {
+        Fixture.setUp(options);
+        const view = createTemporaryObject(contentView, testCase);
+        verify(view);
+        waitForRendering(view);
+        return view;
+    }
+
+    function rowOf(view, id) {
+        const list = view.detail.recipientsPane.list;
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i);
+            if (item && item.recipientId === id)
+                return item;
+        }
+        fail("no row " + id);
+    }
+
+    function named(item, name) {
+        const found = findChild(item, name);
+        verify(found, name);
+        return found;
+    }
+
+    function test_the_sent_show_as_sent_at_once_data() {
+        return [
+            { tag: "finished", stopAfter: 0, sent: ["c-ana", "c-ben", "c-chloe"], left: [], button: "Send" },
+            { tag: "stopped", stopAfter: 1, sent: ["c-ana"], left: ["c-ben", "c-chloe"], button: "Send to 2\u2026" },
+        ];
+    }
+
+    function test_the_sent_show_as_sent_at_once(data) {
+        const view = show({ picks: ["c-ana", "c-ben", "c-chloe"], template: "Hi {first_name}", sentBefore: false });
+        const people = view.detail.recipientsPane.rows;
+        const resetsBefore = people.resets();
+        verify(Run.start(Fixture));
+        if (data.stopAfter > 0) {
+            verify(Fixture.advanceUntil(() => Fixture.runner.log.length === data.stopAfter
+                                             && Fixture.runner.log[0].status === "sent", 120000));
+            Fixture.runner.stop();
+        }
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+
+        // Without a reload: the run's own log marks them.
+        for (const id of data.sent) {
+            const row = rowOf(view, id);
+            verify(named(row, "sentBadge").visible, id);
+            verify(!row.checkBox.checked, id);
+            verify(!row.checkBox.enabled, id);
+            verify(!Fixture.model.recipients.isSelected(id), id);
+        }
+        for (const id of data.left) {
+            verify(!named(rowOf(view, id), "sentBadge").visible, id);
+            verify(Fixture.model.recipients.isSelected(id), id);
+        }
+        compare(view.compose.sendButton.text, data.button);
+        compare(people.resets(), resetsBefore);
+        if (data.tag === "finished") {
+            waitForRendering(view);
+            grabImage(view).save(Fixture.shotPath("after-run"));
+        }
+    }
+
+    function test_the_caption_stays_with_its_list() {
+        const view = show({ picks: ["c-ana"], template: "Hi {first_name}", sentBefore: false });
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        const caption = named(view.compose, "runCaption");
+        verify(caption.visible);
+        Fixture.model.recipients.selectList("g-family");
+        tryVerify(() => !Fixture.model.recipients.loading);
+        verify(!caption.visible);
+        Fixture.model.recipients.selectList("g-book");
+        tryVerify(() => !Fixture.model.recipients.loading);
+        verify(caption.visible);
+        compare(caption.text, "Finished. 1 of 1 processed.");
+    }
+
+    function test_pause_and_resume() {
+        const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.hasNextIn, 120000));
+        const compose = view.compose;
+        verify(compose.pauseButton.visible);
+        verify(compose.stopButton.visible);
+        mouseClick(compose.pauseButton);
+        compare(Fixture.runner.state, Runner.State.paused);
+        verify(compose.pausedNotice.visible);
+        verify(compose.resumeButton.visible && compose.pausedStopButton.visible);
+        // Paused means paused: nothing more goes out while time passes.
+        const sent = Fixture.runner.log.length;
+        Fixture.advance(600000);
+        compare(Fixture.runner.log.length, sent);
+        compare(Fixture.runner.state, Runner.State.paused);
+        mouseClick(compose.resumeButton);
+        compare(Fixture.runner.state, Runner.State.running);
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        compare(Fixture.runner.log.length, 2);
+    }
+
+    function test_a_wrong_line_pauses_in_plain_sight() {
+        const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.goesOutOn("+15551230001", "+15550104477");
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.paused, 120000));
+        const notice = view.compose.pausedNotice;
+        waitForRendering(view);
+        verify(notice.visible);
+        const text = named(notice, "pausedText");
+        verify(text.text.indexOf("got it from (555) 010-4477") >= 0, text.text);
+        // Full size, not the caption's small grey.
+        compare(text.font.pixelSize, Theme.body.pixelSize);
+        verify(notice.height >= 40);
+
+        const list = findChild(view.compose, "activityList");
+        tryVerify(() => list.count === 1);
+        const entry = list.itemAtIndex(0);
+        verify(named(entry, "statusIcon").name !== "checkmark.circle.fill");
+        verify(!Qt.colorEqual(named(entry, "statusIcon").color, Theme.green));
+        verify(named(entry, "entryDetail").text.indexOf("(555) 010-4477") >= 0, named(entry, "entryDetail").text);
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("run-made-pause"));
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
+    }
+
+    function test_the_newest_entry_stays_in_sight() {
+        Fixture.setUp({ picks: ["c-ana", "c-ben", "c-chloe", "c-farah"], template: "Hi {first_name}", sentBefore: false });
+        const view = createTemporaryObject(shortActivity, testCase);
+        const list = findChild(view, "activityList");
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.log.length === 3, 900000, 500));
+        tryCompare(list, "count", 3);
+        waitForRendering(view);
+        verify(list.contentHeight > list.height);
+        // The user scrolled down to the oldest; a new entry brings the list back to the top.
+        list.positionViewAtEnd();
+        verify(!list.atYBeginning);
+        verify(Fixture.advanceUntil(() => Fixture.runner.log.length === 4, 900000, 500));
+        tryVerify(() => list.atYBeginning);
+        compare(list.itemAtIndex(0).name, "Farah Haddad");
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 900000, 500));
+    }
+}

@@ -1,0 +1,271 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Parlane
+import Parlane.App
+import ParlaneTest
+import "Run.js" as Run
+
+// The whole window by keyboard, and at its smallest size: Tab out of the editor, a ring on every Tab stop,
+// the people list by arrows and Space, the note field taking the cursor, the settings window's Close keys,
+// the menus' shortcuts, quitting during a run, and the layout at 960 × 580.
+TestCase {
+    id: testCase
+    name: "Keyboard"
+    when: windowShown
+
+    Component {
+        id: mainWindow
+        Main { }
+    }
+
+    function open(options) {
+        Fixture.setUp(options || {});
+        const window = createTemporaryObject(mainWindow, testCase, { model: Fixture.model });
+        verify(window);
+        window.requestActivate();
+        tryVerify(() => window.active);
+        waitForRendering(window.contentItem);
+        return window;
+    }
+
+    function press(window, key, modifiers) {
+        Fixture.keyClick(window, key, modifiers || 0);
+    }
+
+    function ringOf(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            if (item.children[i].objectName === "focusRing")
+                return item.children[i];
+        }
+        return null;
+    }
+
+    // The ring of a control, or of the list row that holds the focus for its list.
+    function shownRing(item) {
+        for (let up = item, n = 0; up && n < 3; up = up.parent, ++n) {
+            const ring = ringOf(up);
+            if (ring && ring.visible)
+                return ring;
+        }
+        return null;
+    }
+
+    function rowOf(window, id) {
+        const list = window.content.detail.recipientsPane.list;
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i);
+            if (item && item.recipientId === id)
+                return item;
+        }
+        fail("no row " + id);
+    }
+
+    function test_tab_leaves_the_message_editor() {
+        const window = open({ picks: ["c-ana"], template: "See you all Sunday at noon." });
+        const editor = window.content.compose.editor;
+        editor.forceActiveFocus(Qt.TabFocusReason);
+        editor.cursorPosition = 0;
+        press(window, Qt.Key_Tab);
+        compare(Fixture.model.composer.template, "See you all Sunday at noon.");
+        verify(!editor.activeFocus);
+        // The next stop is Insert, and it shows the ring.
+        verify(window.content.compose.insertButton.activeFocus);
+        verify(ringOf(window.content.compose.insertButton).visible);
+        waitForRendering(window.contentItem);
+        tryVerify(() => Fixture.saveWindow(window, "focus-ring"));
+        press(window, Qt.Key_Backtab, Qt.ShiftModifier);
+        verify(editor.activeFocus);
+        compare(Fixture.model.composer.template, "See you all Sunday at noon.");
+    }
+
+    function test_every_tab_stop_shows_where_it_is() {
+        const window = open({ picks: ["c-ana"], template: "Hi {first_name}{custom_note}" });
+        const seen = [];
+        let first = null;
+        for (let i = 0; i < 40; ++i) {
+            press(window, Qt.Key_Tab);
+            const item = window.activeFocusItem;
+            verify(item, "step " + i);
+            if (item === first)
+                break;
+            if (!first)
+                first = item;
+            // A field shows the focus by its border; every other stop by its ring.
+            const ring = shownRing(item);
+            const field = item instanceof TextInput || item instanceof TextEdit || item instanceof TextField
+                          || item instanceof TextArea;
+            verify(field || ring, "no ring on " + item + " " + (item.text || item.objectName));
+            const list = item.ListView.view;
+            seen.push(String(list ? list.Accessible.name : (item.Accessible.name || item.text || item.objectName)));
+        }
+        // The lists, the filter, the people, the message and the send controls are all on the way.
+        for (const stop of ["Lists", "Search people", "People", "Message", "Insert", "Send from"])
+            verify(seen.indexOf(stop) >= 0, stop + " not in " + JSON.stringify(seen));
+    }
+
+    function test_people_by_arrows_and_space() {
+        const window = open({ picks: [] , template: "Hi {first_name}{custom_note}" });
+        const list = window.content.detail.recipientsPane.list;
+        list.forceActiveFocus(Qt.TabFocusReason);
+        compare(list.currentIndex, 0);
+        verify(ringOf(list.currentItem).visible);
+        press(window, Qt.Key_Down);
+        compare(list.currentIndex, 1);
+        const id = list.currentItem.recipientId;
+        verify(!Fixture.model.recipients.isSelected(id));
+        press(window, Qt.Key_Space);
+        verify(Fixture.model.recipients.isSelected(id));
+        press(window, Qt.Key_Space);
+        verify(!Fixture.model.recipients.isSelected(id));
+        press(window, Qt.Key_Up);
+        compare(list.currentIndex, 0);
+        // In the sidebar the arrows choose the next list.
+        const lists = window.content.sidebar.list;
+        lists.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_Down);
+        compare(Fixture.model.config.selectedGroupID, "g-empty");
+        press(window, Qt.Key_Up);
+        compare(Fixture.model.config.selectedGroupID, "g-book");
+        tryVerify(() => !Fixture.model.recipients.loading);
+        list.forceActiveFocus(Qt.TabFocusReason);
+        tryVerify(() => list.currentItem !== null);
+        list.currentIndex = 0;
+        // Return opens the current person's note with the cursor in it.
+        press(window, Qt.Key_Return);
+        tryVerify(() => list.currentItem.noteField.activeFocus);
+    }
+
+    function test_add_note_puts_the_cursor_in_the_field() {
+        const window = open({ picks: ["c-chloe"], template: "Hi {first_name}{custom_note}" });
+        const row = rowOf(window, "c-chloe");
+        const add = findChild(row, "addNote");
+        verify(add.visible);
+        mouseClick(add);
+        tryVerify(() => row.noteField.visible && row.noteField.activeFocus);
+        press(window, Qt.Key_B);
+        compare(Fixture.model.config.notes["c-chloe"], "b");
+    }
+
+    function test_settings_window_closes_with_its_keys_data() {
+        return [
+            { tag: "Ctrl+W", key: Qt.Key_W, modifiers: Qt.ControlModifier },
+            { tag: "Escape", key: Qt.Key_Escape, modifiers: 0 },
+        ];
+    }
+
+    function test_settings_window_closes_with_its_keys(data) {
+        const window = open({});
+        window.showSettings();
+        tryVerify(() => window.settingsWindow.visible);
+        window.settingsWindow.requestActivate();
+        tryVerify(() => window.settingsWindow.active);
+        // The offscreen platform gives a newly shown window its focus item only with a first key.
+        press(window.settingsWindow, Qt.Key_Tab);
+        press(window.settingsWindow, data.key, data.modifiers);
+        tryVerify(() => !window.settingsWindow.visible);
+    }
+
+    function test_menus_show_their_shortcuts() {
+        const window = open({});
+        const bar = window.menuBar;
+        let people = null;
+        for (let i = 0; i < bar.count; ++i) {
+            if (bar.menuAt(i).title.replace("&", "") === "People")
+                people = bar.menuAt(i);
+        }
+        people.open();
+        tryVerify(() => people.opened);
+        const shown = [];
+        for (let i = 0; i < people.count; ++i) {
+            const item = people.itemAt(i);
+            const label = findChild(item, "shortcutText");
+            if (label && label.visible)
+                shown.push(item.text + " " + label.text);
+        }
+        compare(shown, ["Select All Ctrl+Shift+A", "Clear Selection Ctrl+Shift+D", "Reload from Contacts Ctrl+R",
+                        "Send\u2026 Ctrl+Return"]);
+        people.close();
+    }
+
+    function test_quitting_during_a_run_asks_first() {
+        const window = open({ picks: ["c-ana", "c-ben"] });
+        Fixture.neverSettle("+15551230001");
+        verify(Run.start(Fixture));
+        press(window, Qt.Key_Q, Qt.ControlModifier);
+        tryVerify(() => window.quitConfirmation.opened);
+        compare(Fixture.quits, 0);
+        compare(findChild(window.quitConfirmation.contentItem, "quitTitle").text, "A run is in progress. Quit anyway?");
+        verify(findChild(window.quitConfirmation.contentItem, "quitText").text.indexOf("log is already saved") >= 0);
+        tryVerify(() => Fixture.saveWindow(window, "quit-during-a-run"));
+        // Keep Sending: the run goes on.
+        mouseClick(findChild(window.quitConfirmation.contentItem, "keepSending"));
+        tryVerify(() => !window.quitConfirmation.visible);
+        verify(Fixture.runner.isActive);
+        compare(Fixture.quits, 0);
+        // Closing the window asks the same.
+        window.close();
+        verify(window.visible);
+        tryVerify(() => window.quitConfirmation.opened);
+        mouseClick(findChild(window.quitConfirmation.contentItem, "quitAnyway"));
+        compare(Fixture.quits, 1);
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
+    }
+
+    function test_quitting_between_runs_asks_nothing() {
+        const window = open({});
+        press(window, Qt.Key_Q, Qt.ControlModifier);
+        compare(Fixture.quits, 1);
+        verify(!window.quitConfirmation.visible);
+    }
+
+    function within(item, container, name) {
+        const p = item.mapToItem(container, 0, 0);
+        verify(p.x >= 0 && p.x + item.width <= container.width + 0.5, name + " cut: x " + p.x + " w " + item.width
+               + " in " + container.width);
+        verify(p.y >= 0 && p.y + item.height <= container.height + 0.5, name + " cut vertically");
+    }
+
+    function test_the_smallest_and_the_largest_window_data() {
+        return [
+            { tag: "smallest", width: 960, height: 580 },
+            { tag: "largest", width: 1920, height: 1200 },
+        ];
+    }
+
+    function test_the_smallest_and_the_largest_window(data) {
+        const window = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}! Book club is at mine on Thursday.{custom_note}" });
+        // A run's activity, so the compose pane holds all it can.
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 900000, 500));
+        window.width = data.width;
+        window.height = data.height;
+        waitForRendering(window.contentItem);
+        const detail = window.content.detail;
+        const bar = detail.filterBar;
+        for (const b of [bar.selectButton, bar.clearButton, bar.showControl, bar.searchField])
+            within(b, detail, b.text || "control");
+        verify(bar.selectButton.implicitWidth <= bar.selectButton.width + 0.5);
+        verify(bar.clearButton.implicitWidth <= bar.clearButton.width + 0.5);
+        // The placeholder fits its field.
+        const field = bar.searchField.field;
+        verify(field.width >= field.contentWidth + 1 || field.width >= 90, "search field " + field.width);
+        // The compose pane scrolls when it is taller than the window, and everything in it can be reached.
+        const compose = window.content.compose;
+        const scroller = compose.scroller;
+        if (data.tag === "smallest") {
+            verify(scroller.contentHeight > scroller.height);
+            verify(scroller.ScrollBar.vertical.visible);
+        }
+        const activity = findChild(compose, "activityList");
+        verify(activity.height >= 120);
+        scroller.contentY = scroller.contentHeight - scroller.height;
+        waitForRendering(window.contentItem);
+        const bottom = activity.mapToItem(compose, 0, activity.height).y;
+        verify(bottom <= compose.height + 0.5, "activity cut at " + bottom + " of " + compose.height);
+        scroller.contentY = 0;
+        waitForRendering(window.contentItem);
+        tryVerify(() => Fixture.saveWindow(window, "window-" + data.tag));
+    }
+}
