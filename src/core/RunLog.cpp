@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "RunName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -602,7 +603,7 @@ QString RunLogFormat::fileName(const QString &batch)
 {
     QString stem;
     stem.reserve(batch.size());
-    for (const char32_t scalar : batch.toUcs4()) {
+    for (const char32_t scalar : RunName::canonical(batch).toUcs4()) {
         if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_')
             stem.append(QString::fromUcs4(&scalar, 1));
         else
@@ -661,7 +662,7 @@ std::optional<QString> RunLogFormat::decode(const QByteArray &bytes)
 
 QString logFileURL(const QString &batch)
 {
-    return QDir(AppFolder::logsFolder()).filePath(RunLogFormat::fileName(batch));
+    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(batch));
 }
 
 namespace {
