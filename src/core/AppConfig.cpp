@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,8 +129,34 @@ double AppConfig::secondsSinceReference(const QDateTime &t)
     return double(t.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch()) / 1000.0;
 }
 
+AppConfig AppConfig::clamped() const
+{
+    const auto seconds = [](double v, double fallback) {
+        return std::isfinite(v) ? std::clamp(v, 0.0, kMaxSeconds) : fallback;
+    };
+    AppConfig c = *this;
+    c.delayMin = seconds(delayMin, AppConfig().delayMin);
+    c.delayMax = seconds(delayMax, AppConfig().delayMax);
+    c.verifyWait = seconds(verifyWait, AppConfig().verifyWait);
+    // Below 1 both mean the same as 0 (one text a run; a pause after every failure).
+    c.maxPerRun = std::clamp<qint64>(maxPerRun, 0, kMaxCount);
+    c.maxFailures = std::clamp<qint64>(maxFailures, 0, kMaxCount);
+    return c;
+}
+
+qint64 AppConfig::milliseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    return qint64(std::ceil(std::min(seconds, kMaxSeconds) * 1000.0));
+}
+
 QDateTime AppConfig::dateFromReference(double seconds)
 {
+    // Ten thousand years either way: further is no date, and the product below stays in range.
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, -3.2e11, 3.2e11);
     return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
                                           Qt::UTC);
 }
@@ -191,6 +218,7 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         && readStringList(o, "addressBookFolders", c.addressBookFolders);
     if (!ok)
         return std::nullopt;
+    c = c.clamped();
     const QJsonValue sel = o.value(QStringLiteral("selectedGroupID"));
     if (!sel.isUndefined() && !sel.isNull()) {
         if (!sel.isString())

@@ -55,6 +55,17 @@ public:
 
     bool operator==(const AppConfig &other) const = default;
 
+    // The range a hand-edited settings file's numbers are held to as they are read, before anything converts
+    // them: waits of more than a day are not pacing but typing errors, and counts beyond a million mean "no
+    // limit" as well as any larger number does.
+    static constexpr double kMaxSeconds = 24 * 60 * 60;
+    static constexpr qint64 kMaxCount = 1000000;
+    // The record with its waits in [0, kMaxSeconds] (a value that is not a number takes the default) and its
+    // counts in [0, kMaxCount]; the same for a record that is already inside.
+    AppConfig clamped() const;
+    // A wait in seconds as whole milliseconds, held to [0, kMaxSeconds] the same way (not a number: 0).
+    static qint64 milliseconds(double seconds);
+
     static AppConfig load();
     static AppConfig load(const QString &path);
     void save() const;

@@ -4,6 +4,7 @@
 #include "HistoryTime.h"
 #include "SendingNumbers.h"
 
+#include <AppConfig.h>
 #include <Clock.h>
 #include <Phone.h>
 #include <algorithm>
@@ -547,7 +548,8 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, Q
 {
     if (!(timeout > 0))
         co_return std::nullopt;
-    const QDateTime deadline = clock.now().addMSecs(qint64(timeout * 1000.0));
+    // Held to a day, as the settings are: a product beyond 64 bits would be undefined.
+    const QDateTime deadline = clock.now().addMSecs(AppConfig::milliseconds(timeout));
     std::optional<SentRecord> last;
     while (clock.now() < deadline) {
         // Each poll opens its own reader on a worker thread: the open and the query touch the disk.

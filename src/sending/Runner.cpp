@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
-constexpr double kMaxWaitSeconds = 24 * 60 * 60;
+constexpr double kMaxWaitSeconds = AppConfig::kMaxSeconds;
 constexpr qint64 kCheckingPhaseMs = 120 * 1000;
 } // namespace
 
@@ -305,7 +305,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 QCoro::Task<bool> Runner::delay(double seconds, AppConfig config)
 {
     const qint64 start = m_clock.now().toMSecsSinceEpoch();
-    const qint64 end = start + qint64(std::ceil(seconds * 1000.0));
+    const qint64 end = start + AppConfig::milliseconds(seconds);
     qint64 nextCheck = start + 5000;
     for (;;) {
         const qint64 now = m_clock.now().toMSecsSinceEpoch();
