@@ -68,7 +68,14 @@ public:
 
     static AppConfig load();
     static AppConfig load(const QString &path);
+    // As the application starts: a settings file that is there and cannot be read (cut short, a wrong type,
+    // not JSON, a link to something else) is moved aside as config.json.damaged-<time> before the defaults
+    // take its place, so the next change cannot write over what it held; a link is moved itself, its target
+    // is left alone. `*keptAs` tells where it went.
+    static AppConfig loadKeepingDamaged(const QString &path, const QDateTime &now, std::optional<QString> *keptAs);
     void save() const;
+    // Never writes over a file, or through a link to a file, that does not hold a settings record: that is
+    // first moved aside as above, and when it cannot be, nothing is written.
     bool save(const QString &path) const;
 
     // The whole record as the settings file holds it, and back. fromJson fails on anything but a JSON
