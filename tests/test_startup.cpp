@@ -1,4 +1,6 @@
+#include <HistoryWriter.h>
 #include <ManualClock.h>
+#include <sqlite3.h>
 #include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <ModelFixture.h>
@@ -45,6 +47,7 @@ private slots:
     void anUnreadableSettingsFileIsKept_data();
     void anUnreadableSettingsFileIsKept();
     void aLinkMadeAfterTheStartIsNotWrittenThrough();
+    void aHistoryOfAnUnknownFormIsNotAnAccessProblem();
 };
 
 void StartupTest::firstStartFromAnEmptyHome_data()
@@ -324,6 +327,38 @@ void StartupTest::aLinkMadeAfterTheStartIsNotWrittenThrough()
     QCOMPARE(t.readAll(), QByteArray("not settings\n"));
     QVERIFY(!QFileInfo(f.home.configFile()).isSymLink());
     QCOMPARE(AppConfig::load(f.home.configFile()).senderNumber, QStringLiteral("+15550002222"));
+}
+
+void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
+{
+    ModelFixture f;
+    // A history that reads, from a Messages whose message table has no line column.
+    {
+        HistoryWriter full(f.home.historyFile());
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "DROP INDEX IF EXISTS message_idx_handle_id_date; ALTER TABLE message DROP COLUMN "
+                              "destination_caller_id", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    AppConfig c;
+    c.termsAccepted = QStringLiteral("1");
+    c.senderNumber = QStringLiteral("+15559876543");
+    c.selectedGroupID = kAllContactsID;
+    QDir().mkpath(f.home.dataFolder());
+    QVERIFY(c.save(f.home.configFile()));
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.bootstrapTask());
+    const QString form
+        = QStringLiteral("This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).");
+    QCOMPARE(m.history()->status(), HistoryAccess::Status::UnknownForm);
+    QVERIFY(!m.history()->dbOK());
+    QVERIFY(!m.history()->needsFullDiskAccess());
+    QCOMPARE(m.history()->problemText(), form);
+    // No Full Disk Access advice anywhere: not the help sheet, not the preflight.
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
+    QCOMPARE(m.runController()->preflight(), std::optional<QString>(form));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -344,13 +344,17 @@ void HostileTest::brokenHistoryGivesItsClearOutcome_data()
     QTest::addColumn<QString>("errorStart");
     QTest::newRow("not SQLite at all") << QByteArray("text") << false
                                        << QStringLiteral("Couldn't read Messages history: ");
-    QTest::newRow("empty file") << QByteArray("empty") << false << QStringLiteral("Couldn't read Messages history: ");
+    // An empty file is an empty database to SQLite: readable, and not a history.
+    const QString form = QStringLiteral("This Messages history has a form Parlane doesn't know (no table message");
+    QTest::newRow("empty file") << QByteArray("empty") << false << form;
     QTest::newRow("cut-off database") << QByteArray("truncated") << false
                                       << QStringLiteral("Couldn't read Messages history: ");
     QTest::newRow("a folder") << QByteArray("folder") << false << QStringLiteral("Couldn't open Messages history: ");
     QTest::newRow("no such file") << QByteArray("missing") << false
                                   << QStringLiteral("Couldn't open Messages history: ");
-    QTest::newRow("message table only") << QByteArray("message-only") << true << QString();
+    QTest::newRow("message table only") << QByteArray("message-only") << false
+                                        << QStringLiteral("This Messages history has a form Parlane doesn't know (no "
+                                                          "column message.handle_id");
     QTest::newRow("wrong column types") << QByteArray("wrong-types") << true << QString();
 }
 
@@ -463,10 +467,10 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     QCoro::Task<> test = model.testSend()->testSendTask();
     QVERIFY(clock.advanceUntil([&] { return !model.testSend()->testing(); }, 60s));
     QCOMPARE(scripts.scripts.size(), qsizetype(1));
-    if (!readable)
+    if (!readable && model.history()->needsFullDiskAccess())
         QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
-    else if (kind == "message-only")
-        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent, but Messages hasn't recorded it yet. Check the thread."));
+    else if (!readable)
+        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. ") + model.history()->dbError());
     else
         QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testSend()->testResult()));
 }
