@@ -264,7 +264,8 @@ void HostileTest::runNamesStayInsideTheLogsFolder_data()
     QTest::newRow("backslashes") << QStringLiteral("..\\..\\x") << QStringLiteral("x.csv");
     QTest::newRow("NUL") << (QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QStringLiteral("a-b.csv");
     QTest::newRow("line feed and quotes") << QStringLiteral("a\n\"b\",c") << QStringLiteral("a--b--c.csv");
-    QTest::newRow("right-to-left marks") << (kRtl + QStringLiteral("run")) << QStringLiteral("evil-run.csv");
+    // Direction marks are invisible: the name is read without them.
+    QTest::newRow("right-to-left marks") << (kRtl + QStringLiteral("run")) << QStringLiteral("evilrun.csv");
     QTest::newRow("invalid UTF-8") << QString::fromUtf8("run\xff\xfe") << QStringLiteral("run.csv");
     QTest::newRow("lone surrogate") << (QStringLiteral("run") + QChar(0xD800)) << QStringLiteral("run.csv");
     QTest::newRow("option-like") << QStringLiteral("-rf --help") << QStringLiteral("rf---help.csv");
