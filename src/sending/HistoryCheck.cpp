@@ -16,6 +16,16 @@ const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
 
+// Whether a record's service is the one an entry's text went on. The newest record can be an earlier send's:
+// the iMessage error of a text whose SMS fallback is not in the history yet must not fail the fallback.
+bool sameService(const QString &entryService, const QString &recordService)
+{
+    const auto kind = [](const QString &s) {
+        return s.startsWith(QLatin1String("SMS"), Qt::CaseInsensitive) ? QStringLiteral("sms") : s.toLower();
+    };
+    return !recordService.isEmpty() && kind(entryService) == kind(recordService);
+}
+
 void noteReadError(const char *what, const DBError &e)
 {
     // Messages holds its history locked for moments at a time; anything else is worth a line.
@@ -99,7 +109,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             // A text left unconfirmed by a quit or a crash that Messages then failed reached nobody: as
             // "failed" the next run sends it again, with its SMS fallback. An entry already "failed" keeps
             // its own detail.
-            if (e.status != kStatusUnverified)
+            if (e.status != kStatusUnverified || !sameService(e.service, record->service))
                 continue;
             LogEntry failed;
             failed.time = e.time;
