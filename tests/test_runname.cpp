@@ -21,10 +21,12 @@ void RunNameTest::lookAlikesShareOneLog_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("composed and decomposed accent") << QStringLiteral("Caf\u00E9 night") << QStringLiteral("Cafe\u0301 night");
+    QTest::newRow("composed and decomposed accent")
+        << QStringLiteral("Caf\u00E9 night") << QStringLiteral("Cafe\u0301 night");
     QTest::newRow("zero-width space") << QStringLiteral("Party") << QStringLiteral("Par\u200Bty");
     QTest::newRow("joiners") << QStringLiteral("Party") << QStringLiteral("P\u200Dar\u200Cty\u2060");
-    QTest::newRow("direction marks") << QStringLiteral("Party 2025") << QStringLiteral("\u200FParty\u202A 2025\u202C\u200E");
+    QTest::newRow("direction marks") << QStringLiteral("Party 2025")
+                                     << QStringLiteral("\u200FParty\u202A 2025\u202C\u200E");
     QTest::newRow("byte-order mark and soft hyphen") << QStringLiteral("Party") << QStringLiteral("\uFEFFPar\u00ADty");
     QTest::newRow("a mark brought to its base") << QStringLiteral("Caf\u00E9") << QStringLiteral("Cafe\u200B\u0301");
 }

@@ -53,7 +53,8 @@ public:
     }
     std::optional<QString> save(const QString &batch, const QList<LogEntry> &entries) override
     {
-        return failing ? std::optional<QString>(QStringLiteral("the disk is full")) : RunLogWriter::save(batch, entries);
+        return failing ? std::optional<QString>(QStringLiteral("the disk is full"))
+                       : RunLogWriter::save(batch, entries);
     }
 };
 
@@ -112,8 +113,9 @@ struct Bench
             try {
                 QMap<QString, Texts> out;
                 MessagesDB db(home.historyFile());
-                const auto rows = db.query(QStringLiteral("SELECT h.id, m.error, m.service FROM message m JOIN handle h "
-                                                          "ON h.ROWID = m.handle_id WHERE m.is_from_me = 1"));
+                const auto rows
+                    = db.query(QStringLiteral("SELECT h.id, m.error, m.service FROM message m JOIN handle h "
+                                              "ON h.ROWID = m.handle_id WHERE m.is_from_me = 1"));
                 for (const MessagesDB::Row &r : rows) {
                     Texts &t = out[std::get<QString>(r[0])];
                     ++t.all;
@@ -191,11 +193,13 @@ void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent()
             breakLog();
     });
     runner.start(batch, people(4), b.config);
-    QVERIFY(Bench::waitFor([&] { return runner.state() == Runner::State::paused || runner.state() == Runner::State::done; }));
+    QVERIFY(Bench::waitFor(
+        [&] { return runner.state() == Runner::State::paused || runner.state() == Runner::State::done; }));
     QCOMPARE(runner.state(), Runner::State::paused);
     QVERIFY2(runner.message().startsWith(QStringLiteral("Couldn't write the run log for \"Full disk\": ")),
         qPrintable(runner.message()));
-    QVERIFY2(runner.message().endsWith(QStringLiteral(". Nothing more is sent until it can be written. Resume to try again.")),
+    QVERIFY2(runner.message().endsWith(
+                 QStringLiteral(". Nothing more is sent until it can be written. Resume to try again.")),
         qPrintable(runner.message()));
     QCOMPARE(b.texts().size(), 2);
     QVERIFY(!b.texts().contains(phone(3)));
@@ -242,10 +246,12 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
         QCOMPARE(loadLog(batch).size(), 1);
         QCOMPARE(loadLog(batch).first().status, QStringLiteral("sent_unverified"));
     }
-    QVERIFY(Bench::waitFor([&] {
-        const auto t = b.texts();
-        return t.contains(phone(1)) && t.value(phone(1)).accepted == 0;
-    }, 10000));
+    QVERIFY(Bench::waitFor(
+        [&] {
+            const auto t = b.texts();
+            return t.contains(phone(1)) && t.value(phone(1)).accepted == 0;
+        },
+        10000));
 
     // The next start: the re-check settles it as failed, so the run sends it again, by SMS after the
     // iMessage error.

@@ -73,7 +73,8 @@ void SingleInstanceTest::aSecondStartOfTheApplicationEnds()
     QProcess first;
     startApp(first, home);
     QVERIFY(first.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(QDir(dataFolder(home)).filePath(QStringLiteral("parlane.lock"))); }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFile::exists(QDir(dataFolder(home)).filePath(QStringLiteral("parlane.lock"))); }, 20000));
 
     QProcess second;
     startApp(second, home);
