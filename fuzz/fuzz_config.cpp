@@ -3,6 +3,8 @@
 #include "FuzzCheck.h"
 
 #include <AppConfig.h>
+#include <RandomSource.h>
+#include <Runner.h>
 #include <QByteArray>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -47,6 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(again.has_value());
         FUZZ_CHECK(*again == *read);
         FUZZ_CHECK(again->toJson() == written);
+
+        // Hand-edited numbers are held to their range as they are read, so whatever the engine makes of them
+        // (the wait between texts, the verification wait in milliseconds, the terms' date) is defined.
+        FUZZ_CHECK(read->clamped() == *read);
+        for (const double seconds : { read->delayMin, read->delayMax, read->verifyWait })
+            FUZZ_CHECK(seconds >= 0 && seconds <= AppConfig::kMaxSeconds);
+        FUZZ_CHECK(read->maxPerRun >= 0 && read->maxPerRun <= AppConfig::kMaxCount);
+        FUZZ_CHECK(read->maxFailures >= 0 && read->maxFailures <= AppConfig::kMaxCount);
+        for (const quint64 draw : { quint64(0), quint64(1) << 52, RandomSource::kMax }) {
+            const double wait = Runner::waitFor(*read, draw);
+            FUZZ_CHECK(wait >= 0 && wait <= AppConfig::kMaxSeconds);
+            const qint64 ms = AppConfig::milliseconds(wait);
+            FUZZ_CHECK(ms >= 0 && ms <= qint64(AppConfig::kMaxSeconds) * 1000);
+        }
+        const qint64 verifyMs = AppConfig::milliseconds(read->verifyWait);
+        FUZZ_CHECK(verifyMs >= 0 && verifyMs <= qint64(AppConfig::kMaxSeconds) * 1000);
+        if (read->termsAcceptedAt)
+            AppConfig::dateFromReference(*read->termsAcceptedAt);
 
         // The sending-hours test takes whatever clock texts the file held.
         const QDateTime noon(QDate(2025, 3, 9), QTime(12, 0), Qt::UTC);

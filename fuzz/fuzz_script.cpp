@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The bytes as a whole script.
     try {
-        const ScriptParser::Send send = ScriptParser::parse(QString::fromUtf8(bytes));
+        const ScriptParser::Send send = ScriptParser::parse(bytes);
+        FUZZ_CHECK(!send.handle.isEmpty() && !send.handle.contains(QChar(0)));
         FUZZ_CHECK(send.service == QLatin1String("iMessage") || send.service == QLatin1String("SMS"));
         FUZZ_CHECK(send.sendStart >= 0 && send.sendStart <= send.sendEnd && send.sendEnd <= bytes.size() * 4);
         const ScriptParser::Send again
@@ -40,12 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype cut = bytes.indexOf('\x01');
     const QString handle = QString::fromUtf8(cut < 0 ? QByteArray() : bytes.left(cut));
     const QString text = QString::fromUtf8(cut < 0 ? bytes : bytes.mid(cut + 1));
+    // The transport never writes an empty handle or a NUL in one (its handles are phone numbers); those are
+    // refused.
+    const bool writable = !handle.isEmpty() && !handle.contains(QChar(0));
     for (Service service : { Service::iMessage, Service::sms }) {
         try {
-            const ScriptParser::Send send = ScriptParser::parse(MessagesTransport::script(handle, service, text));
+            const ScriptParser::Send send
+                = ScriptParser::parse(MessagesTransport::script(handle, service, text).toUtf8());
+            FUZZ_CHECK(writable);
             FUZZ_CHECK(send.handle == handle && send.text == text && send.service == serviceRawValue(service));
         } catch (const ScriptError &) {
-            FUZZ_CHECK(!"the transport's own script was refused");
+            FUZZ_CHECK(!writable);
         }
     }
     return 0;

@@ -1,4 +1,10 @@
 #include <AppConfig.h>
+#include <HistoryTime.h>
+#include <HistoryWriter.h>
+#include <ManualClock.h>
+#include <MessagesDB.h>
+#include <TestHome.h>
+#include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <QDir>
 #include <QFile>
@@ -7,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 class ConfigTest : public QObject
 {
@@ -23,6 +31,9 @@ private slots:
     void wrongTypeAnywhereIgnoresTheWholeFile_data();
     void wrongTypeAnywhereIgnoresTheWholeFile();
     void unreadableFileGivesDefaultsAndStaysUntouched();
+    void handEditedNumbersAreClamped_data();
+    void handEditedNumbersAreClamped();
+    void aHugeVerificationWaitStillWaitsForTheRecord();
     void saveReplacesAtomically();
     void equalityCoversEveryField();
     void anEarlierVersionsFileReadsAndWritesAsItWas();
@@ -201,6 +212,62 @@ void ConfigTest::unreadableFileGivesDefaultsAndStaysUntouched()
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), bad);
+}
+
+void ConfigTest::handEditedNumbersAreClamped_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<double>("delayMin");
+    QTest::addColumn<double>("delayMax");
+    QTest::addColumn<double>("verifyWait");
+    QTest::addColumn<qint64>("maxPerRun");
+    QTest::addColumn<qint64>("maxFailures");
+    QTest::newRow("inside") << QByteArray(R"({"delayMin":2.5,"delayMax":90,"verifyWait":0,"maxPerRun":7,"maxFailures":0})")
+                            << 2.5 << 90.0 << 0.0 << qint64(7) << qint64(0);
+    QTest::newRow("huge") << QByteArray(R"({"delayMin":1e300,"delayMax":1e20,"verifyWait":1e300,"maxPerRun":9e18,"maxFailures":1e15})")
+                          << 86400.0 << 86400.0 << 86400.0 << qint64(1000000) << qint64(1000000);
+    QTest::newRow("negative") << QByteArray(R"({"delayMin":-5,"delayMax":-1e300,"verifyWait":-20,"maxPerRun":-3,"maxFailures":-9e18})")
+                              << 0.0 << 0.0 << 0.0 << qint64(0) << qint64(0);
+}
+
+void ConfigTest::handEditedNumbersAreClamped()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(double, delayMin);
+    QFETCH(double, delayMax);
+    QFETCH(double, verifyWait);
+    QFETCH(qint64, maxPerRun);
+    QFETCH(qint64, maxFailures);
+    const std::optional<AppConfig> c = AppConfig::fromJson(json);
+    QVERIFY(c);
+    QCOMPARE(c->delayMin, delayMin);
+    QCOMPARE(c->delayMax, delayMax);
+    QCOMPARE(c->verifyWait, verifyWait);
+    QCOMPARE(c->maxPerRun, maxPerRun);
+    QCOMPARE(c->maxFailures, maxFailures);
+    QCOMPARE(AppConfig::milliseconds(c->verifyWait), qint64(verifyWait * 1000));
+}
+
+void ConfigTest::aHugeVerificationWaitStillWaitsForTheRecord()
+{
+    // A wait of 1e300 seconds, as a hand-edited file may hold and the engine hands on: the history is still
+    // polled until the text settles (the conversion to milliseconds overflowed, and the wait ended at once).
+    TestHome home;
+    ManualClock clock(QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC));
+    HistoryWriter history(home.historyFile());
+    HistoryWriter::Message m;
+    m.handle = QStringLiteral("+15550000001");
+    m.service = QStringLiteral("iMessage");
+    m.text = QStringLiteral("Hi");
+    m.date = HistoryTime::fromDateTime(clock.now());
+    const qint64 row = history.insertMessage(m);
+    QCoro::Task<std::optional<SentRecord>> waiting
+        = MessagesDB::waitForRecord(clock, m.handle, m.date, 1e300);
+    QVERIFY(clock.advanceUntil([&] { return waiting.isReady(); }, 3s, 100ms) == false);
+    history.settle(row, true, true, 0, QStringLiteral("+15559876543"), QStringLiteral("iMessage"));
+    QVERIFY(clock.advanceUntil([&] { return waiting.isReady(); }, 10s, 100ms));
+    const std::optional<SentRecord> record = QCoro::waitFor(std::move(waiting));
+    QVERIFY(record && record->sent);
 }
 
 void ConfigTest::saveReplacesAtomically()

@@ -78,7 +78,19 @@ void HistoryTest::openFailures_data()
     QTest::addColumn<QString>("description");
     QTest::newRow("missing") << QByteArray() << "Couldn't open Messages history: unable to open database file";
     QTest::newRow("not sqlite") << QByteArray(4096, 'x') << "Couldn't read Messages history: file is not a database";
-    QTest::newRow("wrong schema") << QByteArray("schema") << "Couldn't read Messages history: no such table: message";
+    // Readable but not a history the reader understands: no permission would help, so it says so.
+    QTest::newRow("wrong schema") << QByteArray("schema")
+                                  << "This Messages history has a form Parlane doesn't know (no table message, no "
+                                     "column handle.service, no table chat, no table chat_handle_join, no table "
+                                     "chat_message_join).";
+    QTest::newRow("a column missing")
+        << QByteArray("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, handle_id INTEGER, service TEXT, error INTEGER, "
+                      "date INTEGER, is_delivered INTEGER, is_from_me INTEGER, is_sent INTEGER);"
+                      "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT, service TEXT);"
+                      "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY, style INTEGER);"
+                      "CREATE TABLE chat_handle_join (chat_id INTEGER, handle_id INTEGER);"
+                      "CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER, message_date INTEGER);")
+        << "This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).";
 }
 
 void HistoryTest::openFailures()
@@ -87,10 +99,11 @@ void HistoryTest::openFailures()
     QFETCH(QString, description);
     TestHome home;
     QDir().mkpath(QFileInfo(home.historyFile()).absolutePath());
-    if (content == "schema") {
+    if (content == "schema" || content.startsWith("CREATE")) {
         sqlite3 *db = nullptr;
         sqlite3_open(QFile::encodeName(home.historyFile()).constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE handle (id TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, content == "schema" ? "CREATE TABLE handle (id TEXT)" : content.constData(), nullptr,
+            nullptr, nullptr);
         sqlite3_close(db);
     } else if (!content.isEmpty()) {
         QFile f(home.historyFile());

@@ -115,8 +115,8 @@ void RunLogTest::fileName_data()
                                                   << "_x_.csv";
     QTest::newRow("other scripts") << "Встреча 日本 ١٢"
                                    << "Встреча-日本-١٢.csv";
-    QTest::newRow("combining mark kept") << QString::fromUtf8("e\xCC\x81t\xC3\xA9")
-                                         << QString::fromUtf8("e\xCC\x81t\xC3\xA9.csv");
+    QTest::newRow("combining mark kept, composed") << QString::fromUtf8("e\xCC\x81t\xC3\xA9")
+                                                   << QString::fromUtf8("\xC3\xA9t\xC3\xA9.csv");
 }
 
 void RunLogTest::fileName()

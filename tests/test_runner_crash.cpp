@@ -91,12 +91,16 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
     int kills = 0;
     QStringList logged; // phones in the run log, in order
     for (int round = 0;; ++round) {
-        const bool lastRound = logged.size() == kPeople && (kills >= 30 || budget.elapsed() > 45000);
+        const bool lastRound = QSet<QString>(logged.begin(), logged.end()).size() == kPeople
+            && (kills >= 30 || budget.elapsed() > 45000);
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         run.start(driver, { home.path(), sim, kBatch, QString::number(kPeople) });
         QVERIFY(run.waitForStarted());
-        const int killAfter = lastRound ? 120000 : int(rng.bounded(20, 1000));
+        // After the first 30 kills the runs live longer: kills that come every few hundred milliseconds leave a
+        // run hardly past the people whose unconfirmed iMessage text Messages failed meanwhile (they are sent
+        // again first), so the list would never be got through.
+        const int killAfter = lastRound ? 120000 : kills >= 30 ? int(rng.bounded(4000, 8000)) : int(rng.bounded(20, 1000));
         if (!run.waitForFinished(killAfter)) {
             QVERIFY(!lastRound);
             run.kill();
@@ -109,10 +113,11 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
 
         const std::optional<QList<LogEntry>> log = readLog(kBatch);
         QVERIFY2(log, "the run log must stay readable");
+        // A person comes again only after lines that did not count as sent (a text Messages failed after a kill);
+        // whether they were texted twice is for the history to say, below.
         QStringList phones;
         for (const LogEntry &e : *log)
             phones.append(e.phone);
-        QCOMPARE(QSet<QString>(phones.begin(), phones.end()).size(), phones.size());
         QCOMPARE(phones.mid(0, logged.size()), logged);
         logged = phones;
 
@@ -130,7 +135,8 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
         }
         for (auto it = texts.begin(); it != texts.end(); ++it) {
             QVERIFY2(it->accepted <= 1, qPrintable(it.key() + QStringLiteral(" was texted twice")));
-            QVERIFY2(it->all <= 2, qPrintable(it.key()));
+            // An iMessage and its SMS fallback for each time the person was handed over.
+            QVERIFY2(it->all <= 2 * phones.count(it.key()), qPrintable(it.key()));
             QVERIFY2(phones.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is missing from the log")));
         }
         if (lastRound)
@@ -138,7 +144,7 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
         QVERIFY2(budget.elapsed() < 150000, "the runs did not get through the list in time");
     }
     qInfo("%d runs killed", kills);
-    QCOMPARE(logged.size(), kPeople);
+    QCOMPARE(QSet<QString>(logged.begin(), logged.end()).size(), kPeople);
     QVERIFY(kills >= 10);
 }
 

@@ -93,7 +93,7 @@ void SimTest::roundTripGenerated()
     };
     for (int i = 0; i < 400; ++i) {
         const QString text = generate(i == 0 ? 10000 : i % 97);
-        const QString handle = generate(i % 13);
+        const QString handle = generate(1 + i % 13); // the transport never writes an empty handle
         const ScriptParser::Send got = ScriptParser::parse(MessagesTransport::script(handle, Service::iMessage, text));
         QCOMPARE(got.text, text);
         QCOMPARE(got.handle, handle);

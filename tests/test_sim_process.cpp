@@ -82,6 +82,8 @@ private slots:
     void initTestCase() { QVERIFY2(QFile::exists(kSim), "build parlane-messages-sim first"); }
     void sendRecordSettleWait();
     void refusedScripts();
+    void refusesWhatTheTransportNeverWrites_data();
+    void refusesWhatTheTransportNeverWrites();
     void slowHandOver_data();
     void slowHandOver();
     void freshMachineThenSeededSingleLine();
@@ -173,6 +175,55 @@ void SimProcessTest::refusedScripts()
     // Neither left a trace in the history.
     MessagesDB db;
     QVERIFY(db.query(QStringLiteral("SELECT 1 FROM message")).isEmpty());
+}
+
+void SimProcessTest::refusesWhatTheTransportNeverWrites_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("accepted");
+    const auto script = [](const QByteArray &handle, const QByteArray &text) {
+        return QByteArray("tell application \"Messages\"\n    set targetAccount to 1st account whose service type = "
+                          "iMessage\n    set targetParticipant to participant \"")
+            + handle + "\" of targetAccount\n    send \"" + text + "\" to targetParticipant\nend tell";
+    };
+    const QByteArray phone("+15551234567");
+    QTest::newRow("invalid UTF-8 in the text") << script(phone, "Caf\xE9 at 8") << false;
+    QTest::newRow("invalid UTF-8 in the handle") << script("+1555\xFF", "Hi") << false;
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF") + script(phone, "Hi") << false;
+    QTest::newRow("empty handle") << script("", "Hi") << false;
+    QTest::newRow("NUL in the handle") << script(QByteArray("+1555123\0", 9) + "4567", "Hi") << false;
+    QTest::newRow("NUL in the text") << script(phone, QByteArray("a\0b", 3)) << true;
+}
+
+void SimProcessTest::refusesWhatTheTransportNeverWrites()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, accepted);
+    TestHome home;
+    Scenario s;
+    s.lines = { kLine };
+    installScenario(home, s);
+    HistoryWriter { home.historyFile() };
+    QProcess p;
+    p.start(kSim, { QStringLiteral("--home"), home.path() });
+    QVERIFY(p.waitForStarted());
+    p.write(script);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    const QString error = QString::fromUtf8(p.readAllStandardError());
+    MessagesDB db;
+    const auto rows = db.query(QStringLiteral("SELECT hex(CAST(text AS BLOB)) FROM message"));
+    if (accepted) {
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(std::get<QString>(rows[0][0]), QStringLiteral("610062"));
+        return;
+    }
+    QCOMPARE(p.exitCode(), 1);
+    // What osascript says when it cannot compile a script.
+    QVERIFY2(error.contains(QStringLiteral(": syntax error: ")) && error.trimmed().endsWith(QStringLiteral("(-2741)")),
+        qPrintable(error));
+    QVERIFY(rows.isEmpty());
 }
 
 void SimProcessTest::slowHandOver_data()

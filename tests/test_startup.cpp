@@ -1,4 +1,6 @@
+#include <HistoryWriter.h>
 #include <ManualClock.h>
+#include <sqlite3.h>
 #include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <ModelFixture.h>
@@ -42,6 +44,10 @@ private slots:
     void unreadableContacts();
     void startsOnTheAddressBookFolder();
     void collectionsAndAddedFoldersAreLists();
+    void anUnreadableSettingsFileIsKept_data();
+    void anUnreadableSettingsFileIsKept();
+    void aLinkMadeAfterTheStartIsNotWrittenThrough();
+    void aHistoryOfAnUnknownFormIsNotAnAccessProblem();
 };
 
 void StartupTest::firstStartFromAnEmptyHome_data()
@@ -234,6 +240,125 @@ void StartupTest::collectionsAndAddedFoldersAreLists()
 
     ManualClock::drain();
     QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Colleagues=1" });
+}
+
+void StartupTest::anUnreadableSettingsFileIsKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("asLink"); // config.json a link to a file holding the bytes
+    const QByteArray good = R"({"senderNumber":"+15550001111","templates":{"g1":"Hi {first_name}"},"termsAccepted":"1"})";
+    QTest::newRow("cut short") << good.left(good.size() / 2) << false;
+    QTest::newRow("a wrong type") << QByteArray(R"({"senderNumber":"+15550001111","delayMin":"30"})") << false;
+    QTest::newRow("NaN") << QByteArray(R"({"senderNumber":"+15550001111","verifyWait":NaN})") << false;
+    QTest::newRow("not UTF-8") << QByteArray("{\"senderNumber\":\"+1555\xFF\"}") << false;
+    QTest::newRow("a link to another file") << QByteArray("my shell settings\nexport PATH=/usr/bin\n") << true;
+    QTest::newRow("a dangling link") << QByteArray() << true;
+}
+
+void StartupTest::anUnreadableSettingsFileIsKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asLink);
+    ModelFixture f;
+    const QString config = f.home.configFile();
+    const QString target = QDir(f.home.path()).filePath(QStringLiteral("dotfiles/profile"));
+    if (asLink) {
+        if (!bytes.isEmpty())
+            writeFile(target, bytes);
+        QDir().mkpath(f.home.dataFolder());
+        QVERIFY(QFile::link(target, config));
+    } else {
+        writeFile(config, bytes);
+    }
+
+    AppModel &m = f.makeModel();
+    QCOMPARE(m.config(), AppConfig());
+    const QStringList kept = QDir(f.home.dataFolder()).entryList({ QStringLiteral("config.json.damaged-*") },
+        QDir::Files | QDir::System | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first(), QStringLiteral("config.json.damaged-20250309-120000")); // local time of the clock
+    const QString keptPath = QDir(f.home.dataFolder()).filePath(kept.first());
+    QCOMPARE(m.alertText(),
+        QStringLiteral("Parlane couldn't read its settings file, so it started with the default settings. The old "
+                       "file is kept as %1.")
+            .arg(keptPath));
+    if (asLink) {
+        QVERIFY(QFileInfo(keptPath).isSymLink());
+        QCOMPARE(QFileInfo(keptPath).symLinkTarget(), target);
+    } else {
+        QFile old(keptPath);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), bytes);
+    }
+
+    // The first change writes a file of its own; what the old one held, or pointed to, is untouched.
+    AppConfig c = m.config();
+    c.senderNumber = QStringLiteral("+15550002222");
+    m.setConfig(c);
+    QVERIFY(!QFileInfo(config).isSymLink());
+    QCOMPARE(AppConfig::load(config).senderNumber, QStringLiteral("+15550002222"));
+    if (asLink && !bytes.isEmpty()) {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), bytes);
+    }
+
+    // Told once: the next start reads the new file and says nothing.
+    f.model.reset();
+    ModelFixture again;
+    AppFolder::setApplicationSupportFolder(f.home.supportFolder());
+    QCOMPARE(again.makeModel().config().senderNumber, QStringLiteral("+15550002222"));
+    QVERIFY(!again.model->hasAlert());
+}
+
+void StartupTest::aLinkMadeAfterTheStartIsNotWrittenThrough()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    const QString target = QDir(f.home.path()).filePath(QStringLiteral("notes.txt"));
+    writeFile(target, "not settings\n");
+    QDir().mkpath(f.home.dataFolder());
+    QVERIFY(QFile::link(target, f.home.configFile()));
+    AppConfig c = m.config();
+    c.senderNumber = QStringLiteral("+15550002222");
+    m.setConfig(c);
+    QFile t(target);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    QCOMPARE(t.readAll(), QByteArray("not settings\n"));
+    QVERIFY(!QFileInfo(f.home.configFile()).isSymLink());
+    QCOMPARE(AppConfig::load(f.home.configFile()).senderNumber, QStringLiteral("+15550002222"));
+}
+
+void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
+{
+    ModelFixture f;
+    // A history that reads, from a Messages whose message table has no line column.
+    {
+        HistoryWriter full(f.home.historyFile());
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "DROP INDEX IF EXISTS message_idx_handle_id_date; ALTER TABLE message DROP COLUMN "
+                              "destination_caller_id", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    AppConfig c;
+    c.termsAccepted = QStringLiteral("1");
+    c.senderNumber = QStringLiteral("+15559876543");
+    c.selectedGroupID = kAllContactsID;
+    QDir().mkpath(f.home.dataFolder());
+    QVERIFY(c.save(f.home.configFile()));
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.bootstrapTask());
+    const QString form
+        = QStringLiteral("This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).");
+    QCOMPARE(m.history()->status(), HistoryAccess::Status::UnknownForm);
+    QVERIFY(!m.history()->dbOK());
+    QVERIFY(!m.history()->needsFullDiskAccess());
+    QCOMPARE(m.history()->problemText(), form);
+    // No Full Disk Access advice anywhere: not the help sheet, not the preflight.
+    QVERIFY(!m.firstStart()->fdaHelpVisible());
+    QCOMPARE(m.runController()->preflight(), std::optional<QString>(form));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "FirstStartFlow.h"
 
+#include <AppFolder.h>
 #include <Clock.h>
 #include <Composer.h>
 #include <ContactStore.h>
@@ -10,6 +11,7 @@
 #include <HistoryAccess.h>
 #include <MessagesTransport.h>
 #include <PrivacySettingsAddress.h>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 #include <RecipientsController.h>
@@ -22,7 +24,7 @@
 AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
     : QObject(parent)
     , m_env(env)
-    , m_settings(std::make_unique<Settings>(*env.clock, AppConfig::load()))
+    , m_settings(std::make_unique<Settings>(*env.clock, loadSettings(*env.clock, &m_damagedSettings)))
     , m_transport(std::make_unique<MessagesTransport>(*env.scripts))
     , m_runner(std::make_unique<Runner>(*m_transport, *env.clock, *env.random, *env.keepAwake))
     , m_contacts(std::make_unique<ContactsService>(std::move(store)))
@@ -39,6 +41,16 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     auto raise = [this](const QString &message) { setAlert(message); };
     connect(m_recipients.get(), &RecipientsController::alertRaised, this, raise);
     connect(m_runController.get(), &RunController::alertRaised, this, raise);
+    if (m_damagedSettings) {
+        setAlert(QStringLiteral("Parlane couldn't read its settings file, so it started with the default settings. "
+                                "The old file is kept as %1.")
+                .arg(QDir::toNativeSeparators(*m_damagedSettings)));
+    }
+}
+
+AppConfig AppModel::loadSettings(Clock &clock, std::optional<QString> *damaged)
+{
+    return AppConfig::loadKeepingDamaged(AppFolder::configFile(), clock.now(), damaged);
 }
 
 AppModel::~AppModel()

@@ -122,8 +122,11 @@ signals:
     void bootstrappedChanged();
 
 private:
+    static AppConfig loadSettings(Clock &clock, std::optional<QString> *damaged);
 
     Environment m_env;
+    // Where a settings file that could not be read was moved at start-up; set before m_settings is made.
+    std::optional<QString> m_damagedSettings;
     std::unique_ptr<Settings> m_settings;
     std::optional<QString> m_alert;
     bool m_bootstrapped = false;

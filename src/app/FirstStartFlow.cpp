@@ -52,7 +52,7 @@ bool FirstStartFlow::fdaHelpVisible() const
 {
     return m_showingFDAHelp
         || (termsAccepted() && m_app.bootstrapped() && m_app.recipients()->contactsAllowed()
-            && !m_app.history()->dbOK() && !m_skippedFDAHelp);
+            && m_app.history()->needsFullDiskAccess() && !m_skippedFDAHelp);
 }
 
 bool FirstStartFlow::senderSetupVisible() const

@@ -12,6 +12,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <Settings.h>
+#include <SingleInstance.h>
 #include <ReportCommand.h>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
@@ -25,6 +26,7 @@
 #include <PreferencesAliasSource.h>
 #include <VCardContactStore.h>
 #endif
+#include <cstdio>
 
 // The application's wiring: where the history, the data folder and the Messages program are is decided
 // here, once.
@@ -40,6 +42,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    // Before anything reads the data folder: a second copy only brings the first one forward.
+    SingleInstance instance(AppFolder::url());
+    if (!instance.claim()) {
+        if (instance.bringRunningToFront())
+            return 0;
+        std::fputs("Parlane is already running.\n", stderr);
+        return 1;
+    }
 
     MessagesDB::setLocation(history);
 
@@ -80,6 +91,12 @@ int main(int argc, char *argv[])
     // The window shows in its loading state first; start-up begins once it has drawn its first frame.
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (window) {
+        QObject::connect(&instance, &SingleInstance::activationRequested, window, [window] {
+            if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden)
+                window->showNormal();
+            window->raise();
+            window->requestActivate();
+        });
         QObject::connect(window, &QQuickWindow::frameSwapped, &model, &AppModel::bootstrap,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     } else {

@@ -4,13 +4,19 @@
 
 #include "AppFolder.h"
 
+#include <SystemClock.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,8 +134,34 @@ double AppConfig::secondsSinceReference(const QDateTime &t)
     return double(t.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch()) / 1000.0;
 }
 
+AppConfig AppConfig::clamped() const
+{
+    const auto seconds = [](double v, double fallback) {
+        return std::isfinite(v) ? std::clamp(v, 0.0, kMaxSeconds) : fallback;
+    };
+    AppConfig c = *this;
+    c.delayMin = seconds(delayMin, AppConfig().delayMin);
+    c.delayMax = seconds(delayMax, AppConfig().delayMax);
+    c.verifyWait = seconds(verifyWait, AppConfig().verifyWait);
+    // Below 1 both mean the same as 0 (one text a run; a pause after every failure).
+    c.maxPerRun = std::clamp<qint64>(maxPerRun, 0, kMaxCount);
+    c.maxFailures = std::clamp<qint64>(maxFailures, 0, kMaxCount);
+    return c;
+}
+
+qint64 AppConfig::milliseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    return qint64(std::ceil(std::min(seconds, kMaxSeconds) * 1000.0));
+}
+
 QDateTime AppConfig::dateFromReference(double seconds)
 {
+    // Ten thousand years either way: further is no date, and the product below stays in range.
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, -3.2e11, 3.2e11);
     return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
                                           Qt::UTC);
 }
@@ -191,6 +223,7 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         && readStringList(o, "addressBookFolders", c.addressBookFolders);
     if (!ok)
         return std::nullopt;
+    c = c.clamped();
     const QJsonValue sel = o.value(QStringLiteral("selectedGroupID"));
     if (!sel.isUndefined() && !sel.isNull()) {
         if (!sel.isString())
@@ -212,6 +245,85 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
     return c;
 }
 
+namespace {
+
+bool isThere(const QFileInfo &info)
+{
+    // A dangling link is there too: it is a name that a write would follow.
+    return info.exists() || info.isSymLink();
+}
+
+// The record a settings file holds; nothing when it holds none (the reason in *why).
+std::optional<AppConfig> readFile(const QString &path, const char **why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsBytes) {
+        *why = "could not read";
+        return std::nullopt;
+    }
+    std::optional<AppConfig> read = AppConfig::fromJson(f.readAll());
+    if (!read)
+        *why = "is not a settings record in";
+    return read;
+}
+
+// What the settings file was when this process last read or wrote it whole: while it is still that, a save
+// need not read it again to know that it holds a settings record.
+struct Known
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    bool link = false;
+};
+
+QMutex &knownLock()
+{
+    static QMutex m;
+    return m;
+}
+
+Known &known()
+{
+    static Known k;
+    return k;
+}
+
+Known stamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return Known { path, info.size(), info.lastModified(), info.isSymLink() };
+}
+
+void remember(const QString &path)
+{
+    QMutexLocker g(&knownLock());
+    known() = stamp(path);
+}
+
+bool stillKnown(const QString &path)
+{
+    QMutexLocker g(&knownLock());
+    const Known now = stamp(path);
+    const Known &k = known();
+    return k.path == now.path && k.size == now.size && k.modified == now.modified && k.link == now.link;
+}
+
+// Renames the file (or the link, not its target) out of the way; where it went, or nothing.
+std::optional<QString> moveAside(const QString &path, const QDateTime &now)
+{
+    const QString base = path + QStringLiteral(".damaged-") + now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; isThere(QFileInfo(target)) && n < 1000; ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    // QDir::rename renames the name itself; QFile::rename would give up on a dangling link.
+    if (isThere(QFileInfo(target)) || !QDir().rename(path, target))
+        return std::nullopt;
+    return target;
+}
+
+} // namespace
+
 AppConfig AppConfig::load()
 {
     return load(AppFolder::configFile());
@@ -219,16 +331,36 @@ AppConfig AppConfig::load()
 
 AppConfig AppConfig::load(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsBytes) {
-        if (f.exists())
-            qCWarning(lcCore) << "could not read the settings file" << path << "; using the defaults";
-        return AppConfig();
+    const char *why = nullptr;
+    const std::optional<AppConfig> read = readFile(path, &why);
+    if (read) {
+        remember(path);
+        return *read;
     }
-    const std::optional<AppConfig> read = fromJson(f.readAll());
-    if (!read)
-        qCWarning(lcCore) << "the settings file" << path << "is not a settings record; using the defaults";
-    return read.value_or(AppConfig());
+    if (isThere(QFileInfo(path)))
+        qCWarning(lcCore) << "the settings file" << why << path << "; using the defaults";
+    return AppConfig();
+}
+
+AppConfig AppConfig::loadKeepingDamaged(const QString &path, const QDateTime &now, std::optional<QString> *keptAs)
+{
+    if (keptAs)
+        keptAs->reset();
+    if (!isThere(QFileInfo(path)))
+        return AppConfig();
+    const char *why = nullptr;
+    if (const std::optional<AppConfig> read = readFile(path, &why)) {
+        remember(path);
+        return *read;
+    }
+    const std::optional<QString> aside = moveAside(path, now);
+    if (aside)
+        qCWarning(lcCore) << "the settings file" << why << path << "; kept it as" << *aside << "and using the defaults";
+    else
+        qCWarning(lcCore) << "the settings file" << why << path << "and could not be moved aside; using the defaults";
+    if (keptAs)
+        *keptAs = aside;
+    return AppConfig();
 }
 
 void AppConfig::save() const
@@ -240,6 +372,18 @@ void AppConfig::save() const
 
 bool AppConfig::save(const QString &path) const
 {
+    // The atomic write below follows a link to its target: only a target that holds settings may be replaced.
+    if (isThere(QFileInfo(path)) && !stillKnown(path)) {
+        const char *why = nullptr;
+        if (!readFile(path, &why)) {
+            const std::optional<QString> aside = moveAside(path, SystemClock().now());
+            if (!aside) {
+                qCWarning(lcCore) << "not writing the settings: " << path << "holds something else and cannot be moved aside";
+                return false;
+            }
+            qCWarning(lcCore) << "the settings file" << why << path << "; kept it as" << *aside;
+        }
+    }
     // Written beside the file, then renamed over it: a reader or a crash never sees half a file.
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -249,7 +393,10 @@ bool AppConfig::save(const QString &path) const
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    if (!f.commit())
+        return false;
+    remember(path);
+    return true;
 }
 
 bool AppConfig::isOutsideSendingHours(const QDateTime &at) const

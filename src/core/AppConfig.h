@@ -55,9 +55,27 @@ public:
 
     bool operator==(const AppConfig &other) const = default;
 
+    // The range a hand-edited settings file's numbers are held to as they are read, before anything converts
+    // them: waits of more than a day are not pacing but typing errors, and counts beyond a million mean "no
+    // limit" as well as any larger number does.
+    static constexpr double kMaxSeconds = 24 * 60 * 60;
+    static constexpr qint64 kMaxCount = 1000000;
+    // The record with its waits in [0, kMaxSeconds] (a value that is not a number takes the default) and its
+    // counts in [0, kMaxCount]; the same for a record that is already inside.
+    AppConfig clamped() const;
+    // A wait in seconds as whole milliseconds, held to [0, kMaxSeconds] the same way (not a number: 0).
+    static qint64 milliseconds(double seconds);
+
     static AppConfig load();
     static AppConfig load(const QString &path);
+    // As the application starts: a settings file that is there and cannot be read (cut short, a wrong type,
+    // not JSON, a link to something else) is moved aside as config.json.damaged-<time> before the defaults
+    // take its place, so the next change cannot write over what it held; a link is moved itself, its target
+    // is left alone. `*keptAs` tells where it went.
+    static AppConfig loadKeepingDamaged(const QString &path, const QDateTime &now, std::optional<QString> *keptAs);
     void save() const;
+    // Never writes over a file, or through a link to a file, that does not hold a settings record: that is
+    // first moved aside as above, and when it cannot be, nothing is written.
     bool save(const QString &path) const;
 
     // The whole record as the settings file holds it, and back. fromJson fails on anything but a JSON

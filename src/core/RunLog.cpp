@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "RunName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -171,13 +172,16 @@ qsizetype incompleteTail(const QByteArray &bytes)
     return 0;
 }
 
-void syncToDisk(QFile &file)
+// False when the bytes did not reach the file: a full disk shows only here, the buffered write took them.
+bool syncToDisk(QFile &file)
 {
-    file.flush();
+    if (!file.flush())
+        return false;
 #ifdef Q_OS_UNIX
     // The log is what keeps a person from being texted twice after a crash or a power cut.
     ::fsync(file.handle());
 #endif
+    return true;
 }
 
 QDateTime readingTimeOr(const QDateTime &t)
@@ -602,7 +606,7 @@ QString RunLogFormat::fileName(const QString &batch)
 {
     QString stem;
     stem.reserve(batch.size());
-    for (const char32_t scalar : batch.toUcs4()) {
+    for (const char32_t scalar : RunName::canonical(batch).toUcs4()) {
         if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_')
             stem.append(QString::fromUcs4(&scalar, 1));
         else
@@ -661,7 +665,7 @@ std::optional<QString> RunLogFormat::decode(const QByteArray &bytes)
 
 QString logFileURL(const QString &batch)
 {
-    return QDir(AppFolder::logsFolder()).filePath(RunLogFormat::fileName(batch));
+    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(batch));
 }
 
 namespace {
@@ -735,9 +739,11 @@ bool appendLog(const LogEntry &entry)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
         const QByteArray text = header + line;
-        if (file.write(text) != text.size())
+        if (file.write(text) != text.size() || !syncToDisk(file)) {
+            file.close();
+            QFile::remove(path); // a file without its header would swallow the next entry as one
             return false;
-        syncToDisk(file);
+        }
         knownSizes().insert(path, file.size());
         return true;
     }
@@ -762,11 +768,10 @@ bool appendLog(const LogEntry &entry)
         prefix = RunLogFormat::separatorAfter(existing);
     }
     const QByteArray text = prefix + line;
-    if (file.write(text) != text.size()) {
+    if (file.write(text) != text.size() || !syncToDisk(file)) {
         knownSizes().remove(path);
         return false;
     }
-    syncToDisk(file);
     knownSizes().insert(path, file.size());
     return true;
 }

@@ -8,7 +8,9 @@
 class DBError : public std::exception
 {
 public:
-    enum Kind { Open, Query };
+    // Form: the history reads, but lacks a table or column the reader needs (a Messages of another
+    // version); the message names what is missing.
+    enum Kind { Open, Query, Form };
     DBError(Kind kind, QString message, bool busy = false)
         : m_kind(kind), m_message(std::move(message)), m_busy(busy), m_utf8(description().toUtf8())
     {
@@ -19,6 +21,9 @@ public:
     QString message() const { return m_message; }
     QString description() const
     {
+        if (m_kind == Form)
+            return QStringLiteral("This Messages history has a form Parlane doesn't know (") + m_message
+                + QStringLiteral(").");
         return (m_kind == Open ? QStringLiteral("Couldn't open Messages history: ")
                                : QStringLiteral("Couldn't read Messages history: "))
             + m_message;

@@ -15,7 +15,7 @@ namespace {
 // What one check found, made on the worker thread.
 struct Discovery
 {
-    enum Kind { Readable, Busy, Unreadable };
+    enum Kind { Readable, Busy, Unreadable, UnknownForm };
     Kind kind = Readable;
     QString error;
     QList<NumberInfo> candidates;
@@ -31,7 +31,9 @@ Discovery discover(const QDateTime &now, const AliasSource *aliases)
     } catch (const DBError &e) {
         // Expected without Full Disk Access, and shown in the window: not worth a warning.
         qCInfo(lcHistory) << "history check:" << e.description() << (e.busy() ? "(locked)" : "");
-        d.kind = e.busy() ? Discovery::Busy : Discovery::Unreadable;
+        d.kind = e.busy()           ? Discovery::Busy
+            : e.kind() == DBError::Form ? Discovery::UnknownForm
+                                        : Discovery::Unreadable;
         d.error = e.description();
         return d;
     }
@@ -88,8 +90,8 @@ QCoro::Task<> HistoryAccess::refreshTask()
         }
         co_return;
     }
-    if (d.kind == Discovery::Unreadable) {
-        setAccess(Status::NoAccess, d.error);
+    if (d.kind == Discovery::Unreadable || d.kind == Discovery::UnknownForm) {
+        setAccess(d.kind == Discovery::UnknownForm ? Status::UnknownForm : Status::NoAccess, d.error);
         setNumbers({});
         co_return;
     }
@@ -104,13 +106,28 @@ QCoro::Task<> HistoryAccess::refreshTask()
     }
 }
 
+QString HistoryAccess::problemText() const
+{
+    switch (m_status) {
+    case Status::NoAccess:
+        return QStringLiteral("Parlane needs Full Disk Access to check which line each text goes out on.");
+    case Status::UnknownForm:
+        return m_dbError;
+    default:
+        return QString();
+    }
+}
+
 void HistoryAccess::setAccess(Status status, const QString &error)
 {
+    const QString before = problemText();
     if (m_status != status) {
         m_status = status;
         emit statusChanged();
     }
     setDbError(error);
+    if (problemText() != before)
+        emit problemTextChanged();
 }
 
 void HistoryAccess::setNumbers(const QList<NumberInfo> &numbers)

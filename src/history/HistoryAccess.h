@@ -22,6 +22,8 @@ class HistoryAccess : public QObject
     Q_OBJECT
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool dbOK READ dbOK NOTIFY statusChanged)
+    Q_PROPERTY(bool needsFullDiskAccess READ needsFullDiskAccess NOTIFY statusChanged)
+    Q_PROPERTY(QString problemText READ problemText NOTIFY problemTextChanged)
     Q_PROPERTY(QString dbError READ dbError NOTIFY dbErrorChanged)
     Q_PROPERTY(QVariantList numbers READ numbersList NOTIFY numbersChanged)
     Q_PROPERTY(QDateTime numbersCheckedAt READ numbersCheckedAtValue NOTIFY numbersCheckedAtChanged)
@@ -29,8 +31,9 @@ class HistoryAccess : public QObject
 
 public:
     // Unknown until the first check; Busy while Messages held the history locked at the last check (the
-    // verdict before it stands: a lock is not a missing permission); NoAccess when it cannot be read.
-    enum class Status { Unknown, Ok, Busy, NoAccess };
+    // verdict before it stands: a lock is not a missing permission); NoAccess when it cannot be read;
+    // UnknownForm when it reads but lacks a table or column the reader needs (no permission would help).
+    enum class Status { Unknown, Ok, Busy, NoAccess, UnknownForm };
     Q_ENUM(Status)
 
     HistoryAccess(Settings &settings, Clock &clock, const AliasSource *aliases, QObject *parent = nullptr);
@@ -39,7 +42,10 @@ public:
     Status status() const { return m_status; }
     // False only when the history could not be read; true before the first check, so that no warning shows
     // before start-up has looked.
-    bool dbOK() const { return m_status != Status::NoAccess; }
+    bool dbOK() const { return m_status != Status::NoAccess && m_status != Status::UnknownForm; }
+    bool needsFullDiskAccess() const { return m_status == Status::NoAccess; }
+    // What the warning strip says while the history cannot be used; empty while it can.
+    QString problemText() const;
     QString dbError() const { return m_dbError; }
     const QList<NumberInfo> &numbers() const { return m_numbers; }
     QVariantList numbersList() const;
@@ -63,6 +69,7 @@ signals:
     void numbersChanged();
     void numbersCheckedAtChanged();
     void checkingChanged();
+    void problemTextChanged();
     // A check found the history readable (after Unknown, NoAccess or Ok alike).
     void historyReadable();
 

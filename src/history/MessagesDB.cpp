@@ -4,11 +4,13 @@
 #include "HistoryTime.h"
 #include "SendingNumbers.h"
 
+#include <AppConfig.h>
 #include <Clock.h>
 #include <Phone.h>
 #include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -109,13 +111,49 @@ MessagesDB::MessagesDB(const QString &path)
     // failing the read, short enough that the window never stalls on it.
     sqlite3_busy_timeout(db, 100);
     try {
-        query(QStringLiteral("SELECT 1 FROM message LIMIT 1"));
+        checkForm();
     } catch (...) {
         finalizeStatements();
         sqlite3_close(db);
         db = nullptr;
         throw;
     }
+}
+
+void MessagesDB::checkForm()
+{
+    // The tables and columns the reader's questions name. Reading the schema is also the proof that the file
+    // can be read at all: without Full Disk Access this is where it fails.
+    static const QList<std::pair<QString, QStringList>> needed {
+        { QStringLiteral("message"),
+            { QStringLiteral("handle_id"), QStringLiteral("service"), QStringLiteral("error"), QStringLiteral("date"),
+                QStringLiteral("is_delivered"), QStringLiteral("is_from_me"), QStringLiteral("is_sent"),
+                QStringLiteral("destination_caller_id") } },
+        { QStringLiteral("handle"), { QStringLiteral("id"), QStringLiteral("service") } },
+        { QStringLiteral("chat"), { QStringLiteral("style") } },
+        { QStringLiteral("chat_handle_join"), { QStringLiteral("chat_id"), QStringLiteral("handle_id") } },
+        { QStringLiteral("chat_message_join"),
+            { QStringLiteral("chat_id"), QStringLiteral("message_id"), QStringLiteral("message_date") } },
+    };
+    QHash<QString, QSet<QString>> columns;
+    const QList<Row> rows = query(QStringLiteral("SELECT m.name, p.name FROM sqlite_master m "
+                                                 "JOIN pragma_table_info(m.name) p WHERE m.type = 'table'"));
+    for (const Row &r : rows)
+        columns[textOr(r.value(0))].insert(textOr(r.value(1)));
+    QStringList missing;
+    for (const auto &[table, names] : needed) {
+        const auto found = columns.constFind(table);
+        if (found == columns.cend()) {
+            missing.append(QStringLiteral("no table ") + table);
+            continue;
+        }
+        for (const QString &name : names) {
+            if (!found->contains(name))
+                missing.append(QStringLiteral("no column ") + table + QLatin1Char('.') + name);
+        }
+    }
+    if (!missing.isEmpty())
+        throw DBError(DBError::Form, missing.join(QStringLiteral(", ")));
 }
 
 MessagesDB::~MessagesDB()
@@ -547,7 +585,8 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, Q
 {
     if (!(timeout > 0))
         co_return std::nullopt;
-    const QDateTime deadline = clock.now().addMSecs(qint64(timeout * 1000.0));
+    // Held to a day, as the settings are: a product beyond 64 bits would be undefined.
+    const QDateTime deadline = clock.now().addMSecs(AppConfig::milliseconds(timeout));
     std::optional<SentRecord> last;
     while (clock.now() < deadline) {
         // Each poll opens its own reader on a worker thread: the open and the query touch the disk.

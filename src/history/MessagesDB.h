@@ -78,6 +78,8 @@ private:
     // One poll of waitForRecord, with a reader of its own.
     static std::optional<SentRecord> pollRecord(const QString &phone, qint64 since);
     struct Newest;
+    // Throws DBError (Form) when a table or column the questions below need is missing.
+    void checkForm();
     void finalizeStatements();
     sqlite3_stmt *statement(const QString &sql);
     // Steps the statement, handing each row to `row` until it returns false; the statement is then reset

@@ -11,8 +11,20 @@
 namespace {
 
 const QString kStatusSent = QStringLiteral("sent");
+const QString kStatusUnverified = QStringLiteral("sent_unverified");
+const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
+
+// Whether a record's service is the one an entry's text went on. The newest record can be an earlier send's:
+// the iMessage error of a text whose SMS fallback is not in the history yet must not fail the fallback.
+bool sameService(const QString &entryService, const QString &recordService)
+{
+    const auto kind = [](const QString &s) {
+        return s.startsWith(QLatin1String("SMS"), Qt::CaseInsensitive) ? QStringLiteral("sms") : s.toLower();
+    };
+    return !recordService.isEmpty() && kind(entryService) == kind(recordService);
+}
 
 void noteReadError(const char *what, const DBError &e)
 {
@@ -91,7 +103,28 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             noteReadError("reconciling an entry", error);
             continue;
         }
-        if (!record || record->error != 0 || (!record->sent && !record->delivered))
+        if (!record)
+            continue;
+        if (record->error != 0) {
+            // A text left unconfirmed by a quit or a crash that Messages then failed reached nobody: as
+            // "failed" the next run sends it again, with its SMS fallback. An entry already "failed" keeps
+            // its own detail.
+            if (e.status != kStatusUnverified || !sameService(e.service, record->service))
+                continue;
+            LogEntry failed;
+            failed.time = e.time;
+            failed.batch = e.batch;
+            failed.name = e.name;
+            failed.phone = e.phone;
+            failed.service = record->service.isEmpty() ? e.service : record->service;
+            failed.line = record->line;
+            failed.status = kStatusFailed;
+            failed.detail = QStringLiteral("Messages error ") + QString::number(record->error);
+            e = failed;
+            check.upgraded = true;
+            continue;
+        }
+        if (!record->sent && !record->delivered)
             continue;
         LogEntry upgraded;
         upgraded.time = e.time;

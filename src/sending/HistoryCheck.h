@@ -24,14 +24,14 @@ struct Question
 std::optional<QList<std::optional<SentRecord>>> sentRecords(const QList<Question> &questions);
 
 // A run name's log as it stands, with every entry the history shows went out after all brought up to
-// "sent".
+// "sent", and every unconfirmed one the history shows failed brought down to "failed".
 struct LogCheck
 {
     // False when the file is there and does not read: `entries` is then empty, and the file must never be
     // rewritten from them.
     bool readable = true;
     QList<LogEntry> entries;
-    // Some entry was brought up to "sent", so the file no longer says what `entries` say.
+    // Some entry was settled, so the file no longer says what `entries` say.
     bool upgraded = false;
 
     // The people this run name has already texted.

@@ -62,6 +62,8 @@ std::optional<QString> RunController::preflight() const
         return QStringLiteral("Choose a list first.");
     if (config.senderNumber.isEmpty())
         return QStringLiteral("Choose the number you send from.");
+    if (m_history.status() == HistoryAccess::Status::UnknownForm)
+        return m_history.dbError();
     if (!m_history.dbOK())
         return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
     if (m_source && m_source->loading())

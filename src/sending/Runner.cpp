@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "RunLogWriter.h"
 #include "SendingLog.h"
 
 #include <Clock.h>
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
-constexpr double kMaxWaitSeconds = 24 * 60 * 60;
+constexpr double kMaxWaitSeconds = AppConfig::kMaxSeconds;
 constexpr qint64 kCheckingPhaseMs = 120 * 1000;
 const QString kUserPause = QStringLiteral("Paused. Resume to go on.");
 } // namespace
@@ -50,6 +51,7 @@ struct Runner::NextTurn
 Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
     : QObject(parent)
     , m_transport(transport)
+    , m_logWriter(&RunLogWriter::files())
     , m_clock(clock)
     , m_random(random)
     , m_keepAwake(keepAwake)
@@ -163,6 +165,12 @@ void Runner::endActivity()
     m_keepAwake.endActivity(token);
 }
 
+void Runner::setLogWriter(RunLogWriter &writer)
+{
+    if (!isActive())
+        m_logWriter = &writer;
+}
+
 double Runner::waitFor(const AppConfig &config, quint64 draw)
 {
     double a = config.delayMin;
@@ -221,12 +229,12 @@ QCoro::Task<bool> Runner::adoptLogCheck(HistoryCheck::LogCheck check, quint64 ge
 {
     const QPointer<Runner> self(this);
     if (check.upgraded) {
-        const std::function<bool()> write
-            = [batch = m_batch, entries = check.entries] { return saveLog(batch, entries); };
-        const bool written = co_await writeLog(write);
+        const std::function<std::optional<QString>()> write
+            = [writer = m_logWriter, batch = m_batch, entries = check.entries] { return writer->save(batch, entries); };
+        const std::optional<QString> failure = co_await writeLog(write);
         if (!self)
             co_return false;
-        if (!written)
+        if (failure)
             qCWarning(
                 lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
         if (generation != m_logGeneration)
@@ -274,6 +282,17 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         }
         setCurrent(item.name);
         const Outcome outcome = co_await sendOne(item, config);
+        if (outcome.unlogged) {
+            // Nothing went to Messages: a text the log does not hold could be sent again by the next run.
+            setCurrent(std::nullopt);
+            const bool goOn = co_await pause(QStringLiteral("Couldn't write the run log for \"") + m_batch
+                + QStringLiteral("\": ") + *outcome.unlogged
+                + QStringLiteral(". Nothing more is sent until it can be written. Resume to try again."));
+            if (!goOn)
+                break;
+            --i; // the same person again
+            continue;
+        }
         bool replaced = false;
         if (outcome.slot)
             replaced = co_await replaceEntry(*outcome.slot, outcome.entry);
@@ -321,7 +340,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 QCoro::Task<bool> Runner::delay(double seconds, AppConfig config)
 {
     const qint64 start = m_clock.now().toMSecsSinceEpoch();
-    qint64 end = start + qint64(std::ceil(seconds * 1000.0));
+    qint64 end = start + AppConfig::milliseconds(seconds);
     qint64 nextCheck = start + 5000;
     for (;;) {
         const qint64 now = m_clock.now().toMSecsSinceEpoch();
@@ -364,9 +383,11 @@ QCoro::Task<bool> Runner::pause(QString reason)
 
 QCoro::Task<> Runner::addEntry(LogEntry entry)
 {
-    const std::function<bool()> write = [entry] { return appendLog(entry); };
-    if (!co_await writeLog(write))
-        qCWarning(lcSending, "couldn't add an entry to %s", qUtf8Printable(logFileURL(m_batch)));
+    const std::function<std::optional<QString>()> write = [writer = m_logWriter, entry] { return writer->append(entry); };
+    const std::optional<QString> failure = co_await writeLog(write);
+    if (failure)
+        qCWarning(lcSending, "couldn't add an entry to %s: %s", qUtf8Printable(logFileURL(m_batch)),
+            qUtf8Printable(*failure));
     m_log.append(entry);
     emit logChanged();
 }
@@ -382,8 +403,10 @@ QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
     if (m_logRewritable) {
         QList<LogEntry> next = m_log;
         next[indexOf()] = entry;
-        const std::function<bool()> write = [batch = m_batch, next] { return saveLog(batch, next); };
-        if (!co_await writeLog(write))
+        const std::function<std::optional<QString>()> write
+            = [writer = m_logWriter, batch = m_batch, next] { return writer->save(batch, next); };
+        const std::optional<QString> failure = co_await writeLog(write);
+        if (failure)
             qCWarning(
                 lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
     }
@@ -396,7 +419,7 @@ QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
     co_return true;
 }
 
-QCoro::Task<bool> Runner::writeLog(std::function<bool()> write)
+QCoro::Task<std::optional<QString>> Runner::writeLog(std::function<std::optional<QString>()> write)
 {
     // An append with its flush to disk is a fraction of a millisecond, but a rewrite grows with the log
     // (7 ms at 1,000 lines, 60 ms at 10,000, measured on an ordinary disk), so every write goes to a worker:
@@ -405,8 +428,8 @@ QCoro::Task<bool> Runner::writeLog(std::function<bool()> write)
     const QPointer<Runner> self(this);
     co_await writesDone();
     if (!self)
-        co_return false;
-    const QFuture<bool> writing = QtConcurrent::run(std::move(write));
+        co_return QStringLiteral("the application is closing");
+    const QFuture<std::optional<QString>> writing = QtConcurrent::run(std::move(write));
     m_lastWrite = writing;
     co_return co_await writing;
 }

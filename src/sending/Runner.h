@@ -21,6 +21,7 @@
 class Clock;
 class RandomSource;
 class KeepAwake;
+class RunLogWriter;
 
 // The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
 // against the Messages history, pausing itself when a safeguard trips. Lives on the main thread and never
@@ -30,7 +31,9 @@ class KeepAwake;
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
 // before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
 // "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
-// lets a later run under the same name text that person again. A stop pressed while Messages takes a text
+// lets a later run under the same name text that person again. A text whose line cannot be written (a full
+// disk, a folder that cannot be written) is not handed over at all: the run pauses with the reason, and
+// Resume tries that person again. A stop pressed while Messages takes a text
 // ends the run as soon as Messages has answered: the text keeps its line, and the stop's last look at the
 // history settles it if it can.
 class Runner : public QObject
@@ -95,6 +98,10 @@ public:
     // overtaken by the time it comes is dropped.
     QCoro::Task<> reconcileTask();
 
+    // Where the run log is written; the file itself unless a test puts a failing writer in its place. Not
+    // during a run.
+    void setLogWriter(RunLogWriter &writer);
+
     // The wait before the next text, in seconds, for the given settings and random draw.
     static double waitFor(const AppConfig &config, quint64 draw);
 
@@ -121,12 +128,15 @@ private:
     {
         LogEntry entry;
         std::optional<QUuid> slot;
+        // Why the text was not handed over: its line could not be written first.
+        std::optional<QString> unlogged;
     };
     struct Attempt
     {
         LogEntry entry;
         std::optional<SentRecord> record;
         std::optional<QUuid> slot;
+        std::optional<QString> unlogged;
     };
     struct ResumeAwaiter;
     struct NextTurn;
@@ -151,8 +161,9 @@ private:
     // and its signals follow once the write is done.
     QCoro::Task<> addEntry(LogEntry entry);
     QCoro::Task<bool> replaceEntry(QUuid id, LogEntry entry);
-    // Runs a write of the run-log file on a worker thread, after every write asked for before it; its result.
-    QCoro::Task<bool> writeLog(std::function<bool()> write);
+    // Runs a write of the run-log file on a worker thread, after every write asked for before it; why it
+    // failed, or nothing.
+    QCoro::Task<std::optional<QString>> writeLog(std::function<std::optional<QString>()> write);
     // Completes when no write of the run-log file is under way, so a read sees all of them.
     QCoro::Task<> writesDone();
     void wake(bool answer);
@@ -166,6 +177,7 @@ private:
     void setNextIn(std::optional<int> n);
 
     MessagesTransport &m_transport;
+    RunLogWriter *m_logWriter;
     Clock &m_clock;
     RandomSource &m_random;
     KeepAwake &m_keepAwake;

@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "RunLogWriter.h"
 #include "SendingLog.h"
 
 #include <Clock.h>
@@ -8,6 +9,7 @@
 #include <MessagesDB.h>
 #include <Phone.h>
 #include <QtConcurrent/QtConcurrentRun>
+#include <RunLog.h>
 #include <qcoro/qcorofuture.h>
 
 // What happens to each text: the send with its SMS fallback, the verdict from the history, pending sends
@@ -40,6 +42,8 @@ QString errorDetail(qint64 error)
 QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
 {
     const Attempt first = co_await attempt(item, Service::iMessage, kIMessageLabel, config, std::nullopt);
+    if (first.unlogged)
+        co_return Outcome { first.entry, std::nullopt, first.unlogged };
     if (first.record && first.record->error != 0) {
         const Attempt second = co_await attempt(item, Service::sms, kFallbackLabel, config, first.slot);
         co_return Outcome { second.entry, second.slot };
@@ -65,7 +69,17 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.detail = kNoRecordDetail;
     std::optional<QUuid> slot;
     if (!replacing) {
-        co_await addEntry(handedOver);
+        // Only a line that is on disk may stand for the text; without it the text stays here.
+        const std::function<std::optional<QString>()> write
+            = [writer = m_logWriter, handedOver] { return writer->append(handedOver); };
+        const std::optional<QString> failure = co_await writeLog(write);
+        if (failure) {
+            qCWarning(lcSending, "not handing a text over: couldn't add its line to %s: %s",
+                qUtf8Printable(logFileURL(m_batch)), qUtf8Printable(*failure));
+            co_return Attempt { handedOver, std::nullopt, std::nullopt, failure };
+        }
+        m_log.append(handedOver);
+        emit logChanged();
         slot = handedOver.id;
     } else if (co_await replaceEntry(*replacing, handedOver)) {
         slot = handedOver.id;
@@ -84,14 +98,30 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     entry.batch = m_batch;
     entry.name = item.name;
     entry.phone = item.phone;
+    std::optional<SentRecord> record;
     if (scriptError) {
-        entry.time = m_clock.now();
-        entry.service = label;
-        entry.status = kStatusFailed;
-        entry.detail = scriptError->left(200);
-        co_return Attempt { entry, std::nullopt, slot };
-    }
-    if (m_stopRequested) {
+        // A script that gives up waiting for Messages (a time-out) may still have let the text out: the
+        // history decides, and only a text it has no record of is a failed one.
+        // A stop asked for meanwhile gets one look instead of the whole wait.
+        if (m_stopRequested) {
+            const QList<HistoryCheck::Question> question { { item.phone, since } };
+            const QFuture<std::optional<QList<std::optional<SentRecord>>>> looking
+                = QtConcurrent::run(HistoryCheck::sentRecords, question);
+            const std::optional<QList<std::optional<SentRecord>>> looked = co_await looking;
+            if (looked && !looked->isEmpty())
+                record = looked->first();
+        } else {
+            record = co_await MessagesDB::waitForRecord(m_clock, item.phone, since, config.verifyWait);
+        }
+        if (!record) {
+            entry.time = m_clock.now();
+            entry.service = label;
+            entry.status = kStatusFailed;
+            entry.detail = scriptError->left(200);
+            co_return Attempt { entry, std::nullopt, slot, std::nullopt };
+        }
+        qCInfo(lcSending, "Messages recorded a text whose script failed; logged by its record");
+    } else if (m_stopRequested) {
         // Stopped while Messages took the text: the run ends now rather than after the verification wait,
         // and the stop's last pass over the pending sends settles this one if the history already can.
         entry.time = m_clock.now();
@@ -99,11 +129,10 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         entry.status = kStatusUnverified;
         entry.detail = kNoRecordDetail;
         m_pending.append(Pending { item, since, service, label, entry.id });
-        co_return Attempt { entry, std::nullopt, slot };
+        co_return Attempt { entry, std::nullopt, slot, std::nullopt };
+    } else {
+        record = co_await MessagesDB::waitForRecord(m_clock, item.phone, since, config.verifyWait);
     }
-
-    const std::optional<SentRecord> record
-        = co_await MessagesDB::waitForRecord(m_clock, item.phone, since, config.verifyWait);
 
     entry.time = m_clock.now();
     if (!record) {
@@ -125,7 +154,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     }
     if (entry.status == kStatusUnverified)
         m_pending.append(Pending { item, since, service, label, entry.id });
-    co_return Attempt { entry, record, slot };
+    co_return Attempt { entry, record, slot, std::nullopt };
 }
 
 void Runner::countOutcome(const LogEntry &entry)

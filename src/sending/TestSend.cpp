@@ -72,7 +72,9 @@ QCoro::Task<> TestSend::testSendTask()
     if (!self)
         co_return;
     if (!m_history.dbOK()) {
-        setTestResult(QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
+        setTestResult(m_history.needsFullDiskAccess()
+                ? QStringLiteral("Sent. Turn on Full Disk Access to see which line it used.")
+                : QStringLiteral("Sent. ") + m_history.dbError());
         setTesting(false);
         co_return;
     }

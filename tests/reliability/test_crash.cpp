@@ -190,11 +190,14 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
     TestHome home;
     QRandomGenerator rng(seed() + 2);
     const int people = 16;
-    int kills = 0, lives = 0, midSend = 0;
+    int kills = 0, lives = 0, midSend = 0, rounds = 0, textedAgain = 0;
     qint64 start = QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc()).toSecsSinceEpoch();
     for (int round = 0; kills < killCount() && round < 200; ++round) {
         const QString batch = QStringLiteral("Re-run %1").arg(round);
+        rounds = round + 1;
         QSet<QString> onDiskBefore; // counted as sent by the log when this life started
+        QMap<QString, bool> failedBefore; // texted before this life, every text failed by Messages
+        const qint64 roundStart = start + 86400; // the first life's clock
         bool finished = false;
         for (int life = 0; !finished && life < 60; ++life) {
             ++lives;
@@ -216,8 +219,12 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
             for (const QString &line : driver.lines()) {
                 const QStringList w = line.split(QLatin1Char(' '));
                 if (w.first() == QLatin1String("T")) {
-                    QVERIFY2(!onDiskBefore.contains(w.at(1)),
+                    // Only a person whose every earlier text Messages failed may be texted again: the re-check
+                    // at the start of the life settled their unconfirmed entry as failed.
+                    QVERIFY2(!onDiskBefore.contains(w.at(1)) || failedBefore.value(w.at(1)),
                         qPrintable(QStringLiteral("%1 texted again by a later run").arg(w.at(1))));
+                    if (onDiskBefore.contains(w.at(1)))
+                        ++textedAgain;
                     texted.insert(w.at(1));
                     underWay = w.at(1);
                 } else if (w.first() == QLatin1String("U") && w.size() == 3 && w.at(1) == underWay) {
@@ -242,7 +249,15 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
                     = std::any_of(log.cbegin(), log.cend(), [&](const LogEntry &e) { return e.phone == p; });
                 QVERIFY2(known, qPrintable(QStringLiteral("%1 was texted but is not in the log").arg(p)));
             }
-            QVERIFY(onDisk.contains(onDiskBefore));
+            // Nobody got a text twice: at most one text each that Messages did not fail.
+            const QMap<QString, int> reached = CrashStates::textsReached(home.historyFile(), roundStart);
+            for (auto it = reached.cbegin(); it != reached.cend(); ++it)
+                QVERIFY2(it.value() <= 1, qPrintable(QStringLiteral("%1 got %2 texts").arg(it.key()).arg(it.value())));
+            for (const QString &p : std::as_const(onDiskBefore))
+                QVERIFY2(onDisk.contains(p) || failedBefore.value(p), qPrintable(p + QStringLiteral(" lost from the log")));
+            failedBefore.clear();
+            for (auto it = reached.cbegin(); it != reached.cend(); ++it)
+                failedBefore.insert(it.key(), it.value() == 0);
             onDiskBefore = onDisk;
         }
         QVERIFY2(finished, qPrintable(batch + QStringLiteral(" never finished")));
@@ -251,9 +266,10 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
             inLog.insert(e.phone);
         QCOMPARE(inLog.size(), qsizetype(people));
     }
-    qInfo("re-run: %d kills over %d lives, %d of them while a text was being handed over or verified; nobody "
-          "texted twice, nobody handed over missing from the log",
-        kills, lives, midSend);
+    qInfo("re-run: %d kills over %d lives of %d run names, %d of them while a text was being handed over or "
+          "verified; nobody got a text twice, nobody handed over missing from the log, every run name finished with "
+          "everybody in its log; %d texted again after Messages failed their unconfirmed text",
+        kills, lives, rounds, midSend, textedAgain);
     QVERIFY(kills >= killCount());
     QVERIFY(midSend > 0);
 }

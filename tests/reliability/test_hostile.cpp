@@ -264,7 +264,8 @@ void HostileTest::runNamesStayInsideTheLogsFolder_data()
     QTest::newRow("backslashes") << QStringLiteral("..\\..\\x") << QStringLiteral("x.csv");
     QTest::newRow("NUL") << (QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QStringLiteral("a-b.csv");
     QTest::newRow("line feed and quotes") << QStringLiteral("a\n\"b\",c") << QStringLiteral("a--b--c.csv");
-    QTest::newRow("right-to-left marks") << (kRtl + QStringLiteral("run")) << QStringLiteral("evil-run.csv");
+    // Direction marks are invisible: the name is read without them.
+    QTest::newRow("right-to-left marks") << (kRtl + QStringLiteral("run")) << QStringLiteral("evilrun.csv");
     QTest::newRow("invalid UTF-8") << QString::fromUtf8("run\xff\xfe") << QStringLiteral("run.csv");
     QTest::newRow("lone surrogate") << (QStringLiteral("run") + QChar(0xD800)) << QStringLiteral("run.csv");
     QTest::newRow("option-like") << QStringLiteral("-rf --help") << QStringLiteral("rf---help.csv");
@@ -344,13 +345,17 @@ void HostileTest::brokenHistoryGivesItsClearOutcome_data()
     QTest::addColumn<QString>("errorStart");
     QTest::newRow("not SQLite at all") << QByteArray("text") << false
                                        << QStringLiteral("Couldn't read Messages history: ");
-    QTest::newRow("empty file") << QByteArray("empty") << false << QStringLiteral("Couldn't read Messages history: ");
+    // An empty file is an empty database to SQLite: readable, and not a history.
+    const QString form = QStringLiteral("This Messages history has a form Parlane doesn't know (no table message");
+    QTest::newRow("empty file") << QByteArray("empty") << false << form;
     QTest::newRow("cut-off database") << QByteArray("truncated") << false
                                       << QStringLiteral("Couldn't read Messages history: ");
     QTest::newRow("a folder") << QByteArray("folder") << false << QStringLiteral("Couldn't open Messages history: ");
     QTest::newRow("no such file") << QByteArray("missing") << false
                                   << QStringLiteral("Couldn't open Messages history: ");
-    QTest::newRow("message table only") << QByteArray("message-only") << true << QString();
+    QTest::newRow("message table only") << QByteArray("message-only") << false
+                                        << QStringLiteral("This Messages history has a form Parlane doesn't know (no "
+                                                          "column message.handle_id");
     QTest::newRow("wrong column types") << QByteArray("wrong-types") << true << QString();
 }
 
@@ -463,10 +468,10 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     QCoro::Task<> test = model.testSend()->testSendTask();
     QVERIFY(clock.advanceUntil([&] { return !model.testSend()->testing(); }, 60s));
     QCOMPARE(scripts.scripts.size(), qsizetype(1));
-    if (!readable)
+    if (!readable && model.history()->needsFullDiskAccess())
         QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
-    else if (kind == "message-only")
-        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent, but Messages hasn't recorded it yet. Check the thread."));
+    else if (!readable)
+        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. ") + model.history()->dbError());
     else
         QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testSend()->testResult()));
 }

@@ -41,6 +41,8 @@ SimulatedMessages::SimulatedMessages(ManualClock &clock, FakeScriptRunner &runne
             state->clock.now(), std::nullopt });
         if (accepted.settlement)
             settleLater(state, state->clock, int(state->sends.size() - 1), accepted.settleAfter, *accepted.settlement);
+        if (accepted.error)
+            return { ScriptOutcome::Failed, accepted.error->message() };
         return {};
     };
     m_state->runner.clock = &clock;

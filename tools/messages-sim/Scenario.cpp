@@ -109,6 +109,8 @@ bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
         rule.scriptError = o.value(QLatin1String("scriptError")).toString();
     if (o.contains(QLatin1String("scriptErrorNumber")))
         rule.scriptErrorNumber = o.value(QLatin1String("scriptErrorNumber")).toInt();
+    if (o.contains(QLatin1String("recordedDespiteError")))
+        rule.recordedDespiteError = o.value(QLatin1String("recordedDespiteError")).toBool();
     return true;
 }
 
@@ -136,6 +138,8 @@ QJsonObject writeRule(const Scenario::Rule &rule, const Scenario::Rule &base)
         o.insert(QLatin1String("scriptError"), *rule.scriptError);
     if (rule.scriptErrorNumber != base.scriptErrorNumber)
         o.insert(QLatin1String("scriptErrorNumber"), rule.scriptErrorNumber);
+    if (rule.recordedDespiteError != base.recordedDespiteError)
+        o.insert(QLatin1String("recordedDespiteError"), rule.recordedDespiteError);
     return o;
 }
 

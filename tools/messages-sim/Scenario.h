@@ -24,7 +24,9 @@
 //         "+15551230005": {"handOverDelay": 3},             Messages takes 3 s to answer this one's script
 //         "+15551230005": {"lineForm": "tel"},               the line recorded as "tel:+1…", as synced rows have it
 //         "+15551230006": {"lineForm": "none"},              no line recorded at all (NULL)
-//         "+15551230007": {"withoutHandle": true}            recorded with handle_id 0, as if typed on the phone
+//         "+15551230007": {"withoutHandle": true},           recorded with handle_id 0, as if typed on the phone
+//         "+15551230008": {"scriptError": "…", "scriptErrorNumber": -1712, "recordedDespiteError": true}
+//                                                             the script times out, yet Messages sends the text
 //       }
 //     }
 //
@@ -52,6 +54,9 @@ struct Scenario
         // Refused at once, with this message, instead of being recorded.
         std::optional<QString> scriptError;
         int scriptErrorNumber = -1728;
+        // The text is recorded (and settles) as usual and the script still reports scriptError, as when
+        // osascript gives up waiting (-1712) on a Messages that goes on to send.
+        bool recordedDespiteError = false;
 
         bool operator==(const Rule &) const = default;
     };

@@ -1,5 +1,8 @@
 #include "ScriptParser.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 namespace {
 
 const int kSyntaxError = -2741;
@@ -102,7 +105,11 @@ ScriptParser::Send ScriptParser::parse(const QString &script)
         QLatin1String("tell application \"Messages\"\n    set targetAccount to 1st account whose service type = "));
     out.service = r.serviceType();
     r.expect(QLatin1String("\n    set targetParticipant to participant "));
+    const qsizetype handleStart = r.pos();
     out.handle = r.stringLiteral();
+    if (out.handle.isEmpty() || out.handle.contains(QChar(0)))
+        throw ScriptError(ScriptError::Syntax, handleStart, r.pos(),
+            QStringLiteral("Expected expression but found unknown token."), kSyntaxError);
     r.expect(QLatin1String(" of targetAccount\n    "));
     out.sendStart = r.pos();
     r.expect(QLatin1String("send "));
@@ -116,4 +123,25 @@ ScriptParser::Send ScriptParser::parse(const QString &script)
         throw ScriptError(ScriptError::Syntax, r.pos(), r.pos() + 1,
             QStringLiteral("Expected end of line but found unknown token."), kSyntaxError);
     return out;
+}
+
+QString ScriptParser::decode(const QByteArray &script)
+{
+    if (script.startsWith("\xEF\xBB\xBF"))
+        throw ScriptError(ScriptError::Syntax, 0, 1, QStringLiteral("Expected expression but found unknown token."),
+            kSyntaxError);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(script);
+    if (utf8.hasError()) {
+        // Pointed at the first character that is not what it should be.
+        const qsizetype at = std::max<qsizetype>(0, text.indexOf(QChar::ReplacementCharacter));
+        throw ScriptError(ScriptError::Syntax, at, at + 1,
+            QStringLiteral("Expected expression but found unknown token."), kSyntaxError);
+    }
+    return text;
+}
+
+ScriptParser::Send ScriptParser::parse(const QByteArray &script)
+{
+    return parse(decode(script));
 }

@@ -29,6 +29,12 @@ public:
         qsizetype sendEnd = 0;
     };
 
-    // Throws ScriptError (syntax) for anything but the form above; one trailing line feed is tolerated.
+    // Throws ScriptError (syntax) for anything but the form above; one trailing line feed is tolerated. An
+    // empty handle, and a NUL anywhere but in the text, are refused: the transport never writes them.
     static Send parse(const QString &script);
+    // The script as it arrives on standard input: refused unless it is UTF-8 without a byte-order mark, the
+    // only form the transport writes (a lenient decoding would send replacement characters instead of what
+    // was written).
+    static Send parse(const QByteArray &script);
+    static QString decode(const QByteArray &script);
 };

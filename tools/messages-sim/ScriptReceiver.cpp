@@ -33,12 +33,15 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
 {
     const ScriptParser::Send send = ScriptParser::parse(script);
     const Scenario::Rule rule = m_scenario.ruleFor(send.handle);
+    std::optional<ScriptError> refusal;
     if (rule.scriptError) {
         const QString message = !rule.scriptError->isEmpty()
             ? *rule.scriptError
             : QStringLiteral("Messages got an error: Can’t get participant \"%1\" of account id \"%2\".")
                   .arg(send.handle, accountId(send.service));
-        throw ScriptError(ScriptError::Execution, send.sendStart, send.sendEnd, message, rule.scriptErrorNumber);
+        refusal = ScriptError(ScriptError::Execution, send.sendStart, send.sendEnd, message, rule.scriptErrorNumber);
+        if (!rule.recordedDespiteError)
+            throw *refusal;
     }
 
     HistoryWriter::Message m;
@@ -60,5 +63,6 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     out.line = m.noLine ? QString() : m.line;
     out.settleAfter = rule.settleAfter;
     out.settlement = Scenario::settlement(rule, send.service);
+    out.error = refusal;
     return out;
 }

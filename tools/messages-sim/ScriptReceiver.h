@@ -23,6 +23,8 @@ public:
         QString line;
         std::chrono::milliseconds settleAfter { 0 };
         std::optional<Scenario::Settlement> settlement; // nothing: it never settles
+        // Recorded, and yet the script's answer is this error (the rule's recordedDespiteError).
+        std::optional<ScriptError> error;
     };
 
     ScriptReceiver(HistoryWriter &writer, const Scenario &scenario);

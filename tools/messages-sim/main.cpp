@@ -12,6 +12,7 @@
 #include "DemoSeed.h"
 #include "HistoryWriter.h"
 #include "Scenario.h"
+#include "ScriptParser.h"
 #include "ScriptReceiver.h"
 #include "SettlementQueue.h"
 #include "SimHome.h"
@@ -109,7 +110,14 @@ int receiveScript(const SimHome &home)
         printErr(QStringLiteral("0:0: execution error: Can’t read the script. (-43)"));
         return 1;
     }
-    const QString script = QString::fromUtf8(in.readAll());
+    const QByteArray bytes = in.readAll();
+    QString script;
+    try {
+        script = ScriptParser::decode(bytes);
+    } catch (const ScriptError &e) {
+        printErr(e.osascriptLine());
+        return 1;
+    }
     const Scenario scenario = loadScenario(home);
     // A busy Messages keeps osascript waiting before it records the text or refuses it.
     if (const auto delay = ScriptReceiver::handOverDelay(scenario, script); delay.count() > 0)
@@ -125,6 +133,10 @@ int receiveScript(const SimHome &home)
                 .enqueue(accepted.rowid, writer.guidOf(accepted.rowid), at + accepted.settleAfter.count(),
                     *accepted.settlement);
             startSettler(home);
+        }
+        if (accepted.error) {
+            printErr(accepted.error->osascriptLine());
+            return 1;
         }
         return 0;
     } catch (const ScriptError &e) {

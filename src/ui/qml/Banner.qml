@@ -37,6 +37,7 @@ Rectangle {
         PushButton {
             controlSize: "small"
             objectName: "bannerButton"
+            visible: root.button !== ""
             text: root.button
             onClicked: root.triggered()
         }

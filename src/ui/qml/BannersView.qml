@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Parlane
 import Parlane.App
 
-// The warning strip above the detail area: missing Full Disk Access, or no sending number chosen.
+// The warning strip above the detail area: a history that cannot be used (missing Full Disk Access, or a form
+// Parlane doesn't know), or no sending number chosen.
 ColumnLayout {
     id: root
 
@@ -21,8 +22,9 @@ ColumnLayout {
         tint: Theme.red
         iconColor: Theme.red
         icon: "lock.trianglebadge.exclamationmark"
-        text: "Parlane needs Full Disk Access to check which line each text goes out on."
-        button: "Show Me How"
+        text: root.model.history.problemText
+        // Only missing access has a way out to show.
+        button: root.model.history.needsFullDiskAccess ? "Show Me How" : ""
         onTriggered: root.model.firstStart.showingFDAHelp = true
         Layout.fillWidth: true
     }

@@ -1,0 +1,65 @@
+#include "SingleInstance.h"
+
+#include "AppLog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+
+namespace {
+const QByteArray kRaise = QByteArrayLiteral("raise\n");
+}
+
+SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
+    : QObject(parent)
+    , m_name(serverName(dataFolder))
+    , m_lock(QDir(dataFolder).filePath(QStringLiteral("parlane.lock")))
+{
+    // A lock is stale only when its process is gone, never by its age: the first copy may run for days.
+    m_lock.setStaleLockTime(0);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().contains(kRaise.trimmed()))
+                    emit activationRequested();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::serverName(const QString &dataFolder)
+{
+    const QString folder = QDir(dataFolder).canonicalPath().isEmpty() ? QDir(dataFolder).absolutePath()
+                                                                      : QDir(dataFolder).canonicalPath();
+    return QStringLiteral("parlane-")
+        + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+}
+
+bool SingleInstance::claim()
+{
+    if (!m_lock.tryLock(0))
+        return false;
+    // Holding the lock, any server of that name is a leftover of a copy that crashed.
+    QLocalServer::removeServer(m_name);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(m_name))
+        qCWarning(lcApp) << "later starts can't reach this window:" << m_server.errorString();
+    return true;
+}
+
+bool SingleInstance::bringRunningToFront(std::chrono::milliseconds timeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(int(timeout.count())))
+        return false;
+    socket.write(kRaise);
+    if (!socket.waitForBytesWritten(int(timeout.count())))
+        return false;
+    // Answered when the running copy has read it and hung up.
+    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(int(timeout.count()));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+// One running copy of the application per data folder: two copies would each send under the same run name
+// with logs of their own in memory, and text people twice. The first copy holds a lock file in the data
+// folder and listens for later starts; a later start asks it to come to the front and ends.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SingleInstance(const QString &dataFolder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process now holds the data folder (a lock left by a copy that crashed does not count);
+    // it then answers later starts.
+    bool claim();
+    // For a process that could not claim: asks the running copy to bring its window to the front; false when
+    // it did not answer within `timeout`.
+    bool bringRunningToFront(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    QString lockFile() const { return m_lock.fileName(); }
+    // The name later starts reach the running copy by, made from the data folder.
+    static QString serverName(const QString &dataFolder);
+
+signals:
+    // A later start asked for the window.
+    void activationRequested();
+
+private:
+    QString m_name;
+    QLockFile m_lock;
+    QLocalServer m_server;
+};

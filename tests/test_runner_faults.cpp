@@ -1,0 +1,329 @@
+// Faults that used to text people twice or not at all, met by the real engine against the real Messages
+// substitute (a process per text, a history file it writes, settlements on real time). Every test counts the
+// texts each person got in that history.
+
+#include <AppConfig.h>
+#include <CountingKeepAwake.h>
+#include <HistoryWriter.h>
+#include <MessagesDB.h>
+#include <MessagesTransport.h>
+#include <ProcessScriptRunner.h>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <RunLog.h>
+#include <RunLogWriter.h>
+#include <Runner.h>
+#include <Scenario.h>
+#include <SequenceRandomSource.h>
+#include <SimHome.h>
+#include <SystemClock.h>
+#include <TestHome.h>
+#include <atomic>
+#include <qcoro/qcorotask.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSim = QStringLiteral(PARLANE_SIM_PATH);
+const QString kLine = QStringLiteral("+15559876543");
+
+QString phone(int i)
+{
+    return QStringLiteral("+1555010%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QList<Item> people(int n)
+{
+    QList<Item> out;
+    for (int i = 1; i <= n; ++i)
+        out.append({ QStringLiteral("Person %1").arg(i), phone(i), QStringLiteral("Hello %1").arg(i) });
+    return out;
+}
+
+// Fails every write while `failing` is set, as a full disk does; otherwise writes the file.
+class FailingLogWriter : public RunLogWriter
+{
+public:
+    std::atomic<bool> failing { false };
+    std::optional<QString> append(const LogEntry &entry) override
+    {
+        return failing ? std::optional<QString>(QStringLiteral("the disk is full")) : RunLogWriter::append(entry);
+    }
+    std::optional<QString> save(const QString &batch, const QList<LogEntry> &entries) override
+    {
+        return failing ? std::optional<QString>(QStringLiteral("the disk is full"))
+                       : RunLogWriter::save(batch, entries);
+    }
+};
+
+struct Texts
+{
+    int accepted = 0; // recorded without an error: the person got it
+    int all = 0;
+    int sms = 0; // of the accepted ones, by SMS
+};
+
+struct Bench
+{
+    TestHome home;
+    SimHome sim { home.path() };
+    Scenario scenario;
+    ProcessScriptRunner scripts { kSim, { QStringLiteral("--home"), home.path() } };
+    MessagesTransport transport { scripts };
+    SystemClock clock;
+    SequenceRandomSource random;
+    CountingKeepAwake awake;
+    AppConfig config;
+
+    Bench()
+    {
+        scenario.lines = { kLine };
+        scenario.registered = scenario.lines;
+        scenario.defaults.settleAfter = 200ms;
+        config.senderNumber = kLine;
+        config.delayMin = config.delayMax = 0;
+        config.verifyWait = 3;
+        config.maxFailures = 1000;
+        config.quietStart = QStringLiteral("any time"); // no sending-hours pause
+        HistoryWriter { home.historyFile() };
+    }
+    bool install() const
+    {
+        return QDir().mkpath(QFileInfo(sim.scenario()).absolutePath()) && scenario.save(sim.scenario());
+    }
+    Scenario::Rule &rule(const QString &number)
+    {
+        if (!scenario.recipients.contains(number))
+            scenario.recipients.insert(number, scenario.defaults);
+        return scenario.recipients[number];
+    }
+
+    static bool waitFor(const std::function<bool()> &done, int ms = 60000) { return QTest::qWaitFor(done, ms); }
+    static bool finishes(Runner &r)
+    {
+        return waitFor([&] { return r.state() == Runner::State::done; });
+    }
+
+    QMap<QString, Texts> texts() const
+    {
+        // The substitute's settler may hold the history for a moment.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            try {
+                QMap<QString, Texts> out;
+                MessagesDB db(home.historyFile());
+                const auto rows
+                    = db.query(QStringLiteral("SELECT h.id, m.error, m.service FROM message m JOIN handle h "
+                                              "ON h.ROWID = m.handle_id WHERE m.is_from_me = 1"));
+                for (const MessagesDB::Row &r : rows) {
+                    Texts &t = out[std::get<QString>(r[0])];
+                    ++t.all;
+                    if (std::get<qint64>(r[1]) == 0) {
+                        ++t.accepted;
+                        if (std::get<QString>(r[2]) == QLatin1String("SMS"))
+                            ++t.sms;
+                    }
+                }
+                return out;
+            } catch (const DBError &) {
+                QTest::qWait(20);
+            }
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class RunnerFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(QFileInfo(kSim).isExecutable(), "build parlane-messages-sim first"); }
+    void aTextThatCannotBeLoggedIsNotSent_data();
+    void aTextThatCannotBeLoggedIsNotSent();
+    void anUnconfirmedTextThatFailedIsSentAgainAfterARestart();
+    void runNamesThatLookTheSameShareTheirLog_data();
+    void runNamesThatLookTheSameShareTheirLog();
+    void aTimedOutScriptWhoseTextWentOutCountsAsSent();
+};
+
+void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent_data()
+{
+    QTest::addColumn<bool>("realFolder");
+    // Through the writer seam, as a full disk fails every write; and for real, the logs folder taken away
+    // mid-run and a file put in its place.
+    QTest::newRow("disk full") << false;
+    QTest::newRow("logs folder gone") << true;
+}
+
+void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent()
+{
+    QFETCH(bool, realFolder);
+    Bench b;
+    QVERIFY(b.install());
+    const QString batch = QStringLiteral("Full disk");
+    FailingLogWriter writer;
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setLogWriter(writer);
+    const QString logs = b.home.logsFolder();
+    const QString away = logs + QStringLiteral("-away");
+    auto breakLog = [&] {
+        if (!realFolder) {
+            writer.failing = true;
+            return;
+        }
+        QVERIFY(QDir().rename(logs, away));
+        QFile blocker(logs);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    };
+    auto mendLog = [&] {
+        if (!realFolder) {
+            writer.failing = false;
+            return;
+        }
+        QVERIFY(QFile::remove(logs));
+        QVERIFY(QDir().rename(away, logs));
+    };
+    // The fault comes after the second text is logged with its outcome, before the third is handed over.
+    QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
+        if (runner.done() == 2)
+            breakLog();
+    });
+    runner.start(batch, people(4), b.config);
+    QVERIFY(Bench::waitFor(
+        [&] { return runner.state() == Runner::State::paused || runner.state() == Runner::State::done; }));
+    QCOMPARE(runner.state(), Runner::State::paused);
+    QVERIFY2(runner.message().startsWith(QStringLiteral("Couldn't write the run log for \"Full disk\": ")),
+        qPrintable(runner.message()));
+    QVERIFY2(runner.message().endsWith(
+                 QStringLiteral(". Nothing more is sent until it can be written. Resume to try again.")),
+        qPrintable(runner.message()));
+    QCOMPARE(b.texts().size(), 2);
+    QVERIFY(!b.texts().contains(phone(3)));
+
+    // Resume while the disk is still full: nothing goes out, the run pauses again.
+    runner.resume();
+    QVERIFY(Bench::waitFor([&] { return runner.state() == Runner::State::paused; }));
+    QCOMPARE(b.texts().size(), 2);
+
+    mendLog();
+    runner.resume();
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.message(), QStringLiteral("Finished. 4 of 4 processed."));
+
+    // A second run under the name texts nobody: everyone who got a text is in the log.
+    runner.start(batch, people(4), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 0);
+    const QMap<QString, Texts> texts = b.texts();
+    QCOMPARE(texts.size(), 4);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        QVERIFY2(it->all == 1, qPrintable(it.key() + QStringLiteral(" got %1 texts").arg(it->all)));
+}
+
+void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
+{
+    Bench b;
+    // Not on iMessage: Messages records error 22, but only after the application has quit.
+    b.rule(phone(1)).iMessageError = 22;
+    b.rule(phone(1)).settleAfter = 1500ms;
+    QVERIFY(b.install());
+    const QString batch = QStringLiteral("Error after quit");
+    {
+        Runner runner(b.transport, b.clock, b.random, b.awake);
+        AppConfig quick = b.config;
+        quick.verifyWait = 0;
+        // The user stops (or quits) while the text is still unconfirmed.
+        QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
+            if (runner.done() == 1)
+                runner.stop();
+        });
+        runner.start(batch, people(1), quick);
+        QVERIFY(Bench::finishes(runner));
+        QCOMPARE(loadLog(batch).size(), 1);
+        QCOMPARE(loadLog(batch).first().status, QStringLiteral("sent_unverified"));
+    }
+    QVERIFY(Bench::waitFor(
+        [&] {
+            const auto t = b.texts();
+            return t.contains(phone(1)) && t.value(phone(1)).accepted == 0;
+        },
+        10000));
+
+    // The next start: the re-check settles it as failed, so the run sends it again, by SMS after the
+    // iMessage error.
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setBatch(batch);
+    QCoro::waitFor(runner.reconcileTask());
+    QCOMPARE(runner.log().size(), 1);
+    QCOMPARE(runner.log().first().status, QStringLiteral("failed"));
+    QCOMPARE(runner.log().first().detail, QStringLiteral("Messages error 22"));
+    QCOMPARE(loadLog(batch).first().status, QStringLiteral("failed"));
+    runner.start(batch, people(1), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 1);
+    QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
+    QCOMPARE(runner.log().last().service, QStringLiteral("SMS (fallback)"));
+    const Texts t = b.texts().value(phone(1));
+    QCOMPARE(t.accepted, 1);
+    QCOMPARE(t.sms, 1);
+}
+
+void RunnerFaultsTest::runNamesThatLookTheSameShareTheirLog_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("composed, decomposed") << QStringLiteral("Caf\u00E9 night") << QStringLiteral("Cafe\u0301 night");
+    QTest::newRow("zero-width space") << QStringLiteral("Party") << QStringLiteral("Par\u200Bty");
+    QTest::newRow("letter case") << QStringLiteral("Spring party") << QStringLiteral("spring Party");
+}
+
+void RunnerFaultsTest::runNamesThatLookTheSameShareTheirLog()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Bench b;
+    QVERIFY(b.install());
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.start(first, people(2), b.config);
+    QVERIFY(Bench::finishes(runner));
+    runner.start(second, people(2), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 0);
+    const QMap<QString, Texts> texts = b.texts();
+    QCOMPARE(texts.size(), 2);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        QVERIFY2(it->all == 1, qPrintable(it.key() + QStringLiteral(" got %1 texts").arg(it->all)));
+}
+
+void RunnerFaultsTest::aTimedOutScriptWhoseTextWentOutCountsAsSent()
+{
+    Bench b;
+    Scenario::Rule &slow = b.rule(phone(1));
+    slow.scriptError = QStringLiteral("Messages got an error: AppleEvent timed out.");
+    slow.scriptErrorNumber = -1712;
+    slow.recordedDespiteError = true;
+    QVERIFY(b.install());
+    const QString batch = QStringLiteral("Slow Messages");
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.start(batch, people(2), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.log().size(), 2);
+    QCOMPARE(runner.log().first().phone, phone(1));
+    QCOMPARE(runner.log().first().status, QStringLiteral("sent"));
+    QCOMPARE(runner.log().first().line, kLine);
+    QCOMPARE(runner.message(), QStringLiteral("Finished. 2 of 2 processed."));
+
+    // Run again at once: the text Messages did send is not sent twice.
+    runner.start(batch, people(2), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 0);
+    QCOMPARE(b.texts().value(phone(1)).all, 1);
+    QCOMPARE(b.texts().value(phone(2)).all, 1);
+}
+
+QTEST_GUILESS_MAIN(RunnerFaultsTest)
+#include "test_runner_faults.moc"

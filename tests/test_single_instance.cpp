@@ -1,0 +1,115 @@
+// One running copy per data folder: a second start of the application brings the first window forward and
+// ends, so two windows can never send under the same run name.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SingleInstance.h>
+#include <thread>
+
+namespace {
+
+const QString kApp = QStringLiteral(PARLANE_APP_PATH);
+
+// The application in a home of its own, headless.
+void startApp(QProcess &p, const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home.path()).filePath(QStringLiteral("share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home.path()).filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    p.setProcessEnvironment(env);
+    p.start(kApp, {});
+}
+
+QString dataFolder(const QTemporaryDir &home)
+{
+    return QDir(home.path()).filePath(QStringLiteral("share/Parlane"));
+}
+
+} // namespace
+
+class SingleInstanceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneCopyPerDataFolder();
+    void aSecondStartOfTheApplicationEnds();
+    void aCopyThatDoesNotAnswerIsSaidToBeRunning();
+};
+
+void SingleInstanceTest::oneCopyPerDataFolder()
+{
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    QVERIFY(first.claim());
+    QVERIFY(QFile::exists(first.lockFile()));
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+    SingleInstance second(folder.path());
+    QVERIFY(!second.claim());
+    // Answered from this same thread's event loop, so the ask runs on a thread of its own.
+    bool answered = false;
+    std::thread asking([&] { answered = SingleInstance(folder.path()).bringRunningToFront(); });
+    QVERIFY(raised.wait(5000));
+    asking.join();
+    QVERIFY(answered);
+
+    // Another data folder is another copy's business.
+    QTemporaryDir other;
+    QVERIFY(SingleInstance(other.path()).claim());
+}
+
+void SingleInstanceTest::aSecondStartOfTheApplicationEnds()
+{
+    QTemporaryDir home;
+    QProcess first;
+    startApp(first, home);
+    QVERIFY(first.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFile::exists(QDir(dataFolder(home)).filePath(QStringLiteral("parlane.lock"))); }, 20000));
+
+    QProcess second;
+    startApp(second, home);
+    QVERIFY(second.waitForStarted());
+    QVERIFY2(second.waitForFinished(20000), "the second copy kept running");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0); // it reached the first, which came forward
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+    // A lock left by a copy that died is no obstacle to the next start.
+    QProcess third;
+    startApp(third, home);
+    QVERIFY(third.waitForStarted());
+    QVERIFY(!third.waitForFinished(3000));
+    third.kill();
+    third.waitForFinished();
+}
+
+void SingleInstanceTest::aCopyThatDoesNotAnswerIsSaidToBeRunning()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(dataFolder(home)));
+    // The data folder held by a live process that does not listen (this test).
+    QLockFile held(QDir(dataFolder(home)).filePath(QStringLiteral("parlane.lock")));
+    held.setStaleLockTime(0);
+    QVERIFY(held.tryLock(0));
+    QProcess p;
+    startApp(p, home);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Parlane is already running.")));
+    QVERIFY(!QFile::exists(QDir(dataFolder(home)).filePath(QStringLiteral("config.json"))));
+}
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "test_single_instance.moc"
