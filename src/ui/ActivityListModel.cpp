@@ -2,6 +2,7 @@
 
 #include "SheetTexts.h"
 
+#include <ReplyTracker.h>
 #include <Runner.h>
 
 ActivityListModel::ActivityListModel(QObject *parent)
@@ -22,6 +23,31 @@ void ActivityListModel::setRunner(Runner *runner)
     }
     syncLog();
     emit runnerChanged();
+}
+
+ReplyTracker *ActivityListModel::replies() const
+{
+    return m_replies;
+}
+
+void ActivityListModel::setReplies(ReplyTracker *replies)
+{
+    if (m_replies == replies)
+        return;
+    if (m_replies)
+        disconnect(m_replies, nullptr, this, nullptr);
+    m_replies = replies;
+    if (m_replies)
+        connect(m_replies, &ReplyTracker::repliesChanged, this, &ActivityListModel::syncReplies);
+    syncReplies();
+    emit repliesChanged();
+}
+
+void ActivityListModel::syncReplies()
+{
+    // Only the reply lines move; the rows stay.
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size() - 1)), { ReplyLineRole });
 }
 
 void ActivityListModel::syncLog()
@@ -106,6 +132,14 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
         return texts.statusSymbol(e.status);
     case ToneRole:
         return texts.statusTone(e.status);
+    case ReplyLineRole: {
+        // A person's replies belong to their first text of the run; a later line of theirs (a retry) says
+        // nothing of its own.
+        if (!m_replies || !e.countsAsSent())
+            return QString();
+        const auto r = m_replies->repliesOf(e.phone);
+        return r ? ReplyTracker::replyLine(*r) : QString();
+    }
     default:
         return {};
     }
@@ -124,5 +158,6 @@ QHash<int, QByteArray> ActivityListModel::roleNames() const
         { TimeTextRole, "timeText" },
         { SymbolRole, "symbol" },
         { ToneRole, "tone" },
+        { ReplyLineRole, "replyLine" },
     };
 }

@@ -8,12 +8,14 @@ ColumnLayout {
     id: view
 
     required property var runner
+    property ReplyTracker replies: null
 
     spacing: 6
 
     ActivityListModel {
         id: activity
         runner: view.runner
+        replies: view.replies
     }
 
     Label {
@@ -56,6 +58,7 @@ ColumnLayout {
                 required property string timeText
                 required property string symbol
                 required property string tone
+                required property string replyLine
 
                 width: ListView.view.width
                 implicitHeight: line.implicitHeight + 12
@@ -101,6 +104,11 @@ ColumnLayout {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        ReplyLine {
+                            objectName: "entryReply"
+                            text: row.replyLine
                             Layout.fillWidth: true
                         }
                     }

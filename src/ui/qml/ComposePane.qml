@@ -315,6 +315,7 @@ Rectangle {
         ActivityView {
             visible: root.runner.log.length > 0
             runner: root.runner
+            replies: root.model.replies
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

@@ -26,15 +26,18 @@ Item {
 
         SegmentedControl {
             id: show
-            segments: ["All", "Selected"]
-            currentIndex: root.model.recipients.selectedOnly ? 1 : 0
-            onActivated: (index) => root.model.recipients.selectedOnly = index === 1
+            segments: ["All", "Selected", "Replies"]
+            currentIndex: root.model.recipients.selectedOnly ? 1 : root.model.recipients.repliesOnly ? 2 : 0
+            onActivated: (index) => {
+                root.model.recipients.selectedOnly = index === 1
+                root.model.recipients.repliesOnly = index === 2
+            }
             Accessible.name: "Show"
-            ToolTip.text: "Show everyone, or only the people you checked"
+            ToolTip.text: "Show everyone, only the people you checked, or the people of the run who replied"
             ToolTip.visible: hovered
             ToolTip.delay: 600
             hoverEnabled: true
-            Layout.preferredWidth: 150
+            Layout.preferredWidth: 220
         }
         SearchField {
             id: search
