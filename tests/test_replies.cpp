@@ -10,7 +10,11 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <ContactsService.h>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <RecipientListModel.h>
+#include <Report.h>
 #include <Replies.h>
 #include <ReplyTracker.h>
 #include <RunLog.h>
@@ -120,6 +124,7 @@ private slots:
     void optOutFoundDuringARunSkipsThePerson();
     void preflightRefusesAnOptedOutPerson();
     void allowAgainRestoresThePerson();
+    void reportTellsRepliesAndOptOuts();
 };
 
 void RepliesTest::phrases_data()
@@ -312,6 +317,45 @@ void RepliesTest::allowAgainRestoresThePerson()
     message(*r.history, kBob, false, sent.addSecs(70), QStringLiteral("changed"));
     QCoro::waitFor(r.m->replies()->refreshTask());
     QVERIFY(!r.m->replies()->askedNotToBeTexted(kAnn));
+}
+
+void RepliesTest::reportTellsRepliesAndOptOuts()
+{
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    ManualClock clock(QDateTime(QDate(2025, 3, 12), QTime(20, 0), Qt::UTC));
+    auto store = std::make_unique<MemoryContactStore>();
+    store->add("a", "Ann", "Lee", "555 123 0001");
+    store->add("b", "Bob", "Stone", "555 123 0002");
+    store->add("c", "Cy", "Young", "555 123 0003");
+    store->addGroup("g", "Friends", { "a", "b", "c" });
+    ContactsService contacts(std::move(store));
+    const QString run = defaultRunName(QStringLiteral("Friends"), clock.now());
+    const QDateTime sent = clock.now().addSecs(-3600);
+    for (const QString &phone : { kAnn, kBob }) {
+        message(w, phone, true, sent, QStringLiteral("Hi"));
+        logged(run, phone == kAnn ? QStringLiteral("Ann Lee") : QStringLiteral("Bob Stone"), phone, sent.addSecs(5));
+    }
+    message(w, kAnn, false, sent.addSecs(60), QStringLiteral("Lovely!\nSee you"));
+    message(w, kBob, false, sent.addSecs(60), QStringLiteral("STOP"));
+
+    const QJsonObject r = Report(contacts, nullptr, clock).gather(QStringLiteral("Friends"));
+    QCOMPARE(r.value("optOutsFile").toObject().value("state").toString(), QStringLiteral("missing"));
+    QHash<QString, QJsonObject> people;
+    for (const QJsonValue &v : r.value("list").toObject().value("people").toArray())
+        people.insert(v.toObject().value("id").toString(), v.toObject());
+    QCOMPARE(people["a"].value("replied").toObject().value("firstLine").toString(), QStringLiteral("Lovely!"));
+    QVERIFY(people["a"].value("optedOut").isNull());
+    const QJsonObject bob = people["b"].value("optedOut").toObject();
+    QCOMPARE(bob.value("reply").toString(), QStringLiteral("STOP"));
+    QCOMPARE(bob.value("noted").toBool(), false);
+    QVERIFY(!people["b"].value("usable").toBool());
+    QVERIFY(people["c"].value("replied").isNull());
+    const QString text = Report::text(r);
+    QVERIFY2(text.contains(QStringLiteral("Replied 12 Mar 20:01: \u201CLovely!\u201D")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Opted out: replied \u201CSTOP\u201D")), qPrintable(text));
+    // The report writes nothing: the opt-out is the window's to note.
+    QVERIFY(!QFile::exists(OptOutStore::defaultPath()));
 }
 
 QTEST_GUILESS_MAIN(RepliesTest)
