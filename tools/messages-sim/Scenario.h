@@ -24,7 +24,9 @@
 //         "+15551230005": {"handOverDelay": 3},             Messages takes 3 s to answer this one's script
 //         "+15551230005": {"lineForm": "tel"},               the line recorded as "tel:+1…", as synced rows have it
 //         "+15551230006": {"lineForm": "none"},              no line recorded at all (NULL)
-//         "+15551230007": {"withoutHandle": true}            recorded with handle_id 0, as if typed on the phone
+//         "+15551230007": {"withoutHandle": true},           recorded with handle_id 0, as if typed on the phone
+//         "+15551230008": {"reply": {"after": 20, "text": "See you there!"}},   answers 20 s after the text
+//         "+15551230009": {"reply": {"after": 20, "reaction": true}}           a reaction: a reply without text
 //       }
 //     }
 //
@@ -34,6 +36,14 @@
 // keeps osascript waiting.
 struct Scenario
 {
+    // What the recipient writes back, in their one-to-one chat, some time after the text is recorded.
+    struct Reply
+    {
+        std::chrono::milliseconds after { 0 };
+        std::optional<QString> text; // none: a reaction or an attachment, recorded without a text
+        bool operator==(const Reply &) const = default;
+    };
+
     struct Rule
     {
         enum class Outcome { Delivered, Sent, Never };
@@ -52,6 +62,7 @@ struct Scenario
         // Refused at once, with this message, instead of being recorded.
         std::optional<QString> scriptError;
         int scriptErrorNumber = -1728;
+        std::optional<Reply> reply;
 
         bool operator==(const Rule &) const = default;
     };

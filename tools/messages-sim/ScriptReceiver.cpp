@@ -60,5 +60,6 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     out.line = m.noLine ? QString() : m.line;
     out.settleAfter = rule.settleAfter;
     out.settlement = Scenario::settlement(rule, send.service);
+    out.reply = rule.reply;
     return out;
 }

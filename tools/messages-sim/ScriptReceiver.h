@@ -23,6 +23,7 @@ public:
         QString line;
         std::chrono::milliseconds settleAfter { 0 };
         std::optional<Scenario::Settlement> settlement; // nothing: it never settles
+        std::optional<Scenario::Reply> reply; // what the recipient writes back, and when
     };
 
     ScriptReceiver(HistoryWriter &writer, const Scenario &scenario);
