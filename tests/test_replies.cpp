@@ -169,9 +169,8 @@ void RepliesTest::repliesComeAfterTheTextInTheOneToOneChat()
         QCOMPARE(r->newest.time, sent.addSecs(5));
         QCOMPARE(r->newest.text, QStringLiteral("Yes!\nsee you"));
         QVERIFY(!r->optOut);
-        QCOMPARE(ReplyTracker::replyLine(*r), QStringLiteral("Replied \u00B7 7:00\u202FPM \u00B7 Yes!").replace(
-                                                  QStringLiteral("7:00\u202FPM"),
-                                                  QLocale().toString(r->newest.time.toLocalTime().time(), QLocale::ShortFormat)));
+        // In Berlin, 18:00:05 UTC is 7:00 PM; only the reply's first line shows.
+        QCOMPARE(ReplyTracker::replyLine(*r), QStringLiteral("Replied \u00B7 7:00 PM \u00B7 Yes!"));
         // Bob's own chat holds his STOP; the group's STOP is nobody's one-to-one reply.
         QVERIFY(Replies::after(db, kBob, logged)->optOut);
     }

@@ -51,7 +51,9 @@ QString ReplyTracker::notice(const OptOut &o)
 
 QString ReplyTracker::replyLine(const Replies &r)
 {
-    const QString time = QLocale().toString(r.newest.time.toLocalTime().time(), QLocale::ShortFormat);
+    // Hours and minutes, in the user's order, whatever seconds the locale's short form carries.
+    const QString format = QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss"));
+    const QString time = QLocale().toString(r.newest.time.toLocalTime().time(), format);
     const QString dot = QStringLiteral(" \u00B7 ");
     if (!r.newest.text || firstLine(*r.newest.text, 80).isEmpty())
         return QStringLiteral("Replied (attachment or reaction)") + dot + time;

@@ -128,6 +128,7 @@ void RoadDriver::road()
     m_rowidBeforeRun = m_records.lastRowid();
     sendAndConfirm(kRunName);
     followTheRun();
+    repliesAndAStop();
     checkOutsideRecords();
     secondRunSendsNobody();
 }
@@ -315,8 +316,49 @@ void RoadDriver::followTheRun()
     m_ui.screenshot(QStringLiteral("checking"));
     const QString finished = QStringLiteral("Finished. %1 of %1 processed.").arg(m_people.size());
     m_ui.waitForTextContaining(finished, 200000);
-    m_ui.waitForButton(QStringLiteral("Send to %1…").arg(m_people.size()), 10000);
+    // Grace answered "Stop" during the run: she is no longer checked.
+    m_ui.waitForButton(QStringLiteral("Send to %1…").arg(m_people.size() - 1), 60000);
     m_ui.screenshot(QStringLiteral("finished"));
+}
+
+void RoadDriver::repliesAndAStop()
+{
+    say(QStringLiteral("Ann replies, Grace asks not to be texted"));
+    m_ui.waitForTextContaining(QStringLiteral("Lovely, count me in!"), 120000);
+    const QString stop = QStringLiteral("Asked not to be texted (replied \"Stop\" on ");
+    m_ui.waitForTextContaining(stop, 120000);
+    expect(!m_ui.findTextContaining(QStringLiteral("What should I bring?")),
+        QStringLiteral("the reply line shows more than the reply's first line"));
+    m_ui.screenshot(QStringLiteral("replies"));
+
+    m_ui.clickButton(QStringLiteral("Replies"));
+    m_ui.waitUntil(
+        QStringLiteral("the Replies filter showing Ann and Grace only"),
+        [&] {
+            return m_ui.findText(QStringLiteral("Ann Lee")) && m_ui.findText(QStringLiteral("Grace Okafor"))
+                && !m_ui.findText(QStringLiteral("Carmen Diaz"));
+        },
+        10000);
+    QQuickItem *box = m_ui.checkboxFor(QStringLiteral("Grace Okafor"));
+    expect(box && !UiProbe::isEnabled(box), QStringLiteral("Grace can still be checked"));
+    m_ui.screenshot(QStringLiteral("replies-filter"));
+
+    m_ui.clickButton(QStringLiteral("Allow again\u2026"));
+    m_ui.waitForTextContaining(QStringLiteral("Grace Okafor replied \"Stop\" on "), 10000);
+    m_ui.screenshot(QStringLiteral("allow-again"));
+    // She stays on the list of people not to text.
+    m_ui.clickButton(QStringLiteral("Cancel"));
+    m_ui.waitUntil(
+        QStringLiteral("the sheet closing"), [&] { return !m_ui.findTextContaining(QStringLiteral("replied \"Stop\" on ")); },
+        10000);
+    m_ui.clickButton(QStringLiteral("All"));
+    m_ui.waitForText(QStringLiteral("Carmen Diaz"), 10000);
+    const QJsonObject optOuts = m_records.optOuts();
+    const QJsonArray list = optOuts.value(QLatin1String("optOuts")).toArray();
+    expect(list.size() == 1 && list.first().toObject().value(QLatin1String("phone")).toString() == QLatin1String("+15550100107")
+            && list.first().toObject().value(QLatin1String("reply")).toString() == QLatin1String("Stop")
+            && !list.first().toObject().contains(QLatin1String("allowedAgainAt")),
+        QStringLiteral("optouts.json holds %1").arg(QString::fromUtf8(QJsonDocument(optOuts).toJson(QJsonDocument::Compact))));
 }
 
 void RoadDriver::checkOutsideRecords()
