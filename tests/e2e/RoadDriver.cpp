@@ -323,6 +323,13 @@ void RoadDriver::followTheRun()
 
 void RoadDriver::repliesAndAStop()
 {
+    // By its checkbox's name alone: the activity list names everybody, and a looser search would take a row
+    // there for a person of the recipients pane.
+    auto listed = [&](const QString &name) {
+        return m_ui.find([&](QQuickItem *i) {
+            return UiProbe::inherits(i, "QQuickCheckBox") && UiProbe::accessibleName(i) == QStringLiteral("Select ") + name;
+        }) != nullptr;
+    };
     say(QStringLiteral("Ann replies, Grace asks not to be texted"));
     m_ui.waitForTextContaining(QStringLiteral("Lovely, count me in!"), 120000);
     const QString stop = QStringLiteral("Asked not to be texted (replied \"Stop\" on ");
@@ -335,8 +342,8 @@ void RoadDriver::repliesAndAStop()
     m_ui.waitUntil(
         QStringLiteral("the Replies filter showing Ann and Grace only"),
         [&] {
-            return m_ui.findText(QStringLiteral("Ann Lee")) && m_ui.findText(QStringLiteral("Grace Okafor"))
-                && !m_ui.findText(QStringLiteral("Carmen Diaz"));
+            return listed(QStringLiteral("Ann Lee")) && listed(QStringLiteral("Grace Okafor"))
+                && !listed(QStringLiteral("Carmen Diaz"));
         },
         10000);
     QQuickItem *box = m_ui.checkboxFor(QStringLiteral("Grace Okafor"));
@@ -352,7 +359,9 @@ void RoadDriver::repliesAndAStop()
         QStringLiteral("the sheet closing"), [&] { return !m_ui.findTextContaining(QStringLiteral("replied \"Stop\" on ")); },
         10000);
     m_ui.clickButton(QStringLiteral("All"));
-    m_ui.waitForText(QStringLiteral("Carmen Diaz"), 10000);
+    m_ui.waitUntil(
+        QStringLiteral("everybody shown again"), [&] { return listed(QStringLiteral("Carmen Diaz")); },
+        10000);
     const QJsonObject optOuts = m_records.optOuts();
     const QJsonArray list = optOuts.value(QLatin1String("optOuts")).toArray();
     expect(list.size() == 1 && list.first().toObject().value(QLatin1String("phone")).toString() == QLatin1String("+15550100107")
