@@ -126,7 +126,7 @@ void RoadDriver::road()
     chooseListAndPeople();
     writeMessage();
     m_rowidBeforeRun = m_records.lastRowid();
-    sendAndConfirm(kRunName);
+    sendAndConfirm(kRunName, int(m_people.size()));
     followTheRun();
     repliesAndAStop();
     checkOutsideRecords();
@@ -263,11 +263,11 @@ void RoadDriver::writeMessage()
     m_ui.screenshot(QStringLiteral("message"));
 }
 
-void RoadDriver::sendAndConfirm(const QString &runName)
+void RoadDriver::sendAndConfirm(const QString &runName, int checked)
 {
     say(QStringLiteral("send, and confirm the run %1").arg(runName));
-    m_ui.clickButton(QStringLiteral("Send to %1…").arg(m_people.size()));
-    m_ui.waitForText(QStringLiteral("Send to %1 people?").arg(m_people.size()));
+    m_ui.clickButton(QStringLiteral("Send to %1…").arg(checked));
+    m_ui.waitForText(QStringLiteral("Send to %1 people?").arg(checked));
     // The example is the first checked person's own text.
     const Person &first = m_people.first();
     m_ui.waitForText(QStringLiteral("Example for ") + first.firstName);
@@ -356,7 +356,7 @@ void RoadDriver::repliesAndAStop()
     // She stays on the list of people not to text.
     m_ui.clickButton(QStringLiteral("Cancel"));
     m_ui.waitUntil(
-        QStringLiteral("the sheet closing"), [&] { return !m_ui.findTextContaining(QStringLiteral("replied \"Stop\" on ")); },
+        QStringLiteral("the sheet closing"), [&] { return !m_ui.findTextContaining(QStringLiteral("Grace Okafor replied ")); },
         10000);
     m_ui.clickButton(QStringLiteral("All"));
     m_ui.waitUntil(
@@ -473,7 +473,8 @@ void RoadDriver::secondRunSendsNobody()
     say(QStringLiteral("a second run under the same name sends nobody"));
     const qint64 before = m_records.lastRowid();
     const int rowsBefore = m_records.runLog(kRunLogFile).size();
-    sendAndConfirm(kRunName);
+    // Everybody but Grace, who asked not to be texted.
+    sendAndConfirm(kRunName, int(m_people.size()) - 1);
     m_ui.waitForTextContaining(QStringLiteral("Finished. 0 of 0 processed."), 30000);
     m_ui.screenshot(QStringLiteral("second-run"));
     // Long enough for a text that did go out to show in the history.

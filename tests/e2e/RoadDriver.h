@@ -43,7 +43,7 @@ private:
     void firstStart();
     void chooseListAndPeople();
     void writeMessage();
-    void sendAndConfirm(const QString &runName);
+    void sendAndConfirm(const QString &runName, int checked);
     void followTheRun();
     void repliesAndAStop();
     void checkOutsideRecords();
