@@ -7,6 +7,7 @@
 #include "PeakMemory.h"
 
 #include <AppFolder.h>
+#include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <Phone.h>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <ReplyScan.h>
 #include <RunLog.h>
-#include <HistoryTime.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -1,3 +1,4 @@
+#include <ContactsService.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ManualClock.h>
@@ -7,16 +8,15 @@
 #include <OptOutStore.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
-#include <ContactsService.h>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <RecipientListModel.h>
-#include <Report.h>
 #include <Replies.h>
 #include <ReplyTracker.h>
+#include <Report.h>
 #include <RunLog.h>
 #include <SimulatedMessages.h>
 #include <qcoro/qcorotask.h>
@@ -135,9 +135,9 @@ void RepliesTest::phrases_data()
              "opt out", "Opt-out", "Stop texting me", "please stop", "Please, stop!!", "remove me from this",
              "Don't text me again", "don\u2019t text me", "DO NOT TEXT ME", "Don't text me at work" })
         QTest::newRow(yes) << QString::fromUtf8(yes) << true;
-    for (const char *no : { "stop by later", "can't stop laughing", "Stopping by at 8", "the end is near",
-             "cancel my 3pm?", "remove meat from the list", "Thanks! See you there", "", "quite", "stops",
-             "I won't stop texting you" })
+    for (const char *no :
+        { "stop by later", "can't stop laughing", "Stopping by at 8", "the end is near", "cancel my 3pm?",
+            "remove meat from the list", "Thanks! See you there", "", "quite", "stops", "I won't stop texting you" })
         QTest::newRow(no) << QString::fromUtf8(no) << false;
 }
 
@@ -156,10 +156,10 @@ void RepliesTest::repliesComeAfterTheTextInTheOneToOneChat()
     // The run log's time comes after the send by the wait for Messages' verdict.
     const QDateTime logged = sent.addSecs(20);
     message(w, kAnn, false, sent.addSecs(-600), QStringLiteral("Are you coming?")); // before the text
-    message(w, kAnn, false, sent.addSecs(-30), QStringLiteral("hello?"));          // just before it
+    message(w, kAnn, false, sent.addSecs(-30), QStringLiteral("hello?")); // just before it
     message(w, kAnn, true, sent, QStringLiteral("Hi Ann, party on Friday!"));
-    message(w, kAnn, false, sent.addSecs(5), QStringLiteral("Yes!\nsee you"));      // before the log's time
-    message(w, kBob, false, sent.addSecs(60), QStringLiteral("STOP"));             // another person
+    message(w, kAnn, false, sent.addSecs(5), QStringLiteral("Yes!\nsee you")); // before the log's time
+    message(w, kBob, false, sent.addSecs(60), QStringLiteral("STOP")); // another person
     message(w, kAnn, false, sent.addSecs(90), QStringLiteral("STOP"), { kAnn, kBob }); // a group chat
     {
         MessagesDB db;
@@ -264,8 +264,8 @@ void RepliesTest::preflightRefusesAnOptedOutPerson()
     // Noted while the list still shows Bob checked (a list read in flight takes the marks on arrival).
     const QSignalSpy marked(r.m->replies(), &ReplyTracker::optOutsChanged);
     r.m->recipients()->setReplyTracker(nullptr);
-    QCoro::waitFor(r.m->replies()->noteTask(OptOut { kBob, QStringLiteral("Bob Stone"), QStringLiteral("STOP"),
-        r.f.clock.now(), r.f.clock.now(), std::nullopt }));
+    QCoro::waitFor(r.m->replies()->noteTask(OptOut {
+        kBob, QStringLiteral("Bob Stone"), QStringLiteral("STOP"), r.f.clock.now(), r.f.clock.now(), std::nullopt }));
     QCOMPARE(r.m->runController()->preflight(),
         QStringLiteral("Bob Stone asked not to be texted. Uncheck them, then send again."));
 

@@ -30,9 +30,9 @@ QString folded(const QString &text)
 
 bool isOptOutReply(const QString &text)
 {
-    static const QStringList whole { QStringLiteral("stop"), QStringLiteral("stop all"),
-        QStringLiteral("unsubscribe"), QStringLiteral("cancel"), QStringLiteral("end"), QStringLiteral("quit"),
-        QStringLiteral("opt out"), QStringLiteral("optout") };
+    static const QStringList whole { QStringLiteral("stop"), QStringLiteral("stop all"), QStringLiteral("unsubscribe"),
+        QStringLiteral("cancel"), QStringLiteral("end"), QStringLiteral("quit"), QStringLiteral("opt out"),
+        QStringLiteral("optout") };
     static const QStringList openings { QStringLiteral("stop texting"), QStringLiteral("please stop"),
         QStringLiteral("remove me"), QStringLiteral("dont text me"), QStringLiteral("do not text me") };
     const QString f = folded(text);

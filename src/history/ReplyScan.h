@@ -42,6 +42,5 @@ struct ReplyScan
     bool complete = true;
 
     // `batch`: the current run name; `logsFolder`: where the run logs are.
-    static ReplyScan of(MessagesDB &db, const QString &batch, const QString &logsFolder,
-        const QDateTime &readingTime);
+    static ReplyScan of(MessagesDB &db, const QString &batch, const QString &logsFolder, const QDateTime &readingTime);
 };

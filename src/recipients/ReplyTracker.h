@@ -27,8 +27,8 @@ class ReplyTracker : public QObject, public OptOutCheck
     Q_PROPERTY(QString allowText READ allowText NOTIFY askingChanged)
 
 public:
-    ReplyTracker(Runner &runner, Clock &clock, QString storePath = OptOutStore::defaultPath(),
-        QObject *parent = nullptr);
+    ReplyTracker(
+        Runner &runner, Clock &clock, QString storePath = OptOutStore::defaultPath(), QObject *parent = nullptr);
     ~ReplyTracker() override;
 
     // Reads optouts.json, once; a damaged file is kept aside and the user told through alertRaised.

@@ -336,6 +336,8 @@ void RoadDriver::repliesAndAStop()
     m_ui.waitForTextContaining(stop, 120000);
     expect(!m_ui.findTextContaining(QStringLiteral("What should I bring?")),
         QStringLiteral("the reply line shows more than the reply's first line"));
+    // Ann's was the first text, at the foot of the activity list.
+    m_ui.reveal([&] { return m_ui.findTextContaining(QStringLiteral("Lovely, count me in!")); });
     m_ui.screenshot(QStringLiteral("replies"));
 
     m_ui.clickButton(QStringLiteral("Replies"));
