@@ -86,6 +86,8 @@ ROWS = [
     ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "≤ 5× bytes at 10,000", ("ratio", 5.0, 10000)),
     ("numbers() (sending numbers, start-up)", "BM_Numbers", "BM_Numbers_Floor", [None], "≤ 1.5× one pass", ("ratio", 1.5, None)),
     ("numbers() read by several readers (report)", "BM_NumbersInParallel", "BM_Numbers_Floor", [None], "", ("none", 0, None)),
+    ("replies of a 1,000-person run (worker)", "BM_RepliesRefresh", "BM_RepliesRefresh_Floor", [None], "≤ 1.5× its lookups bare", ("ratio", 1.5, None)),
+    ("replies, history and logs unchanged", "BM_RepliesRefresh_Unchanged", "BM_RepliesRefresh_Floor", [None], "", ("none", 0, None)),
     ("parlane --report (whole process)", "BM_Report", "BM_Report_Floor", [2000, 5000], "< 1 s at 5,000", ("abs", 1000.0, 5000)),
     ("start-up to full frame", "BM_Startup", "BM_Startup_Floor", [2000, 5000], "≤ 3× empty window at 5,000", ("ratio", 3.0, 5000)),
 ]

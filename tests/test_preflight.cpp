@@ -1,6 +1,7 @@
 #include <ManualClock.h>
 #include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
+#include <ReplyTracker.h>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +114,8 @@ void PreflightTest::checks()
     QFETCH(int, maxPerRun);
     ModelFixture f;
     AppModel &m = f.makeModel();
+    // Nobody can be sent before the opt-outs are read.
+    QCoro::waitFor(m.replies()->loadTask());
     AppConfig c = m.config();
     c.senderNumber = sender;
     c.maxPerRun = maxPerRun;

@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
+#include <Replies.h>
 #include <Runner.h>
 #include <Scenario.h>
 #include <SendResult.h>
@@ -90,6 +91,7 @@ private slots:
     void demoSeed();
     void recordsAsRealHistoriesHoldThem();
     void aRunFindsPhoneTypedRecordsAndPausesOnATelLine();
+    void scriptedRepliesLandInTheOneToOneChat();
 };
 
 void SimProcessTest::sendRecordSettleWait()
@@ -416,6 +418,50 @@ void SimProcessTest::aRunFindsPhoneTypedRecordsAndPausesOnATelLine()
     QCOMPARE(runner.log()[1].line, kOtherLine);
     runner.stop();
     QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::done, 10000);
+}
+
+
+void SimProcessTest::scriptedRepliesLandInTheOneToOneChat()
+{
+    TestHome home;
+    Scenario s;
+    s.lines = { kLine };
+    s.defaults.settleAfter = 300ms;
+    Scenario::Rule answers = s.defaults;
+    answers.reply = Scenario::Reply { 800ms, QStringLiteral("Stop") };
+    s.recipients.insert(QStringLiteral("+15550100101"), answers);
+    Scenario::Rule reacts = s.defaults;
+    reacts.reply = Scenario::Reply { 800ms, std::nullopt };
+    s.recipients.insert(QStringLiteral("+15550100102"), reacts);
+    installScenario(home, s);
+    // What the scenario file says comes back the same.
+    QCOMPARE(Scenario::fromJson(s.toJson())->recipients, s.recipients);
+
+    ProcessScriptRunner runner(kSim, { QStringLiteral("--home"), home.path() });
+    MessagesTransport transport(runner);
+    SystemClock clock;
+    const QDateTime sent = clock.now();
+    for (const QString &phone : { QStringLiteral("+15550100101"), QStringLiteral("+15550100102"),
+             QStringLiteral("+15550100103") })
+        QCOMPARE(QCoro::waitFor(refusalOf(transport.send(phone, Service::iMessage, QStringLiteral("Hi")))), std::nullopt);
+
+    // The settler writes them in when they are due, after the texts settle.
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<Replies> stop, reaction;
+    while (waited.elapsed() < 15000 && !(stop && reaction)) {
+        QTest::qWait(200);
+        MessagesDB db;
+        stop = Replies::after(db, QStringLiteral("+15550100101"), sent);
+        reaction = Replies::after(db, QStringLiteral("+15550100102"), sent);
+    }
+    QVERIFY(stop && reaction);
+    QCOMPARE(stop->newest.text, QStringLiteral("Stop"));
+    QVERIFY(stop->optOut);
+    QCOMPARE(reaction->count, 1);
+    QVERIFY(!reaction->newest.text);
+    MessagesDB db;
+    QVERIFY(!Replies::after(db, QStringLiteral("+15550100103"), sent));
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QPointer>
 #include <QUrl>
+#include <QGuiApplication>
 #include <RecipientsController.h>
+#include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <Settings.h>
@@ -32,15 +34,28 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     , m_composer(std::make_unique<Composer>(*m_settings))
     , m_runController(std::make_unique<RunController>(*m_settings, *m_composer, *m_history, *m_runner))
     , m_testSend(std::make_unique<TestSend>(*m_settings, *m_history, *m_transport, *env.clock))
+    , m_replies(std::make_unique<ReplyTracker>(*m_runner, *env.clock))
     , m_recipients(std::make_unique<RecipientsController>(
           *m_settings, *m_contacts, *m_composer, *m_runController, *m_runner, *env.clock))
 {
     m_runController->setSource(m_recipients.get());
+    m_runController->setOptOutCheck(m_replies.get());
+    m_runner->setOptOutCheck(m_replies.get());
+    m_recipients->setReplyTracker(m_replies.get());
+    m_replies->load();
+    // Replies come in while the user is away; coming back is when they want to see them.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, m_replies.get(), [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                m_replies->refresh();
+        });
+    }
     m_firstStart = std::make_unique<FirstStartFlow>(*this);
     connect(m_settings.get(), &Settings::configChanged, this, &AppModel::configChanged);
     auto raise = [this](const QString &message) { setAlert(message); };
     connect(m_recipients.get(), &RecipientsController::alertRaised, this, raise);
     connect(m_runController.get(), &RunController::alertRaised, this, raise);
+    connect(m_replies.get(), &ReplyTracker::alertRaised, this, raise);
     if (m_damagedSettings) {
         setAlert(QStringLiteral("Parlane couldn't read its settings file, so it started with the default settings. "
                                 "The old file is kept as %1.")
@@ -58,6 +73,8 @@ AppModel::~AppModel()
     // The feature objects go before the settings they hold on to; what typing left unsaved is written.
     m_firstStart.reset();
     m_recipients.reset();
+    m_runner->setOptOutCheck(nullptr);
+    m_replies.reset();
     m_testSend.reset();
     m_runController.reset();
     m_composer.reset();
@@ -106,11 +123,13 @@ QCoro::Task<> AppModel::bootstrapTask()
     // The history check and the address book are read side by side; the people wait for the check, since
     // it may choose the sending number their notices are worked out against.
     QCoro::Task<> historyChecked = m_history->refreshTask();
+    QCoro::Task<> optOutsRead = m_replies->loadTask();
     const bool allowed = co_await m_recipients->requestAccess();
     if (!self)
         co_return;
     if (!allowed) {
         co_await historyChecked;
+        co_await optOutsRead;
         if (self)
             setBootstrapped(true);
         co_return;
@@ -127,6 +146,10 @@ QCoro::Task<> AppModel::bootstrapTask()
     co_await historyChecked;
     if (!self)
         co_return;
+    co_await optOutsRead;
+    if (!self)
+        co_return;
+    m_replies->refreshEveryMinute();
     co_await m_recipients->loadRecipientsTask();
     if (self)
         setBootstrapped(true);

@@ -19,6 +19,7 @@ class KeepAwake;
 class MessagesTransport;
 class RandomSource;
 class RecipientsController;
+class ReplyTracker;
 class RunController;
 class Runner;
 class ScriptRunner;
@@ -30,6 +31,7 @@ Q_MOC_INCLUDE("Composer.h")
 Q_MOC_INCLUDE("FirstStartFlow.h")
 Q_MOC_INCLUDE("HistoryAccess.h")
 Q_MOC_INCLUDE("RecipientsController.h")
+Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
 Q_MOC_INCLUDE("Runner.h")
 Q_MOC_INCLUDE("TestSend.h")
@@ -46,6 +48,7 @@ class AppModel : public QObject
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
     Q_PROPERTY(bool bootstrapped READ bootstrapped NOTIFY bootstrappedChanged)
     Q_PROPERTY(RecipientsController *recipients READ recipients CONSTANT)
+    Q_PROPERTY(ReplyTracker *replies READ replies CONSTANT)
     Q_PROPERTY(Composer *composer READ composer CONSTANT)
     Q_PROPERTY(HistoryAccess *history READ history CONSTANT)
     Q_PROPERTY(RunController *runController READ runController CONSTANT)
@@ -84,6 +87,7 @@ public:
     bool bootstrapped() const { return m_bootstrapped; }
 
     RecipientsController *recipients() const { return m_recipients.get(); }
+    ReplyTracker *replies() const { return m_replies.get(); }
     Composer *composer() const { return m_composer.get(); }
     HistoryAccess *history() const { return m_history.get(); }
     RunController *runController() const { return m_runController.get(); }
@@ -138,6 +142,7 @@ private:
     std::unique_ptr<Composer> m_composer;
     std::unique_ptr<RunController> m_runController;
     std::unique_ptr<TestSend> m_testSend;
+    std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;
 };

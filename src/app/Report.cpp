@@ -12,7 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLocale>
+#include <QSet>
+#include <OptOutStore.h>
 #include <RecipientAnalysis.h>
+#include <ReplyScan.h>
+#include <ReplyTracker.h>
 #include <RunLog.h>
 #include <memory>
 #include <thread>
@@ -87,6 +92,48 @@ QJsonObject addressBook(ContactStore &store)
         { "people", report.people }, { "skipped", skipped } };
 }
 
+// The opt-outs as the window would read them, without moving a damaged file aside: the report writes nothing.
+QJsonObject optOutsFile(OptOutStore &store)
+{
+    const QString path = OptOutStore::defaultPath();
+    QJsonObject out { { "path", path } };
+    QFile file(path);
+    if (!file.exists()) {
+        out.insert("state", "missing");
+        return out;
+    }
+    QString problem;
+    std::optional<QList<OptOut>> records;
+    if (file.open(QIODevice::ReadOnly))
+        records = OptOutStore::fromJson(file.readAll(), &problem);
+    else
+        problem = file.errorString();
+    if (!records) {
+        out.insert("state", "unreadable");
+        out.insert("problem",
+            QStringLiteral("The file can't be read (%1); the window keeps it aside and starts with nobody on it.")
+                .arg(problem));
+        return out;
+    }
+    store = OptOutStore(*records);
+    out.insert("state", "read");
+    return out;
+}
+
+QString timeText(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+QJsonValue replyJson(const std::optional<Replies> &r)
+{
+    if (!r)
+        return QJsonValue();
+    const QString first = r->newest.text ? r->newest.text->section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
+    return QJsonObject { { "time", timeText(r->newest.time) }, { "count", r->count },
+        { "firstLine", r->newest.text ? QJsonValue(first) : QJsonValue() } };
+}
+
 QJsonObject person(const Recipient &r)
 {
     QJsonObject p { { "id", r.id }, { "name", r.name }, { "firstName", r.firstName }, { "phone", r.phone },
@@ -96,6 +143,8 @@ QJsonObject person(const Recipient &r)
     p.insert("conversation",
         r.thread ? QJsonValue(QJsonObject { { "service", r.thread->service }, { "line", r.thread->line } })
                  : QJsonValue());
+    p.insert("replied", QJsonValue());
+    p.insert("optedOut", QJsonValue());
     return p;
 }
 
@@ -141,6 +190,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     }
     r.insert("history", history);
     r.insert("sendingNumbers", numbers);
+    OptOutStore optOuts;
+    r.insert("optOutsFile", optOutsFile(optOuts));
 
     m_contacts.setAddressBookFolders(config.addressBookFolders);
     QJsonObject book = addressBook(m_contacts.store());
@@ -192,9 +243,42 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     }
     const QString runName = defaultRunName(chosen.name, m_clock.now());
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
+    QList<Recipient> recipients
+        = analysedRecipients(people, m_contacts, config.senderNumber, sentPhones(runName), lookup);
+    // As the window would see them after its next look at the replies: opt-outs in the history that the
+    // window has not noted yet count, marked as not noted.
+    std::optional<ReplyScan> scan;
+    if (db) {
+        try {
+            scan = ReplyScan::of(*db, runName, AppFolder::logsFolder(), m_clock.now());
+        } catch (const DBError &) {
+        }
+    }
+    QSet<QString> notYetNoted;
+    if (scan) {
+        for (const ReplyScan::Found &f : scan->optOuts) {
+            const Replies::Message &m = *f.replies.optOut;
+            if (optOuts.note(OptOut { f.phone, f.name, m.text.value_or(QString()), m.time, m_clock.now(), std::nullopt }))
+                notYetNoted.insert(f.phone);
+        }
+    }
+    markOptedOut(recipients, optOuts, &ReplyTracker::notice);
     QJsonArray peopleArray;
-    for (const Recipient &p : analysedRecipients(people, m_contacts, config.senderNumber, sentPhones(runName), lookup))
-        peopleArray.append(person(p));
+    for (const Recipient &p : std::as_const(recipients)) {
+        QJsonObject o = person(p);
+        if (scan) {
+            const auto found = scan->replies.constFind(p.phone);
+            if (found != scan->replies.cend())
+                o.insert("replied", replyJson(found->replies));
+        }
+        if (const auto opted = p.phone.isEmpty() ? std::nullopt : optOuts.active(p.phone)) {
+            const bool noted = !notYetNoted.contains(p.phone);
+            o.insert("optedOut",
+                QJsonObject { { "reply", opted->reply }, { "replyTime", timeText(opted->replyTime) },
+                    { "noted", noted } });
+        }
+        peopleArray.append(o);
+    }
     r.insert("list",
         QJsonObject { { "id", chosen.id }, { "name", chosen.name }, { "count", chosen.count }, { "runName", runName },
             { "people", peopleArray } });
@@ -323,6 +407,20 @@ QString Report::text(const QJsonObject &r)
             lines.append("  " + parts.join(QStringLiteral(", ")));
             if (p.value("notice").isString())
                 lines.append("      " + p.value("notice").toString());
+            const QJsonObject replied = p.value("replied").toObject();
+            if (!replied.isEmpty()) {
+                const QDateTime at = QDateTime::fromString(replied.value("time").toString(), Qt::ISODate);
+                const QString when = QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("d MMM HH:mm"));
+                lines.append(replied.value("firstLine").isString()
+                        ? QStringLiteral("      Replied %1: %2").arg(when, quoted(replied.value("firstLine").toString()))
+                        : QStringLiteral("      Replied %1 (attachment or reaction)").arg(when));
+            }
+            const QJsonObject opted = p.value("optedOut").toObject();
+            if (!opted.isEmpty())
+                lines.append(QStringLiteral("      Opted out: replied %1%2")
+                                 .arg(quoted(opted.value("reply").toString()),
+                                     opted.value("noted").toBool() ? QString()
+                                                                   : QStringLiteral(" (noted when the window next looks)")));
         }
     }
     return lines.join('\n') + '\n';

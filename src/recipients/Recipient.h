@@ -21,6 +21,7 @@ struct Recipient
     Q_PROPERTY(bool hasThread READ hasThread)
     Q_PROPERTY(bool usable MEMBER usable)
     Q_PROPERTY(bool alreadySent MEMBER alreadySent)
+    Q_PROPERTY(bool optedOut MEMBER optedOut)
     Q_PROPERTY(QString text MEMBER text)
 
 public:
@@ -34,6 +35,8 @@ public:
     std::optional<ThreadInfo> thread;
     bool usable = true;
     bool alreadySent = false;
+    // Asked not to be texted: not usable, whatever else holds.
+    bool optedOut = false;
     QString text;
 
     QString issueText() const { return issue.value_or(QString()); }

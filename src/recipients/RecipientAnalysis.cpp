@@ -73,3 +73,23 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
         [&](const Recipient &a, const Recipient &b) { return collator.compare(a.name, b.name) < 0; });
     return result;
 }
+
+bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
+    const std::function<QString(const OptOut &)> &notice)
+{
+    bool changed = false;
+    for (Recipient &r : recipients) {
+        if (r.phone.isEmpty() || r.optedOut)
+            continue;
+        const std::optional<OptOut> o = optOuts.active(r.phone);
+        if (!o)
+            continue;
+        r.optedOut = true;
+        r.usable = false;
+        r.alreadySent = false;
+        r.issue = notice(*o);
+        r.text.clear();
+        changed = true;
+    }
+    return changed;
+}

@@ -4,6 +4,7 @@
 
 #include <ContactsService.h>
 #include <ConversationLookup.h>
+#include <OptOutStore.h>
 
 #include <QList>
 #include <QSet>
@@ -19,3 +20,9 @@
 // read) nobody gets a notice about conversations. Texts are not rendered here.
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
     const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
+
+// Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
+// it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to
+// be made afresh.
+bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
+    const std::function<QString(const OptOut &)> &notice);

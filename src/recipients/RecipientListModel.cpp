@@ -22,7 +22,8 @@ void RecipientListModel::setController(RecipientsController *model)
     m_model = model;
     if (m_model) {
         for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged, &RecipientsController::searchTextChanged,
-                 &RecipientsController::selectedOnlyChanged, &RecipientsController::editingNoteIDChanged })
+                 &RecipientsController::selectedOnlyChanged, &RecipientsController::repliesOnlyChanged,
+                 &RecipientsController::editingNoteIDChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
         connect(m_model, &RecipientsController::recipientTextsChanged, this, &RecipientListModel::textsChanged);
         connect(&m_model->settings(), &Settings::configChanged, this, &RecipientListModel::configChanged);
@@ -54,6 +55,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         row.company = !r.company.isEmpty() && r.company != row.displayName ? r.company : QString();
         row.alreadySent = r.alreadySent;
         row.usable = r.usable;
+        row.optedOut = r.optedOut;
         row.issue = r.issueText();
         row.issueIsNotice = row.issue.startsWith(QLatin1String("New thread"));
         row.text = personalised ? r.text : QString();
@@ -222,6 +224,8 @@ QVariant RecipientListModel::data(const QModelIndex &index, int role) const
         return r.company;
     case AlreadySentRole:
         return r.alreadySent;
+    case OptedOutRole:
+        return r.optedOut;
     case UsableRole:
         return r.usable;
     case IssueRole:
@@ -266,6 +270,7 @@ QHash<int, QByteArray> RecipientListModel::roleNames() const
         { UsableRole, "usable" },
         { IssueRole, "issue" },
         { IssueIsNoticeRole, "issueIsNotice" },
+        { OptedOutRole, "optedOut" },
         { TextRole, "text" },
         { CheckedRole, "checked" },
         { NoteRole, "note" },

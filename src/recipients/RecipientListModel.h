@@ -43,6 +43,7 @@ public:
         ThreadTextRole,
         ThreadMatchesRole,
         SectionRole,
+        OptedOutRole,
     };
     Q_ENUM(Role)
 
@@ -88,6 +89,7 @@ private:
         bool hasThread = false;
         QString threadText;
         bool threadMatches = true;
+        bool optedOut = false;
 
         bool operator==(const Row &) const = default;
     };

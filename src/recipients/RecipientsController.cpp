@@ -7,6 +7,8 @@
 #include <IdentityUpgrade.h>
 #include <QLocale>
 #include <QPointer>
+#include <RecipientAnalysis.h>
+#include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <Settings.h>
@@ -165,13 +167,84 @@ void RecipientsController::setSelected(const QString &id, bool selected)
     }
 
 PARLANE_SETTER(const QString &, setSearchText, m_searchText, searchTextChanged)
-PARLANE_SETTER(bool, setSelectedOnly, m_selectedOnly, selectedOnlyChanged)
 PARLANE_SETTER(qint64, setAllContactsCount, m_allContactsCount, allContactsCountChanged)
 PARLANE_SETTER(bool, setContactsAllowed, m_contactsAllowed, contactsAllowedChanged)
 PARLANE_SETTER(bool, setLoading, m_loading, loadingChanged)
 PARLANE_SETTER(std::optional<QString>, setEditingNoteID, m_editingNoteID, editingNoteIDChanged)
 
 #undef PARLANE_SETTER
+
+void RecipientsController::setSelectedOnly(bool on)
+{
+    if (m_selectedOnly == on)
+        return;
+    m_selectedOnly = on;
+    if (on)
+        setRepliesOnly(false);
+    emit selectedOnlyChanged();
+}
+
+void RecipientsController::setRepliesOnly(bool on)
+{
+    if (m_repliesOnly == on)
+        return;
+    m_repliesOnly = on;
+    if (on)
+        setSelectedOnly(false);
+    emit repliesOnlyChanged();
+}
+
+void RecipientsController::setReplyTracker(ReplyTracker *replies)
+{
+    if (m_replies)
+        disconnect(m_replies, nullptr, this, nullptr);
+    m_replies = replies;
+    if (!m_replies)
+        return;
+    connect(m_replies, &ReplyTracker::optOutsChanged, this, &RecipientsController::optOutsChanged);
+    connect(m_replies, &ReplyTracker::repliesChanged, this, [this] {
+        if (m_repliesOnly)
+            emit repliesOnlyChanged();
+    });
+    optOutsChanged();
+}
+
+void RecipientsController::optOutsChanged()
+{
+    if (!m_replies)
+        return;
+    // Someone allowed again gets the analysis they would have had: the list is read afresh.
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (r.optedOut && !m_replies->askedNotToBeTexted(r.phone)) {
+            loadRecipients();
+            return;
+        }
+    }
+    if (!markOptedOut(m_recipients, m_replies->optOuts(), &ReplyTracker::notice))
+        return;
+    emit recipientsChanged();
+    QSet<QString> kept;
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (m_selection.contains(r.id) && !r.optedOut)
+            kept.insert(r.id);
+    }
+    // The stored checks stay as the user left them; the person is left out of every run from now on.
+    m_suppressPickSave = true;
+    setSelection(kept);
+    m_suppressPickSave = false;
+}
+
+void RecipientsController::askToAllowAgain(const QString &id)
+{
+    if (!m_replies)
+        return;
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (r.id == id && r.optedOut) {
+            m_replies->askToAllowAgain(r.phone);
+            return;
+        }
+    }
+}
 
 bool RecipientsController::isAllContacts() const
 {
@@ -213,6 +286,8 @@ QList<Recipient> RecipientsController::visibleRecipients() const
     QList<Recipient> out;
     for (const Recipient &r : m_recipients) {
         if (m_selectedOnly && !m_selection.contains(r.id))
+            continue;
+        if (m_repliesOnly && !(m_replies && m_replies->replies().contains(r.phone)))
             continue;
         if (query.isEmpty() || r.name.contains(query, Qt::CaseInsensitive)
             || r.company.contains(query, Qt::CaseInsensitive) || (digits.size() >= 3 && r.phone.contains(digits)))
@@ -314,6 +389,7 @@ void RecipientsController::selectList(const QString &id)
     m_suppressPickSave = false;
     setSearchText(QString());
     setSelectedOnly(false);
+    setRepliesOnly(false);
     setEditingNoteID(std::nullopt);
     m_run.setBatchName(defaultBatchName());
     if (!id.isEmpty())
@@ -415,6 +491,8 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     }
 
     m_loadedBatch = batch;
+    if (m_replies)
+        markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     setRecipients(load.recipients);
     // Typing while the list was read: the texts follow the message as it is now.
     if (m_composer.currentVersions() != versions || m_settings.config().notes != notes)

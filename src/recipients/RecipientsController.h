@@ -16,6 +16,7 @@
 class Clock;
 class Composer;
 class ContactsService;
+class ReplyTracker;
 class RunController;
 class Runner;
 class Settings;
@@ -29,6 +30,7 @@ class RecipientsController : public QObject, public RunSource
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool selectedOnly READ selectedOnly WRITE setSelectedOnly NOTIFY selectedOnlyChanged)
+    Q_PROPERTY(bool repliesOnly READ repliesOnly WRITE setRepliesOnly NOTIFY repliesOnlyChanged)
     Q_PROPERTY(qint64 allContactsCount READ allContactsCount NOTIFY allContactsCountChanged)
     Q_PROPERTY(bool contactsAllowed READ contactsAllowed NOTIFY contactsAllowedChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -61,6 +63,13 @@ public:
     void setSearchText(const QString &text);
     bool selectedOnly() const { return m_selectedOnly; }
     void setSelectedOnly(bool on);
+    // Only the people of the run who replied to its texts; exclusive with selectedOnly.
+    bool repliesOnly() const { return m_repliesOnly; }
+    void setRepliesOnly(bool on);
+    // Who replied and who asked not to be texted; set once by the application. May stay null.
+    void setReplyTracker(ReplyTracker *replies);
+    // Opens the "Allow again…" sheet for the person.
+    Q_INVOKABLE void askToAllowAgain(const QString &id);
     qint64 allContactsCount() const { return m_allContactsCount; }
     void setAllContactsCount(qint64 n);
     bool suppressPickSave() const { return m_suppressPickSave; }
@@ -119,6 +128,7 @@ signals:
     void selectionChanged();
     void searchTextChanged();
     void selectedOnlyChanged();
+    void repliesOnlyChanged();
     void allContactsCountChanged();
     void contactsAllowedChanged();
     void loadingChanged();
@@ -134,6 +144,7 @@ private:
     void applyLists(const RecipientLoad::Lists &lists);
     void runnerStateChanged();
     void markSentByRun();
+    void optOutsChanged();
 
     Settings &m_settings;
     ContactsService &m_contacts;
@@ -147,6 +158,8 @@ private:
     QSet<QString> m_selection;
     QString m_searchText;
     bool m_selectedOnly = false;
+    bool m_repliesOnly = false;
+    ReplyTracker *m_replies = nullptr;
     qint64 m_allContactsCount = 0;
     bool m_suppressPickSave = false;
     bool m_contactsAllowed = true;

@@ -1,5 +1,6 @@
 #include "RunController.h"
 
+#include "OptOutCheck.h"
 #include "RunSource.h"
 #include "Runner.h"
 
@@ -72,11 +73,19 @@ std::optional<QString> RunController::preflight() const
         return QStringLiteral("The message is empty.");
     if (selected == 0)
         return QStringLiteral("Select at least one person.");
+    if (m_optOuts && m_source) {
+        for (const Item &item : m_source->checkedItems()) {
+            if (m_optOuts->askedNotToBeTexted(item.phone))
+                return item.name + QStringLiteral(" asked not to be texted. Uncheck them, then send again.");
+        }
+    }
     if (selected > config.maxPerRun)
         return QStringLiteral("You've selected %1 people, and one run sends at most %2. Uncheck some, or send the "
                               "rest in a second run with the same run name.")
             .arg(selected)
             .arg(config.maxPerRun);
+    if (m_optOuts && !m_optOuts->ready())
+        return QStringLiteral("Parlane is still reading who asked not to be texted. Send again in a moment.");
     return std::nullopt;
 }
 

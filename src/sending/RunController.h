@@ -7,6 +7,7 @@
 
 class Composer;
 class HistoryAccess;
+class OptOutCheck;
 class RunSource;
 class Runner;
 class Settings;
@@ -25,6 +26,8 @@ public:
 
     // The people come from above; set once by the application before the first send.
     void setSource(RunSource *source) { m_source = source; }
+    // Who asked not to be texted; a run that would text one of them does not start. May stay null.
+    void setOptOutCheck(const OptOutCheck *check) { m_optOuts = check; }
 
     QString batchName() const { return m_batchName; }
     void setBatchName(const QString &name);
@@ -50,6 +53,7 @@ private:
     HistoryAccess &m_history;
     Runner &m_runner;
     RunSource *m_source = nullptr;
+    const OptOutCheck *m_optOuts = nullptr;
     QString m_batchName;
     bool m_confirmingRun = false;
 };

@@ -280,6 +280,26 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
                 break;
             hoursOverridden = true;
         }
+        if (m_optOuts) {
+            // A reply to an earlier text may have come in since the run began.
+            QCoro::Task<> looking = m_optOuts->lookAgain();
+            co_await looking;
+            if (m_stopRequested)
+                break;
+        }
+        if (m_optOuts && m_optOuts->askedNotToBeTexted(item.phone)) {
+            // Found out during the run (a reply to an earlier text): logged, so the run shows why.
+            LogEntry skipped;
+            skipped.time = m_clock.now();
+            skipped.batch = m_batch;
+            skipped.name = item.name;
+            skipped.phone = item.phone;
+            skipped.status = QStringLiteral("skipped");
+            skipped.detail = QStringLiteral("Asked not to be texted.");
+            co_await addEntry(skipped);
+            setDone(m_done + 1);
+            continue;
+        }
         setCurrent(item.name);
         const Outcome outcome = co_await sendOne(item, config);
         if (outcome.unlogged) {

@@ -3,6 +3,7 @@
 #include "HistoryCheck.h"
 #include "Item.h"
 #include "MessagesTransport.h"
+#include "OptOutCheck.h"
 #include "Pending.h"
 
 #include <AppConfig.h>
@@ -101,6 +102,8 @@ public:
     // Where the run log is written; the file itself unless a test puts a failing writer in its place. Not
     // during a run.
     void setLogWriter(RunLogWriter &writer);
+    // Asked before each text; a person who asked not to be texted meanwhile is skipped. May be null.
+    void setOptOutCheck(OptOutCheck *check) { m_optOuts = check; }
 
     // The wait before the next text, in seconds, for the given settings and random draw.
     static double waitFor(const AppConfig &config, quint64 draw);
@@ -181,6 +184,7 @@ private:
     Clock &m_clock;
     RandomSource &m_random;
     KeepAwake &m_keepAwake;
+    OptOutCheck *m_optOuts = nullptr;
 
     State m_state = State::idle;
     QString m_message;

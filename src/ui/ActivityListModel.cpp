@@ -4,6 +4,7 @@
 
 #include <HistoryLine.h>
 #include <Phone.h>
+#include <ReplyTracker.h>
 #include <Runner.h>
 
 ActivityListModel::ActivityListModel(QObject *parent)
@@ -39,6 +40,31 @@ void ActivityListModel::setSenderNumber(const QString &number)
 bool ActivityListModel::wrongLine(const LogEntry &e) const
 {
     return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
+}
+
+ReplyTracker *ActivityListModel::replies() const
+{
+    return m_replies;
+}
+
+void ActivityListModel::setReplies(ReplyTracker *replies)
+{
+    if (m_replies == replies)
+        return;
+    if (m_replies)
+        disconnect(m_replies, nullptr, this, nullptr);
+    m_replies = replies;
+    if (m_replies)
+        connect(m_replies, &ReplyTracker::repliesChanged, this, &ActivityListModel::syncReplies);
+    syncReplies();
+    emit repliesChanged();
+}
+
+void ActivityListModel::syncReplies()
+{
+    // Only the reply lines move; the rows stay.
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size() - 1)), { ReplyLineRole });
 }
 
 void ActivityListModel::syncLog()
@@ -127,6 +153,14 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
         return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
     case ToneRole:
         return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
+    case ReplyLineRole: {
+        // A person's replies belong to their first text of the run; a later line of theirs (a retry) says
+        // nothing of its own.
+        if (!m_replies || !e.countsAsSent())
+            return QString();
+        const auto r = m_replies->repliesOf(e.phone);
+        return r ? ReplyTracker::replyLine(*r) : QString();
+    }
     default:
         return {};
     }
@@ -145,5 +179,6 @@ QHash<int, QByteArray> ActivityListModel::roleNames() const
         { TimeTextRole, "timeText" },
         { SymbolRole, "symbol" },
         { ToneRole, "tone" },
+        { ReplyLineRole, "replyLine" },
     };
 }

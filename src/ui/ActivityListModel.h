@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class ReplyTracker;
 class Runner;
+Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("Runner.h")
 
 // The runner's activity log, newest entry first. New entries are inserted at the top and an entry the
@@ -16,6 +18,8 @@ class ActivityListModel : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Runner *runner READ runner WRITE setRunner NOTIFY runnerChanged)
+    // Who answered: each row then tells whether its person replied. May stay null.
+    Q_PROPERTY(ReplyTracker *replies READ replies WRITE setReplies NOTIFY repliesChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The chosen sending number: a text that went out on another of the user's lines says so in its row.
     Q_PROPERTY(QString senderNumber READ senderNumber WRITE setSenderNumber NOTIFY senderNumberChanged)
@@ -32,6 +36,7 @@ public:
         TimeTextRole,
         SymbolRole,
         ToneRole,
+        ReplyLineRole,
     };
     Q_ENUM(Role)
 
@@ -39,6 +44,8 @@ public:
 
     Runner *runner() const { return m_runner; }
     void setRunner(Runner *runner);
+    ReplyTracker *replies() const;
+    void setReplies(ReplyTracker *replies);
     int count() const { return int(m_entries.size()); }
     QString senderNumber() const { return m_sender; }
     void setSenderNumber(const QString &number);
@@ -49,6 +56,7 @@ public:
 
 signals:
     void runnerChanged();
+    void repliesChanged();
     void countChanged();
     void senderNumberChanged();
 
@@ -57,8 +65,10 @@ private:
     void syncEntry(int logIndex);
 
     bool wrongLine(const LogEntry &e) const;
+    void syncReplies();
 
     QPointer<Runner> m_runner;
+    QPointer<ReplyTracker> m_replies;
     QString m_sender;
     // A copy of the log in the runner's order (oldest first); row r shows m_entries[size - 1 - r].
     QList<LogEntry> m_entries;

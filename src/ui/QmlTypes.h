@@ -6,6 +6,7 @@
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
 #include <RecipientsController.h>
+#include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <TestSend.h>
@@ -19,6 +20,14 @@ struct QmlRecipientsController
     QML_FOREIGN(RecipientsController)
     QML_NAMED_ELEMENT(RecipientsController)
     QML_UNCREATABLE("The application owns the recipients.")
+};
+
+struct QmlReplyTracker
+{
+    Q_GADGET
+    QML_FOREIGN(ReplyTracker)
+    QML_NAMED_ELEMENT(ReplyTracker)
+    QML_UNCREATABLE("The application owns the replies.")
 };
 
 struct QmlComposer

@@ -165,3 +165,11 @@ QJsonObject OutsideRecords::config() const
         throw StepFailure(QStringLiteral("config.json is not a JSON object: %1").arg(error.errorString()));
     return doc.object();
 }
+
+QJsonObject OutsideRecords::optOuts() const
+{
+    QFile f(QDir(dataFolder()).filePath(QStringLiteral("optouts.json")));
+    if (!f.open(QIODevice::ReadOnly))
+        throw StepFailure(QStringLiteral("no opt-out file %1").arg(f.fileName()));
+    return QJsonDocument::fromJson(f.readAll()).object();
+}

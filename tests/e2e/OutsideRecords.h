@@ -42,6 +42,8 @@ public:
     QList<Message> sentMessages(qint64 sinceRowid = 0) const;
     qint64 lastRowid() const;
     QJsonObject config() const;
+    // optouts.json of the data folder.
+    QJsonObject optOuts() const;
 
 private:
     QString m_home;

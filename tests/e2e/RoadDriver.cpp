@@ -126,8 +126,9 @@ void RoadDriver::road()
     chooseListAndPeople();
     writeMessage();
     m_rowidBeforeRun = m_records.lastRowid();
-    sendAndConfirm(kRunName);
+    sendAndConfirm(kRunName, int(m_people.size()));
     followTheRun();
+    repliesAndAStop();
     checkOutsideRecords();
     secondRunSendsNobody();
 }
@@ -262,11 +263,11 @@ void RoadDriver::writeMessage()
     m_ui.screenshot(QStringLiteral("message"));
 }
 
-void RoadDriver::sendAndConfirm(const QString &runName)
+void RoadDriver::sendAndConfirm(const QString &runName, int checked)
 {
     say(QStringLiteral("send, and confirm the run %1").arg(runName));
-    m_ui.clickButton(QStringLiteral("Send to %1…").arg(m_people.size()));
-    m_ui.waitForText(QStringLiteral("Send to %1 people?").arg(m_people.size()));
+    m_ui.clickButton(QStringLiteral("Send to %1…").arg(checked));
+    m_ui.waitForText(QStringLiteral("Send to %1 people?").arg(checked));
     // The example is the first checked person's own text.
     const Person &first = m_people.first();
     m_ui.waitForText(QStringLiteral("Example for ") + first.firstName);
@@ -332,6 +333,57 @@ void RoadDriver::followTheRun()
             QStringLiteral("%1 has no Sent mark after the run").arg(p.name));
     }
     m_ui.screenshot(QStringLiteral("finished"));
+}
+
+void RoadDriver::repliesAndAStop()
+{
+    // By its checkbox's name alone: the activity list names everybody, and a looser search would take a row
+    // there for a person of the recipients pane.
+    auto listed = [&](const QString &name) {
+        return m_ui.find([&](QQuickItem *i) {
+            return UiProbe::inherits(i, "QQuickCheckBox") && UiProbe::accessibleName(i) == QStringLiteral("Select ") + name;
+        }) != nullptr;
+    };
+    say(QStringLiteral("Ann replies, Grace asks not to be texted"));
+    m_ui.waitForTextContaining(QStringLiteral("Lovely, count me in!"), 120000);
+    const QString stop = QStringLiteral("Asked not to be texted (replied \"Stop\" on ");
+    m_ui.waitForTextContaining(stop, 120000);
+    expect(!m_ui.findTextContaining(QStringLiteral("What should I bring?")),
+        QStringLiteral("the reply line shows more than the reply's first line"));
+    // Ann's was the first text, at the foot of the activity list.
+    m_ui.reveal([&] { return m_ui.findTextContaining(QStringLiteral("Lovely, count me in!")); });
+    m_ui.screenshot(QStringLiteral("replies"));
+
+    m_ui.clickButton(QStringLiteral("Replies"));
+    m_ui.waitUntil(
+        QStringLiteral("the Replies filter showing Ann and Grace only"),
+        [&] {
+            return listed(QStringLiteral("Ann Lee")) && listed(QStringLiteral("Grace Okafor"))
+                && !listed(QStringLiteral("Carmen Diaz"));
+        },
+        10000);
+    QQuickItem *box = m_ui.checkboxFor(QStringLiteral("Grace Okafor"));
+    expect(box && !UiProbe::isEnabled(box), QStringLiteral("Grace can still be checked"));
+    m_ui.screenshot(QStringLiteral("replies-filter"));
+
+    m_ui.clickButton(QStringLiteral("Allow again\u2026"));
+    m_ui.waitForTextContaining(QStringLiteral("Grace Okafor replied \"Stop\" on "), 10000);
+    m_ui.screenshot(QStringLiteral("allow-again"));
+    // She stays on the list of people not to text.
+    m_ui.clickButton(QStringLiteral("Cancel"));
+    m_ui.waitUntil(
+        QStringLiteral("the sheet closing"), [&] { return !m_ui.findTextContaining(QStringLiteral("Grace Okafor replied ")); },
+        10000);
+    m_ui.clickButton(QStringLiteral("All"));
+    m_ui.waitUntil(
+        QStringLiteral("everybody shown again"), [&] { return listed(QStringLiteral("Carmen Diaz")); },
+        10000);
+    const QJsonObject optOuts = m_records.optOuts();
+    const QJsonArray list = optOuts.value(QLatin1String("optOuts")).toArray();
+    expect(list.size() == 1 && list.first().toObject().value(QLatin1String("phone")).toString() == QLatin1String("+15550100107")
+            && list.first().toObject().value(QLatin1String("reply")).toString() == QLatin1String("Stop")
+            && !list.first().toObject().contains(QLatin1String("allowedAgainAt")),
+        QStringLiteral("optouts.json holds %1").arg(QString::fromUtf8(QJsonDocument(optOuts).toJson(QJsonDocument::Compact))));
 }
 
 void RoadDriver::checkOutsideRecords()

@@ -12,7 +12,8 @@
 //   terms → Full Disk Access help (no history yet) → the history appears, Check Again → choose the number →
 //   choose a list → check people → write a message with two versions and a note → Send → confirm with a
 //   run name → the run goes, pauses on the wrong line, is resumed, falls back to SMS, checks its last sends
-//   and finishes → a second run under the same name sends nobody.
+//   and finishes → Ann's reply shows in the activity list, Grace's "Stop" makes her one who can't be
+//   texted, with "Allow again…" asking first → a second run under the same name sends nobody.
 //
 // Then it checks what the run left outside the application: the run log's rows, the texts the substitute
 // recorded, and config.json. A picture of the window is saved at every step.
@@ -42,8 +43,9 @@ private:
     void firstStart();
     void chooseListAndPeople();
     void writeMessage();
-    void sendAndConfirm(const QString &runName);
+    void sendAndConfirm(const QString &runName, int checked);
     void followTheRun();
+    void repliesAndAStop();
     void checkOutsideRecords();
     void secondRunSendsNobody();
 

@@ -41,6 +41,8 @@ SimulatedMessages::SimulatedMessages(ManualClock &clock, FakeScriptRunner &runne
             state->clock.now(), std::nullopt });
         if (accepted.settlement)
             settleLater(state, state->clock, int(state->sends.size() - 1), accepted.settleAfter, *accepted.settlement);
+        if (accepted.reply)
+            replyLater(state, state->clock, accepted, *accepted.reply);
         if (accepted.error)
             return { ScriptOutcome::Failed, accepted.error->message() };
         return {};
@@ -94,6 +96,25 @@ int SimulatedMessages::unsettled() const
 HistoryWriter &SimulatedMessages::writer()
 {
     return m_state->writer;
+}
+
+QCoro::Task<> SimulatedMessages::replyLater(
+    std::weak_ptr<State> weak, ManualClock &clock, ScriptReceiver::Accepted accepted, Scenario::Reply reply)
+{
+    co_await clock.sleep(reply.after);
+    const auto state = weak.lock();
+    if (!state)
+        co_return;
+    HistoryWriter::Message m;
+    m.handle = accepted.handle;
+    m.service = accepted.service;
+    m.line = accepted.line;
+    m.fromMe = false;
+    m.delivered = true;
+    m.date = HistoryTime::fromDateTime(clock.now());
+    m.noText = !reply.text;
+    m.text = reply.text.value_or(QString());
+    state->writer.insertMessage(m);
 }
 
 QCoro::Task<> SimulatedMessages::settleLater(std::weak_ptr<State> weak, ManualClock &clock, int index,

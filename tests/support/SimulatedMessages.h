@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <Scenario.h>
+#include <ScriptReceiver.h>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -25,6 +26,7 @@ class ManualClock;
 //     sim.when("+15551230004").outcome = SimulatedMessages::Rule::Outcome::Never;  // stays unsent
 //     sim.when("+15551230005").scriptError = "Messages got an error: …";  // refused right away
 //     sim.when("+15551230006").handOverDelay = 3s;      // Messages takes 3 s to answer the script
+//     sim.when("+15551230007").reply = Scenario::Reply { 20s, "Stop" };  // writes back 20 s after the text
 //
 // when() starts a recipient's rule as a copy of defaults(), so change the defaults first.
 //
@@ -78,5 +80,7 @@ private:
     // leaves the history alone.
     static QCoro::Task<> settleLater(std::weak_ptr<State> weak, ManualClock &clock, int index,
         std::chrono::milliseconds after, Scenario::Settlement outcome);
+    static QCoro::Task<> replyLater(
+        std::weak_ptr<State> weak, ManualClock &clock, ScriptReceiver::Accepted accepted, Scenario::Reply reply);
     std::shared_ptr<State> m_state;
 };

@@ -71,6 +71,13 @@ Scenario DemoSeed::scenario(const QStringList &lines)
     Scenario::Rule noIMessage = s.defaults;
     noIMessage.iMessageError = 22;
     s.recipients.insert(QStringLiteral("+15550100106"), noIMessage);
+    // Ann answers her text; Grace asks not to be texted again.
+    Scenario::Rule answers = s.defaults;
+    answers.reply = Scenario::Reply { std::chrono::milliseconds(6000), QStringLiteral("Lovely, count me in!\nWhat should I bring?") };
+    s.recipients.insert(QStringLiteral("+15550100101"), answers);
+    Scenario::Rule stops = s.defaults;
+    stops.reply = Scenario::Reply { std::chrono::milliseconds(6000), QStringLiteral("Stop") };
+    s.recipients.insert(QStringLiteral("+15550100107"), stops);
     if (lines.size() > 1) {
         // Messages keeps Dev's thread on the second line whatever the script asks.
         Scenario::Rule otherLine = s.defaults;

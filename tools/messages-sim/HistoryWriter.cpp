@@ -297,7 +297,6 @@ qint64 HistoryWriter::insertMessage(const Message &m)
         "date_delivered, is_delivered, is_finished, is_from_me, is_read, is_sent, "
         "destination_caller_id) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 1, ?, ?, ?, ?)");
     insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-        .bind(2, m.text)
         .bind(3, m.withoutHandle ? qint64(0) : handleId)
         .bind(4, m.service)
         .bind(5, accountFor(line))
@@ -308,6 +307,10 @@ qint64 HistoryWriter::insertMessage(const Message &m)
         .bind(10, qint64(m.fromMe))
         .bind(11, qint64(!m.fromMe))
         .bind(12, qint64(m.sent));
+    if (m.noText)
+        insert.bindNull(2);
+    else
+        insert.bind(2, m.text);
     if (m.noLine)
         insert.bindNull(13);
     else

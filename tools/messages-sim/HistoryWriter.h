@@ -23,6 +23,7 @@ public:
         bool delivered = false;
         qint64 error = 0;
         bool noLine = false; // destination_caller_id NULL, whatever `line` says
+        bool noText = false; // text NULL, as attachments and reactions have it
         // Recorded with handle_id 0, as the user's texts typed on another device reach the history: only the
         // chat tells whom they went to.
         bool withoutHandle = false;

@@ -111,6 +111,22 @@ bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
         rule.scriptErrorNumber = o.value(QLatin1String("scriptErrorNumber")).toInt();
     if (o.contains(QLatin1String("recordedDespiteError")))
         rule.recordedDespiteError = o.value(QLatin1String("recordedDespiteError")).toBool();
+    if (o.contains(QLatin1String("reply"))) {
+        const QJsonObject r = o.value(QLatin1String("reply")).toObject();
+        Scenario::Reply reply;
+        if (!readSeconds(r, "after", reply.after, error))
+            return false;
+        if (r.value(QLatin1String("reaction")).toBool())
+            reply.text.reset();
+        else if (r.value(QLatin1String("text")).isString())
+            reply.text = r.value(QLatin1String("text")).toString();
+        else {
+            if (error)
+                *error = QStringLiteral("reply needs a text or \"reaction\": true");
+            return false;
+        }
+        rule.reply = reply;
+    }
     return true;
 }
 
@@ -140,6 +156,14 @@ QJsonObject writeRule(const Scenario::Rule &rule, const Scenario::Rule &base)
         o.insert(QLatin1String("scriptErrorNumber"), rule.scriptErrorNumber);
     if (rule.recordedDespiteError != base.recordedDespiteError)
         o.insert(QLatin1String("recordedDespiteError"), rule.recordedDespiteError);
+    if (rule.reply != base.reply && rule.reply) {
+        QJsonObject r { { QLatin1String("after"), double(rule.reply->after.count()) / 1000.0 } };
+        if (rule.reply->text)
+            r.insert(QLatin1String("text"), *rule.reply->text);
+        else
+            r.insert(QLatin1String("reaction"), true);
+        o.insert(QLatin1String("reply"), r);
+    }
     return o;
 }
 

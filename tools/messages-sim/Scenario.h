@@ -27,6 +27,8 @@
 //         "+15551230007": {"withoutHandle": true},           recorded with handle_id 0, as if typed on the phone
 //         "+15551230008": {"scriptError": "…", "scriptErrorNumber": -1712, "recordedDespiteError": true}
 //                                                             the script times out, yet Messages sends the text
+//         "+15551230008": {"reply": {"after": 20, "text": "See you there!"}},   answers 20 s after the text
+//         "+15551230009": {"reply": {"after": 20, "reaction": true}}           a reaction: a reply without text
 //       }
 //     }
 //
@@ -36,6 +38,14 @@
 // keeps osascript waiting.
 struct Scenario
 {
+    // What the recipient writes back, in their one-to-one chat, some time after the text is recorded.
+    struct Reply
+    {
+        std::chrono::milliseconds after { 0 };
+        std::optional<QString> text; // none: a reaction or an attachment, recorded without a text
+        bool operator==(const Reply &) const = default;
+    };
+
     struct Rule
     {
         enum class Outcome { Delivered, Sent, Never };
@@ -57,6 +67,7 @@ struct Scenario
         // The text is recorded (and settles) as usual and the script still reports scriptError, as when
         // osascript gives up waiting (-1712) on a Messages that goes on to send.
         bool recordedDespiteError = false;
+        std::optional<Reply> reply;
 
         bool operator==(const Rule &) const = default;
     };

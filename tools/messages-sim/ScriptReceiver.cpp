@@ -64,5 +64,6 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     out.settleAfter = rule.settleAfter;
     out.settlement = Scenario::settlement(rule, send.service);
     out.error = refusal;
+    out.reply = rule.reply;
     return out;
 }

@@ -25,6 +25,7 @@ public:
         std::optional<Scenario::Settlement> settlement; // nothing: it never settles
         // Recorded, and yet the script's answer is this error (the rule's recordedDespiteError).
         std::optional<ScriptError> error;
+        std::optional<Scenario::Reply> reply; // what the recipient writes back, and when
     };
 
     ScriptReceiver(HistoryWriter &writer, const Scenario &scenario);

@@ -2,6 +2,9 @@
 
 #include "HistoryWriter.h"
 
+#include <HistoryTime.h>
+#include <QDateTime>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +45,10 @@ SettlementQueue::SettlementQueue(const QString &path)
         "CREATE TABLE IF NOT EXISTS settlement ("
         "message_id INTEGER PRIMARY KEY, message_guid TEXT NOT NULL, due_ms INTEGER NOT NULL, "
         "is_sent INTEGER NOT NULL, is_delivered INTEGER NOT NULL, "
-        "error INTEGER NOT NULL)",
+        "error INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS reply ("
+        "id INTEGER PRIMARY KEY, due_ms INTEGER NOT NULL, handle TEXT NOT NULL, service TEXT NOT NULL, "
+        "line TEXT NOT NULL, text TEXT)",
         nullptr, nullptr, nullptr);
     if (created != SQLITE_OK) {
         const std::string message = sqlite3_errmsg(m_db);
@@ -77,7 +83,77 @@ void SettlementQueue::enqueue(qint64 rowid, const QString &guid, qint64 dueMs, c
     check(m_db, rc);
 }
 
+void SettlementQueue::enqueueReply(
+    const QString &handle, const QString &service, const QString &line, qint64 dueMs, const std::optional<QString> &text)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(m_db,
+        sqlite3_prepare_v2(
+            m_db, "INSERT INTO reply (due_ms, handle, service, line, text) VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr));
+    const QByteArray h = handle.toUtf8(), sv = service.toUtf8(), l = line.toUtf8();
+    sqlite3_bind_int64(stmt, 1, dueMs);
+    sqlite3_bind_text(stmt, 2, h.constData(), int(h.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, sv.constData(), int(sv.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 4, l.constData(), int(l.size()), SQLITE_TRANSIENT);
+    const QByteArray t = text.value_or(QString()).toUtf8();
+    if (text)
+        sqlite3_bind_text(stmt, 5, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(stmt, 5);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    check(m_db, rc);
+}
+
 int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
+{
+    const int settled = applyDueSettlements(writer, nowMs);
+    struct Reply
+    {
+        qint64 id;
+        qint64 dueMs;
+        HistoryWriter::Message message;
+    };
+    QList<Reply> replies;
+    {
+        sqlite3_stmt *stmt = nullptr;
+        check(m_db,
+            sqlite3_prepare_v2(m_db,
+                "SELECT id, due_ms, handle, service, line, text FROM reply WHERE due_ms <= ? ORDER BY due_ms, id", -1,
+                &stmt, nullptr));
+        sqlite3_bind_int64(stmt, 1, nowMs);
+        auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+        };
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Reply r { sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {} };
+            r.message.handle = text(2);
+            r.message.service = text(3);
+            r.message.line = text(4);
+            r.message.fromMe = false;
+            r.message.delivered = true;
+            r.message.noText = sqlite3_column_type(stmt, 5) == SQLITE_NULL;
+            r.message.text = r.message.noText ? QString() : text(5);
+            replies.append(r);
+        }
+        sqlite3_finalize(stmt);
+        check(m_db, rc);
+    }
+    for (Reply &r : replies) {
+        r.message.date = HistoryTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(r.dueMs, Qt::UTC));
+        writer.insertMessage(r.message);
+        sqlite3_stmt *stmt = nullptr;
+        check(m_db, sqlite3_prepare_v2(m_db, "DELETE FROM reply WHERE id = ?", -1, &stmt, nullptr));
+        sqlite3_bind_int64(stmt, 1, r.id);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        check(m_db, rc);
+    }
+    return settled + int(replies.size());
+}
+
+int SettlementQueue::applyDueSettlements(HistoryWriter &writer, qint64 nowMs)
 {
     QList<Due> due;
     {
@@ -118,7 +194,10 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
 std::optional<qint64> SettlementQueue::nextDue() const
 {
     sqlite3_stmt *stmt = nullptr;
-    check(m_db, sqlite3_prepare_v2(m_db, "SELECT MIN(due_ms) FROM settlement", -1, &stmt, nullptr));
+    check(m_db,
+        sqlite3_prepare_v2(m_db,
+            "SELECT MIN(due) FROM (SELECT MIN(due_ms) AS due FROM settlement UNION ALL SELECT MIN(due_ms) FROM reply)",
+            -1, &stmt, nullptr));
     std::optional<qint64> out;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER)

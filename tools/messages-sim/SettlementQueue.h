@@ -24,11 +24,18 @@ public:
 
     // `dueMs` is wall time in milliseconds since the Unix epoch.
     void enqueue(qint64 rowid, const QString &guid, qint64 dueMs, const Scenario::Settlement &settlement);
-    // Applies, each in its own short transaction, every settlement due at or before nowMs. Returns how many.
+    // A reply of the recipient `handle` on `service`, to be recorded at dueMs (wall time, ms since the epoch)
+    // in their one-to-one chat, with the user's `line`.
+    void enqueueReply(const QString &handle, const QString &service, const QString &line, qint64 dueMs,
+        const std::optional<QString> &text);
+    // Applies, each in its own short transaction, every settlement and reply due at or before nowMs. Returns
+    // how many.
     int applyDue(HistoryWriter &writer, qint64 nowMs);
     std::optional<qint64> nextDue() const;
     int size() const;
 
 private:
+    int applyDueSettlements(HistoryWriter &writer, qint64 nowMs);
+
     sqlite3 *m_db = nullptr;
 };

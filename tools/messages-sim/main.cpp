@@ -128,10 +128,14 @@ int receiveScript(const SimHome &home)
         const qint64 at = nowMs();
         const ScriptReceiver::Accepted accepted
             = receiver.receive(script, HistoryTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(at)));
-        if (accepted.settlement) {
-            SettlementQueue(home.settlements())
-                .enqueue(accepted.rowid, writer.guidOf(accepted.rowid), at + accepted.settleAfter.count(),
+        if (accepted.settlement || accepted.reply) {
+            SettlementQueue queue(home.settlements());
+            if (accepted.settlement)
+                queue.enqueue(accepted.rowid, writer.guidOf(accepted.rowid), at + accepted.settleAfter.count(),
                     *accepted.settlement);
+            if (accepted.reply)
+                queue.enqueueReply(accepted.handle, accepted.service, accepted.line, at + accepted.reply->after.count(),
+                    accepted.reply->text);
             startSettler(home);
         }
         if (accepted.error) {

@@ -10,6 +10,7 @@ ColumnLayout {
     required property var runner
     property string senderNumber
     property alias list: list
+    property ReplyTracker replies: null
 
     spacing: 6
 
@@ -24,6 +25,7 @@ ColumnLayout {
         senderNumber: view.senderNumber
         // The newest entry comes in at the top; the list goes back up to show it.
         onRowsInserted: Qt.callLater(view.showNewest)
+        replies: view.replies
     }
 
     Label {
@@ -77,6 +79,7 @@ ColumnLayout {
                 required property string timeText
                 required property string symbol
                 required property string tone
+                required property string replyLine
 
                 width: ListView.view.width - 14
                 implicitHeight: line.implicitHeight + 12
@@ -134,6 +137,11 @@ ColumnLayout {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        ReplyLine {
+                            objectName: "entryReply"
+                            text: row.replyLine
                             Layout.fillWidth: true
                         }
                     }

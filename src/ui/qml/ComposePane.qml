@@ -408,6 +408,7 @@ Rectangle {
             visible: root.runner.log.length > 0
             runner: root.runner
             senderNumber: root.model.config.senderNumber
+            replies: root.model.replies
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

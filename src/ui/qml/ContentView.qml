@@ -157,6 +157,12 @@ Item {
         onDismissed: root.model.runController.confirmingRun = false
     }
     SheetHost {
+        id: allowAgainSheet
+        shown: root.model.replies.askingToAllow
+        content: Component { AllowAgainSheet { model: root.model } }
+        onDismissed: root.model.replies.cancelAllowAgain()
+    }
+    SheetHost {
         id: termsSheet
         shown: !root.model.firstStart.termsAccepted
         dismissible: false

@@ -20,7 +20,7 @@ Item {
     opacity: enabled ? 1 : 0.55
 
     // Too narrow for one row (the smallest window): the check buttons go to a row of their own, whole.
-    readonly property bool narrow: width < 150 + 120 + 3 * 12 + buttons.implicitWidth + 2 * 16 + 8
+    readonly property bool narrow: width < 216 + 120 + 3 * 12 + buttons.implicitWidth + 2 * 16 + 8
 
     GridLayout {
         id: bar
@@ -31,16 +31,19 @@ Item {
 
         SegmentedControl {
             id: show
-            segments: ["All", "Selected"]
-            currentIndex: root.model.recipients.selectedOnly ? 1 : 0
-            onActivated: (index) => root.model.recipients.selectedOnly = index === 1
+            segments: ["All", "Selected", "Replies"]
+            currentIndex: root.model.recipients.selectedOnly ? 1 : root.model.recipients.repliesOnly ? 2 : 0
+            onActivated: (index) => {
+                root.model.recipients.selectedOnly = index === 1
+                root.model.recipients.repliesOnly = index === 2
+            }
             Accessible.name: "Show"
-            ToolTip.text: "Show everyone, or only the people you checked"
+            ToolTip.text: "Show everyone, only the people you checked, or the people of the run who replied"
             ToolTip.visible: hovered
             ToolTip.delay: 600
             hoverEnabled: true
-            Layout.preferredWidth: 150
-            Layout.minimumWidth: 150
+            Layout.preferredWidth: 216
+            Layout.minimumWidth: 216
         }
         SearchField {
             id: search
@@ -54,19 +57,19 @@ Item {
             spacing: 12
             Layout.columnSpan: root.narrow ? 2 : 1
             Layout.fillWidth: true
-        Item { Layout.fillWidth: true; Layout.minimumWidth: root.narrow ? 0 : 8 }
-        LinkButton {
-            id: selectButton
-            text: ScreenTexts.selectButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
-            font: Theme.caption
-            onClicked: root.model.recipients.selectAll()
-        }
-        LinkButton {
-            id: clearButton
-            text: ScreenTexts.clearButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
-            font: Theme.caption
-            onClicked: root.model.recipients.clearSelection()
-        }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: root.narrow ? 0 : 8 }
+            LinkButton {
+                id: selectButton
+                text: ScreenTexts.selectButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
+                font: Theme.caption
+                onClicked: root.model.recipients.selectAll()
+            }
+            LinkButton {
+                id: clearButton
+                text: ScreenTexts.clearButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
+                font: Theme.caption
+                onClicked: root.model.recipients.clearSelection()
+            }
         }
     }
 }

@@ -20,6 +20,7 @@ Text {
         case "checkmark.circle.fill": return "check_circle"
         case "checkmark.seal.fill": return "verified"
         case "checkmark": return "check"
+        case "arrowshape.turn.up.left.fill": return "reply"
         case "magnifyingglass": return "search"
         case "xmark.circle.fill": return "cancel"
         case "xmark.octagon.fill": return "dangerous"

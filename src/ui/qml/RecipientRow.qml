@@ -29,6 +29,7 @@ Item {
     required property bool hasThread
     required property string threadText
     required property bool threadMatches
+    required property bool optedOut
 
     property alias checkBox: box
     property alias noteField: noteField
@@ -255,6 +256,13 @@ Item {
                 // Emptying a note while typing keeps its field open.
                 onActiveFocusChanged: if (activeFocus) row.appModel.recipients.editingNoteID = row.recipientId
             }
+        }
+        LinkButton {
+            objectName: "allowAgain"
+            visible: row.optedOut && !row.runner.isActive
+            text: "Allow again…"
+            font: Theme.caption
+            onClicked: row.appModel.recipients.askToAllowAgain(row.recipientId)
         }
         LinkButton {
             objectName: "addNote"

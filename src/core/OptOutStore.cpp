@@ -1,0 +1,170 @@
+#include "OptOutStore.h"
+
+#include "AppFolder.h"
+#include "CoreLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kFormat = 1;
+
+QString timeText(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+std::optional<QDateTime> timeOf(const QJsonValue &v)
+{
+    if (!v.isString())
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
+}
+
+} // namespace
+
+QString OptOutStore::defaultPath()
+{
+    return QDir(AppFolder::url()).filePath(QStringLiteral("optouts.json"));
+}
+
+QByteArray OptOutStore::toJson(const QList<OptOut> &records)
+{
+    QJsonArray list;
+    for (const OptOut &o : records) {
+        QJsonObject r { { "phone", o.phone }, { "name", o.name }, { "reply", o.reply },
+            { "replyTime", timeText(o.replyTime) }, { "notedAt", timeText(o.notedAt) } };
+        if (o.allowedAgainAt)
+            r.insert("allowedAgainAt", timeText(*o.allowedAgainAt));
+        list.append(r);
+    }
+    return QJsonDocument(QJsonObject { { "format", kFormat }, { "optOuts", list } }).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QList<OptOut>> OptOutStore::fromJson(const QByteArray &json, QString *problem)
+{
+    auto fail = [&](const QString &why) -> std::optional<QList<OptOut>> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        return fail(error.errorString());
+    if (!doc.isObject() || !doc.object().value("optOuts").isArray())
+        return fail(QStringLiteral("it holds no list of opt-outs"));
+    QList<OptOut> out;
+    const QJsonArray list = doc.object().value("optOuts").toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject r = list[i].toObject();
+        OptOut o;
+        o.phone = r.value("phone").toString();
+        o.name = r.value("name").toString();
+        o.reply = r.value("reply").toString();
+        const auto replyTime = timeOf(r.value("replyTime"));
+        const auto notedAt = timeOf(r.value("notedAt"));
+        if (o.phone.isEmpty() || !replyTime || !notedAt)
+            return fail(QStringLiteral("entry %1 lacks a number or a time").arg(i + 1));
+        o.replyTime = *replyTime;
+        o.notedAt = *notedAt;
+        if (r.contains("allowedAgainAt")) {
+            o.allowedAgainAt = timeOf(r.value("allowedAgainAt"));
+            if (!o.allowedAgainAt)
+                return fail(QStringLiteral("entry %1 has an unreadable time").arg(i + 1));
+        }
+        out.append(o);
+    }
+    return out;
+}
+
+OptOutStore::Read OptOutStore::read(const QString &path, const QDateTime &now)
+{
+    Read result;
+    QFile file(path);
+    if (!file.exists())
+        return result;
+    QString problem;
+    std::optional<QList<OptOut>> records;
+    if (file.open(QIODevice::ReadOnly))
+        records = fromJson(file.readAll(), &problem);
+    else
+        problem = file.errorString();
+    file.close();
+    if (records) {
+        result.records = *records;
+        return result;
+    }
+    // Kept aside under a name of its own, so that the next write cannot land on it and nothing of it is
+    // lost; two damaged files in one second get distinct names.
+    const QString stem = path + QStringLiteral(".damaged-") + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, aside)) {
+        qCWarning(lcCore) << "could not move the damaged" << path << "aside";
+        // Still not written over: the caller treats it as kept where it is.
+        aside = path;
+    }
+    qCWarning(lcCore) << "the opt-out file" << path << "does not read (" << problem << "); kept as" << aside;
+    result.keptAside = aside;
+    result.problem = problem;
+    return result;
+}
+
+bool OptOutStore::write(const QString &path, const QList<OptOut> &records)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toJson(records);
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<OptOut> OptOutStore::active(const QString &phone) const
+{
+    for (auto it = m_records.crbegin(); it != m_records.crend(); ++it) {
+        if (it->phone == phone && it->active())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+bool OptOutStore::known(const QString &phone, const QDateTime &replyTime) const
+{
+    for (const OptOut &o : m_records) {
+        if (o.phone == phone && (o.active() || o.replyTime >= replyTime))
+            return true;
+    }
+    return false;
+}
+
+bool OptOutStore::note(const OptOut &optOut)
+{
+    if (known(optOut.phone, optOut.replyTime))
+        return false;
+    m_records.append(optOut);
+    return true;
+}
+
+bool OptOutStore::allowAgain(const QString &phone, const QDateTime &at)
+{
+    bool changed = false;
+    for (OptOut &o : m_records) {
+        if (o.phone == phone && o.active()) {
+            o.allowedAgainAt = at;
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,274 @@
+#include "ReplyTracker.h"
+
+#include <AppFolder.h>
+#include <Clock.h>
+#include <ContactsLog.h>
+#include <MessagesDB.h>
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <Runner.h>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The first line of a text, trimmed, cut with an ellipsis past `limit` characters.
+QString firstLine(const QString &text, qsizetype limit)
+{
+    QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (line.size() > limit)
+        line = line.left(limit - 1).trimmed() + QChar(0x2026);
+    return line;
+}
+
+} // namespace
+
+ReplyTracker::ReplyTracker(Runner &runner, Clock &clock, QString storePath, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+    , m_clock(clock)
+    , m_storePath(std::move(storePath))
+{
+    // Another run name's texts have other replies.
+    connect(&m_runner, &Runner::batchChanged, this, &ReplyTracker::refresh);
+}
+
+ReplyTracker::~ReplyTracker()
+{
+    // A write still under way finishes before the tracker goes: an opt-out is never lost to a quit.
+    m_lastWrite.waitForFinished();
+}
+
+QString ReplyTracker::notice(const OptOut &o)
+{
+    return QStringLiteral("Asked not to be texted (replied \"") + firstLine(o.reply, 40) + QStringLiteral("\" on ")
+        + QLocale(QLocale::English).toString(o.replyTime.toLocalTime().date(), QStringLiteral("d MMM"))
+        + QStringLiteral(").");
+}
+
+QString ReplyTracker::replyLine(const Replies &r)
+{
+    // Hours and minutes, in the user's order, whatever seconds the locale's short form carries.
+    const QString format = QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss"));
+    const QString time = QLocale().toString(r.newest.time.toLocalTime().time(), format);
+    const QString dot = QStringLiteral(" \u00B7 ");
+    if (!r.newest.text || firstLine(*r.newest.text, 80).isEmpty())
+        return QStringLiteral("Replied (attachment or reaction)") + dot + time;
+    return QStringLiteral("Replied") + dot + time + dot + firstLine(*r.newest.text, 80);
+}
+
+void ReplyTracker::load()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    read();
+}
+
+QCoro::Task<> ReplyTracker::loadTask()
+{
+    load();
+    if (!m_loaded)
+        co_await qCoro(this, &ReplyTracker::loadedChanged);
+}
+
+QCoro::Task<> ReplyTracker::read()
+{
+    QPointer<ReplyTracker> self(this);
+    const QString path = m_storePath;
+    const QDateTime now = m_clock.now();
+    auto reading = m_worker.run([path, now] { return OptOutStore::read(path, now); });
+    const OptOutStore::Read got = co_await reading;
+    if (!self)
+        co_return;
+    m_store = OptOutStore(got.records);
+    m_loaded = true;
+    emit loadedChanged();
+    if (got.keptAside)
+        emit alertRaised(QStringLiteral("Parlane couldn't read its list of people who asked not to be texted (")
+            + got.problem + QStringLiteral("). The file was kept as ") + *got.keptAside
+            + QStringLiteral(", and Parlane now starts with nobody on that list. The README says how to bring "
+                             "those people back from the kept file."));
+    emit optOutsChanged();
+    refresh();
+}
+
+std::optional<Replies> ReplyTracker::repliesOf(const QString &phone) const
+{
+    const auto it = m_replies.constFind(phone);
+    if (it == m_replies.cend())
+        return std::nullopt;
+    return it->replies;
+}
+
+bool ReplyTracker::askedNotToBeTexted(const QString &phone) const
+{
+    return m_store.active(phone).has_value();
+}
+
+void ReplyTracker::refresh()
+{
+    refreshTask();
+}
+
+ReplyTracker::Look ReplyTracker::look(
+    const QString &batch, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now)
+{
+    const QString logs = AppFolder::logsFolder();
+    Look l { ReplyScan::Stamp::of(MessagesDB::location(), logs, batch), std::nullopt };
+    if (last && *last == l.stamp)
+        return l;
+    try {
+        MessagesDB db;
+        l.scan = ReplyScan::of(db, batch, logs, now);
+    } catch (const DBError &e) {
+        // The history's own check tells the user; the replies wait for the next look.
+        qCDebug(lcContacts) << "replies:" << e.description();
+    }
+    return l;
+}
+
+QCoro::Task<> ReplyTracker::refreshTask()
+{
+    // Until the opt-outs are read, a scan could not tell a new one from an old one; loading refreshes.
+    if (!m_loaded)
+        co_return;
+    if (m_refreshing) {
+        // The look under way may have started before what the caller wants seen: one more follows it.
+        m_refreshAgain = true;
+        co_await qCoro(this, &ReplyTracker::refreshed);
+        co_return;
+    }
+    QPointer<ReplyTracker> self(this);
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        const QString batch = m_runner.batch();
+        const std::optional<ReplyScan::Stamp> last = m_lastStamp;
+        const QDateTime now = m_clock.now();
+        auto job = m_worker.run([batch, last, now] { return look(batch, last, now); });
+        const Look l = co_await job;
+        if (!self)
+            co_return;
+        if (!l.scan)
+            continue;
+        // A look that met a locked history is made again next time, whatever the stamps say.
+        m_lastStamp = l.scan->complete ? std::optional<ReplyScan::Stamp>(l.stamp) : std::nullopt;
+        if (batch == m_runner.batch() && l.scan->replies != m_replies) {
+            m_replies = l.scan->replies;
+            emit repliesChanged();
+        }
+        bool noted = false;
+        for (const ReplyScan::Found &f : l.scan->optOuts) {
+            const Replies::Message &m = *f.replies.optOut;
+            noted |= m_store.note(OptOut { f.phone, f.name, m.text.value_or(QString()), m.time, now, std::nullopt });
+        }
+        if (noted) {
+            co_await save();
+            if (!self)
+                co_return;
+            emit optOutsChanged();
+        }
+    } while (m_refreshAgain);
+    m_refreshing = false;
+    emit refreshed();
+}
+
+void ReplyTracker::refreshEveryMinute()
+{
+    if (m_ticking)
+        return;
+    m_ticking = true;
+    [](QPointer<ReplyTracker> self, Clock &clock) -> QCoro::Task<> {
+        for (;;) {
+            co_await clock.sleep(60s);
+            if (!self)
+                co_return;
+            self->refresh();
+        }
+    }(QPointer<ReplyTracker>(this), m_clock);
+}
+
+QCoro::Task<> ReplyTracker::save()
+{
+    // One write at a time, in order, each of the whole store as it is when its turn comes.
+    QPointer<ReplyTracker> self(this);
+    while (!m_lastWrite.isFinished()) {
+        const QFuture<bool> previous = m_lastWrite;
+        co_await previous;
+        if (!self)
+            co_return;
+    }
+    const QString path = m_storePath;
+    const QList<OptOut> records = m_store.records();
+    const QFuture<bool> writing = QtConcurrent::run([path, records] { return OptOutStore::write(path, records); });
+    m_lastWrite = writing;
+    const bool written = co_await writing;
+    if (!written)
+        qCWarning(lcContacts) << "could not write" << path << "; the opt-outs are kept in memory until the next change";
+}
+
+QCoro::Task<> ReplyTracker::noteTask(OptOut optOut)
+{
+    if (!m_store.note(optOut))
+        co_return;
+    QPointer<ReplyTracker> self(this);
+    co_await save();
+    if (self)
+        emit optOutsChanged();
+}
+
+void ReplyTracker::askToAllowAgain(const QString &phone)
+{
+    if (!m_store.active(phone) || m_asking == phone)
+        return;
+    m_asking = phone;
+    emit askingChanged();
+}
+
+void ReplyTracker::cancelAllowAgain()
+{
+    if (!m_asking)
+        return;
+    m_asking.reset();
+    emit askingChanged();
+}
+
+void ReplyTracker::confirmAllowAgain()
+{
+    if (!m_asking)
+        return;
+    const QString phone = *m_asking;
+    m_asking.reset();
+    emit askingChanged();
+    allowAgainTask(phone);
+}
+
+QString ReplyTracker::allowTitle() const
+{
+    const auto o = m_asking ? m_store.active(*m_asking) : std::nullopt;
+    return o ? QStringLiteral("Allow ") + o->name + QStringLiteral(" again?") : QString();
+}
+
+QString ReplyTracker::allowText() const
+{
+    const auto o = m_asking ? m_store.active(*m_asking) : std::nullopt;
+    if (!o)
+        return QString();
+    return o->name + QStringLiteral(" replied \"") + firstLine(o->reply, 200) + QStringLiteral("\" on ")
+        + QLocale(QLocale::English).toString(o->replyTime.toLocalTime().date(), QStringLiteral("d MMM yyyy"))
+        + QStringLiteral(". Allow them again only if they told you they want your texts after all.");
+}
+
+QCoro::Task<> ReplyTracker::allowAgainTask(QString phone)
+{
+    if (!m_store.allowAgain(phone, m_clock.now()))
+        co_return;
+    QPointer<ReplyTracker> self(this);
+    co_await save();
+    if (self)
+        emit optOutsChanged();
+}
