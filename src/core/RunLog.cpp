@@ -1,6 +1,8 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "RunLogEntries.h"
+#include "RunLogScan.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QLocale>
 #include <QMutex>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QTimeZone>
 #include <SystemClock.h>
 #include <bit>
@@ -83,8 +84,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
     QString field;
     bool inQuotes = false;
     bool closedAtEnd = false;
+    const char16_t *const s = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    qsizetype fieldBegin = 0;
+    qsizetype lineEnd = 0;
     while (i < n) {
         const QChar c = text.at(i);
         if (inQuotes) {
@@ -108,10 +112,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
             continue;
         }
         if (c == QLatin1Char('"')) {
-            inQuotes = true;
+            inQuotes = RunLogScan::quoteOpens(s, n, i, i == fieldBegin, lineEnd);
         } else if (c == QLatin1Char(',')) {
             row.append(field);
             field.clear();
+            fieldBegin = i + 1;
         } else if (c == QLatin1Char('\n')
             || (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
@@ -120,6 +125,7 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
             field.clear();
             rows.append(row);
             row.clear();
+            fieldBegin = i + 1;
         } else if (c != QLatin1Char('\r')) {
             qsizetype j = i + 1;
             while (j < n) {
@@ -185,21 +191,21 @@ QDateTime readingTimeOr(const QDateTime &t)
     return t.isValid() ? t : SystemClock().now();
 }
 
-// The length of `bytes` as text: all of it, less an unfinished character at the very end (a write cut short),
-// or -1 when the bytes are not UTF-8. Judges as QStringDecoder does, without making the text: the readers
-// below make only the fields they keep.
-qsizetype utf8TextLength(const char *p, qsizetype n)
+// Whether `bytes` are UTF-8 throughout, as QStringDecoder judges them. Sixteen bytes at a time while they
+// are ASCII, which is nearly all of a log.
+bool isUtf8(const char *p, qsizetype n)
 {
     qsizetype i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
+#if defined(__SSE2__)
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                i += 16;
                 continue;
             }
         }
+#endif
         const uchar lead = uchar(p[i]);
         if (lead < 0x80) {
             ++i;
@@ -222,281 +228,66 @@ qsizetype utf8TextLength(const char *p, qsizetype n)
             else if (lead == 0xF4)
                 hi = 0x8F; // beyond U+10FFFF
         } else {
-            return -1;
+            return false;
         }
-        if (i + need >= n) {
-            // Cut off at the end: held back, as the stateful decoder does, when what there is of it could
-            // still be continued.
-            for (qsizetype k = i + 1; k < n; ++k) {
-                if ((uchar(p[k]) & 0xC0) != 0x80)
-                    return -1;
-            }
-            return i;
-        }
+        if (i + need >= n)
+            return false;
         for (int k = 1; k <= need; ++k) {
             const uint b = uchar(p[i + k]);
             if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                return -1;
+                return false;
         }
         i += need + 1;
     }
-    return n;
+    return true;
 }
 
-// The bytes of one field as the row scanner assembles them: a view into the file while the field is one
-// unbroken run (nearly every field), copied out only when quotes or a dropped carriage return split it.
-class FieldBytes
+// The bytes of a log as the readers take them: an unfinished character at the very end (a write cut short)
+// left out, and, where the bytes are not UTF-8 (a name saved by a spreadsheet in another encoding), every
+// byte that is not decoded with a replacement character. Quotes, commas and line ends are ASCII and never
+// part of what is replaced, so the damage stays inside its field and the numbers keep their exact text.
+QByteArray asUtf8(QByteArray bytes)
 {
-public:
-    void append(const char *s, qsizetype n)
-    {
-        if (!m_copied) {
-            if (m_size == 0) {
-                m_start = s;
-                m_size = n;
-                return;
-            }
-            if (m_start + m_size == s) {
-                m_size += n;
-                return;
-            }
-            m_copy.resize(0);
-            m_copy.append(m_start, m_size);
-            m_copied = true;
-        }
-        m_copy.append(s, n);
-    }
-    QByteArrayView view() const { return m_copied ? QByteArrayView(m_copy) : QByteArrayView(m_start, m_size); }
-    bool isEmpty() const { return view().isEmpty(); }
-    void clear()
-    {
-        m_size = 0;
-        m_copied = false;
-    }
-
-private:
-    const char *m_start = nullptr;
-    qsizetype m_size = 0;
-    QByteArray m_copy;
-    bool m_copied = false;
-};
-
-// The first of the bytes that shape rows (quote, comma, line feed, carriage return) from `p` on, or `end`.
-// Eight bytes at a time: a log is mostly long runs of plain text between them.
-const char *nextSpecial(const char *p, const char *end)
-{
-    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    const auto zeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
-    while (end - p >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        const quint64 hits = zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '\n'))
-            | zeroByte(w ^ (ones * '\r'));
-        if (hits) {
-            // The lowest flagged byte is always a true match; on big-endian machines the bytes run the other way.
-            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-                return p + std::countr_zero(hits) / 8;
-            break;
-        }
-        p += 8;
-    }
-    while (p < end && *p != '"' && *p != ',' && *p != '\n' && *p != '\r')
-        ++p;
-    return p;
-}
-
-// The rows of a run log's bytes exactly as RunLogFormat::parseRows reads its text (the characters that
-// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes)` for each field, valid only
-// during the call, and `rowEnd(row, columns)` after each row.
-template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
-{
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    FieldBytes buf;
-    qsizetype row = 0;
-    int column = 0;
-    bool inQuotes = false;
-    while (p < end) {
-        const char c = *p;
-        if (inQuotes) {
-            if (c == '"') {
-                if (p + 1 < end && p[1] == '"') {
-                    buf.append(p, 1);
-                    p += 2;
-                } else {
-                    inQuotes = false;
-                    ++p;
-                }
-            } else {
-                const char *q = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-                if (!q)
-                    q = end;
-                buf.append(p, q - p);
-                p = q;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = true;
-            ++p;
-        } else if (c == ',') {
-            field(row, column++, buf.view());
-            buf.clear();
-            ++p;
-        } else if (c == '\n' || (c == '\r' && p + 1 < end && p[1] == '\n')) {
-            p += c == '\r' ? 2 : 1;
-            field(row, column++, buf.view());
-            buf.clear();
-            rowEnd(row++, column);
-            column = 0;
-        } else if (c == '\r') {
-            ++p; // a lone carriage return is dropped
-        } else {
-            const char *q = nextSpecial(p + 1, end);
-            buf.append(p, q - p);
-            p = q;
-        }
-    }
-    if (!buf.isEmpty() || column > 0) {
-        field(row, column++, buf.view());
-        rowEnd(row, column);
-    }
-}
-
-int digitsAt(QByteArrayView t, qsizetype at)
-{
-    const char a = t[at], b = t[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9')
-        return -1;
-    return (a - '0') * 10 + (b - '0');
-}
-
-// RunLogFormat::parseTime on bytes, as milliseconds since the epoch; the same rules, without making a text, a
-// date-time in an offset and its conversion to the log's zone for every line.
-std::optional<qint64> timeFromBytes(QByteArrayView t)
-{
-    if (t.size() != 20 && t.size() != 25)
-        return std::nullopt;
-    const int y1 = digitsAt(t, 0), y2 = digitsAt(t, 2), mo = digitsAt(t, 5), d = digitsAt(t, 8), h = digitsAt(t, 11),
-              mi = digitsAt(t, 14), s = digitsAt(t, 17);
-    if (y1 < 0 || y2 < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 || t[4] != '-' || t[7] != '-' || t[10] != 'T'
-        || t[13] != ':' || t[16] != ':')
-        return std::nullopt;
-    int offset = 0;
-    if (t.size() == 20) {
-        if (t[19] != 'Z')
-            return std::nullopt;
-    } else {
-        const char sign = t[19];
-        const int oh = digitsAt(t, 20), om = digitsAt(t, 23);
-        if ((sign != '+' && sign != '-') || oh < 0 || om < 0 || t[22] != ':' || oh > 18 || om > 59)
-            return std::nullopt;
-        offset = (oh * 3600 + om * 60) * (sign == '-' ? -1 : 1);
-    }
-    const QDate date(y1 * 100 + y2, mo, d);
-    if (!date.isValid() || h > 23 || mi > 59 || s > 59)
-        return std::nullopt;
-    constexpr qint64 kEpochDay = 2440588; // the Julian day of 1970-01-01
-    return ((date.toJulianDay() - kEpochDay) * 86400 + h * 3600 + mi * 60 + s - offset) * 1000;
-}
-
-// A field that repeats from line to line (run name, service, line, status, detail) is made once and shared.
-class RepeatedText
-{
-public:
-    QString take(QByteArrayView bytes)
-    {
-        // An empty field may come without a pointer at all, which memcmp must not be handed.
-        if (bytes.size() != m_bytes.size()
-            || (!bytes.isEmpty() && std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0)) {
-            m_bytes = bytes.toByteArray();
-            m_text = QString::fromUtf8(bytes);
-        }
-        return m_text;
-    }
-
-private:
-    QByteArray m_bytes;
-    QString m_text;
-};
-
-QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
-{
-    QList<LogEntry> out;
-    // About a hundred bytes a line.
-    out.reserve(text.size() / 96 + 1);
-    RepeatedText batch, service, line, status, detail;
-    // Each row is read straight into the entry at the end of the list, which a row too short gives back.
-    scanRows(
-        text,
-        [&](qsizetype row, int column, QByteArrayView f) {
-            if (row == 0 || column > 7)
-                return;
-            if (column == 0)
-                out.emplaceBack();
-            LogEntry &e = out.last();
-            switch (column) {
-            case 0:
-                if (const std::optional<qint64> ms = timeFromBytes(f))
-                    e.time = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
-                else
-                    e.time = readingTime;
-                break;
-            case 1:
-                e.batch = batch.take(f);
-                break;
-            case 2:
-                e.name = QString::fromUtf8(f);
-                break;
-            case 3:
-                e.phone = QString::fromUtf8(f);
-                break;
-            case 4:
-                e.service = service.take(f);
-                break;
-            case 5:
-                e.line = line.take(f);
-                break;
-            case 6:
-                e.status = status.take(f);
-                break;
-            case 7:
-                e.detail = detail.take(f);
-                break;
-            }
-        },
-        [&](qsizetype row, int columns) {
-            if (row > 0 && columns < 8)
-                out.removeLast();
-        });
-    return out;
+    bytes.chop(incompleteTail(bytes));
+    if (isUtf8(bytes.constData(), bytes.size()))
+        return bytes;
+    return QString::fromUtf8(bytes).toUtf8();
 }
 
 QSet<QString> sentPhonesOfBytes(QByteArrayView text)
 {
     QSet<QString> out;
-    // Numbers recur from run to run of a name: each is made into a text once.
-    QSet<QByteArray> seen;
-    QByteArray phone;
+    // Numbers recur from run to run of a name: each is made into a text once. The numbers seen are views
+    // into the text, or into `kept` for the rare number the scanner had to put together.
+    QSet<QByteArrayView> seen;
+    QList<QByteArray> kept;
+    QByteArrayView phone;
     bool sent = false;
-    scanRows(
+    RunLogScan::scanRows(
         text,
-        [&](qsizetype row, int column, QByteArrayView f) {
+        [&](qsizetype row, int column, QByteArrayView f, bool copied) {
             if (row == 0)
                 return;
             if (column == 3) {
-                phone.resize(0);
-                phone.append(f.data(), f.size());
+                if (copied) {
+                    kept.append(f.toByteArray());
+                    phone = kept.last();
+                } else {
+                    phone = f;
+                }
             } else if (column == 6) {
                 sent = f.startsWith("sent");
             }
         },
         [&](qsizetype row, int columns) {
-            if (row > 0 && columns >= 8 && sent && !seen.contains(phone)) {
+            if (row > 0 && columns >= 8 && sent) {
+                const qsizetype before = seen.size();
                 seen.insert(phone);
-                out.insert(QString::fromUtf8(phone));
+                if (seen.size() != before)
+                    out.insert(QString::fromUtf8(phone));
             }
             sent = false;
+            phone = {};
         });
     return out;
 }
@@ -649,14 +440,17 @@ QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
     return {};
 }
 
-std::optional<QString> RunLogFormat::decode(const QByteArray &bytes)
+QString RunLogFormat::decode(const QByteArray &bytes)
 {
-    // The stateful decoder keeps an unfinished last character back instead of flagging it.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    QByteArray kept = bytes;
+    kept.chop(incompleteTail(kept));
+    return QString::fromUtf8(kept);
+}
+
+QString RunLogFormat::unreadable(const QString &batch, const QString &reason)
+{
+    return QStringLiteral("The run log for \"") + batch + QStringLiteral("\" can't be read: ") + reason
+        + QStringLiteral(". Nothing will be sent under this name until it can be.");
 }
 
 QString logFileURL(const QString &batch)
@@ -666,33 +460,50 @@ QString logFileURL(const QString &batch)
 
 namespace {
 
-// The bytes of a run name's log as text (less an unfinished last character): empty for an absent file,
-// nothing for a file that cannot be read or is not UTF-8.
-std::optional<QByteArray> readLogBytes(const QString &batch)
+// The bytes of a run name's log as UTF-8 text: empty for an absent file; nothing for one that is there and
+// cannot be read, with the sentence that says why in `problem`.
+std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem)
 {
-    QFile file(logFileURL(batch));
-    if (!file.exists())
-        return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = logFileURL(batch);
+    const QFileInfo info(path);
+    auto fail = [&](const QString &reason) {
+        if (problem)
+            *problem = RunLogFormat::unreadable(batch, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
         return std::nullopt;
+    };
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    // Checked before opening: a pipe or a device in its place would hold the reader up, or never end.
+    if (info.isDir())
+        return fail(QStringLiteral("it is a folder, not a file"));
+    if (!info.isFile())
+        return fail(info.exists() ? QStringLiteral("it isn't a regular file")
+                                  : QStringLiteral("it is a link to a file that isn't there"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const qsizetype length = utf8TextLength(bytes.constData(), bytes.size());
-    if (length < 0)
-        return std::nullopt;
-    bytes.truncate(length);
-    return bytes;
+        return fail(file.errorString());
+    return asUtf8(std::move(bytes));
 }
 
 } // namespace
 
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime)
+std::optional<RunLogEntries> readLogEntries(const QString &batch, const QDateTime &readingTime, QString *problem)
 {
-    const std::optional<QByteArray> bytes = readLogBytes(batch);
+    std::optional<QByteArray> bytes = readLogBytes(batch, problem);
     if (!bytes)
         return std::nullopt;
-    return parseBytes(*bytes, readingTimeOr(readingTime));
+    return RunLogEntries::parse(std::move(*bytes), readingTimeOr(readingTime));
+}
+
+std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
+{
+    const std::optional<RunLogEntries> entries = readLogEntries(batch, readingTime, problem);
+    if (!entries)
+        return std::nullopt;
+    return entries->toList();
 }
 
 QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
@@ -771,11 +582,19 @@ bool appendLog(const LogEntry &entry)
     return true;
 }
 
-QSet<QString> sentPhones(const QString &batch)
+std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem)
 {
     // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
     // identifier drawn for each line.
-    return sentPhonesOfBytes(readLogBytes(batch).value_or(QByteArray()));
+    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
+    if (!bytes)
+        return std::nullopt;
+    return sentPhonesOfBytes(*bytes);
+}
+
+QSet<QString> sentPhones(const QString &batch)
+{
+    return readSentPhones(batch).value_or(QSet<QString> {});
 }
 
 QString defaultRunName(const QString &listName, const QDateTime &now)

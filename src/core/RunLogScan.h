@@ -1,0 +1,197 @@
+#pragma once
+
+// How the text of a run log splits into rows and fields, shared by its readers: the rule for quotes, and a
+// scanner over the UTF-8 bytes that hands out each field in place. Internal to the run-log code.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace RunLogScan {
+
+// Whether the quote at `at` of the text s[0, n) starts a quoted field. It does when it closes on its own
+// line, when its line is the last one (a write cut short leaves it so), and when it is a whole quoted field
+// over several lines as the log writes a text with line feeds: opened at the start of a field and closed
+// right before a comma, a line end or the end of the text. Any other quote (one typed by hand, unbalanced)
+// is dropped and the rest of its line read as if it were not there, so it can never swallow the rows after
+// it. `lineEnd` caches the end of the current line between calls; start it at 0.
+template<typename C> bool quoteOpens(const C *s, qsizetype n, qsizetype at, bool fieldStart, qsizetype &lineEnd)
+{
+    if (lineEnd <= at) {
+        lineEnd = at + 1;
+        while (lineEnd < n && s[lineEnd] != C('\n'))
+            ++lineEnd;
+    }
+    qsizetype i = at + 1;
+    while (i < lineEnd) {
+        if (s[i] == C('"')) {
+            if (i + 1 < n && s[i + 1] == C('"')) {
+                i += 2;
+                continue;
+            }
+            return true;
+        }
+        ++i;
+    }
+    if (lineEnd >= n)
+        return true;
+    if (!fieldStart)
+        return false;
+    for (i = lineEnd + 1; i < n; ++i) {
+        if (s[i] != C('"'))
+            continue;
+        if (i + 1 < n && s[i + 1] == C('"')) {
+            ++i;
+            continue;
+        }
+        const qsizetype k = i + 1;
+        return k == n || s[k] == C(',') || s[k] == C('\n') || (s[k] == C('\r') && (k + 1 == n || s[k + 1] == C('\n')));
+    }
+    return false;
+}
+
+// The bytes of one field as the scanner assembles them: a view into the text while the field is one
+// unbroken run (nearly every field), copied out only when quotes or a dropped carriage return split it.
+class FieldBytes
+{
+public:
+    void append(const char *s, qsizetype n)
+    {
+        if (!m_copied) {
+            if (m_size == 0) {
+                m_start = s;
+                m_size = n;
+                return;
+            }
+            if (m_start + m_size == s) {
+                m_size += n;
+                return;
+            }
+            m_copy.resize(0);
+            m_copy.append(m_start, m_size);
+            m_copied = true;
+        }
+        m_copy.append(s, n);
+    }
+    QByteArrayView view() const { return m_copied ? QByteArrayView(m_copy) : QByteArrayView(m_start, m_size); }
+    // The view points into the scanner's copy, not into the text.
+    bool copied() const { return m_copied; }
+    bool isEmpty() const { return m_copied ? m_copy.isEmpty() : m_size == 0; }
+    void clear()
+    {
+        m_size = 0;
+        m_copied = false;
+    }
+
+private:
+    const char *m_start = nullptr;
+    qsizetype m_size = 0;
+    QByteArray m_copy;
+    bool m_copied = false;
+};
+
+inline bool shapesRows(char c)
+{
+    return c == '"' || c == ',' || c == '\n' || c == '\r';
+}
+
+// The first of the bytes that shape rows (quote, comma, line feed, carriage return) from `p` on, or `end`.
+// Sixteen bytes at a time where the processor allows: a log is mostly runs of plain text between them.
+inline const char *nextSpecial(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, comma)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !shapesRows(*p))
+        ++p;
+    return p;
+}
+
+// The rows of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
+// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes, copied)` for each field
+// (`bytes` valid only during the call; `copied` when they are not a view into `text`), and
+// `rowEnd(row, columns)` after each row.
+template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin;
+    const char *fieldBegin = p;
+    qsizetype lineEnd = 0;
+    FieldBytes buf;
+    qsizetype row = 0;
+    int column = 0;
+    while (p < end) {
+        const char *q = nextSpecial(p, end);
+        if (q != p)
+            buf.append(p, q - p);
+        if (q == end)
+            break;
+        switch (*q) {
+        case ',':
+            field(row, column++, buf.view(), buf.copied());
+            buf.clear();
+            p = fieldBegin = q + 1;
+            break;
+        case '\r':
+            if (q + 1 == end || q[1] != '\n') {
+                p = q + 1; // a lone carriage return is dropped
+                break;
+            }
+            ++q;
+            [[fallthrough]];
+        case '\n':
+            field(row, column++, buf.view(), buf.copied());
+            buf.clear();
+            rowEnd(row++, column);
+            column = 0;
+            p = fieldBegin = q + 1;
+            break;
+        default: { // a quote
+            p = q + 1;
+            if (!quoteOpens(begin, text.size(), q - begin, q == fieldBegin, lineEnd))
+                break;
+            for (;;) {
+                const char *r = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                if (!r) {
+                    if (end != p)
+                        buf.append(p, end - p);
+                    p = end;
+                    break;
+                }
+                if (r != p)
+                    buf.append(p, r - p);
+                if (r + 1 < end && r[1] == '"') {
+                    buf.append(r, 1);
+                    p = r + 2;
+                    continue;
+                }
+                p = r + 1;
+                break;
+            }
+            break;
+        }
+        }
+    }
+    if (!buf.isEmpty() || column > 0) {
+        field(row, column++, buf.view(), buf.copied());
+        rowEnd(row, column);
+    }
+}
+
+} // namespace RunLogScan
