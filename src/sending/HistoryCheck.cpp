@@ -60,7 +60,7 @@ QSet<QString> HistoryCheck::LogCheck::sentPhones() const
 HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<QList<LogEntry>> read = readLog(batch, readingTime);
+    std::optional<QList<LogEntry>> read = readLog(batch, readingTime, &check.problem);
     if (!read) {
         qCWarning(
             lcSending, "the run log of \"%s\" does not read; it is only added to from now on", qUtf8Printable(batch));
