@@ -191,16 +191,22 @@ QDateTime readingTimeOr(const QDateTime &t)
     return t.isValid() ? t : SystemClock().now();
 }
 
-// Whether `bytes` are UTF-8 throughout, as QStringDecoder judges them. Sixteen bytes at a time while they
-// are ASCII, which is nearly all of a log.
+// Whether `bytes` are UTF-8 throughout, as QStringDecoder judges them. Many bytes at a time while they are
+// ASCII, which is nearly all of a log.
 bool isUtf8(const char *p, qsizetype n)
 {
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
+        if (i + 64 <= n) {
+            const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * k)); };
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)))) == 0) {
+                i += 64;
+                continue;
+            }
+        }
         if (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (_mm_movemask_epi8(v) == 0) {
+            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0) {
                 i += 16;
                 continue;
             }

@@ -27,6 +27,29 @@ public:
         if (t.size() != 20 && t.size() != 25)
             return std::nullopt;
         const char *s = t.data();
+        // Most lines fall in the hour (and the zone) of the line before: only their minutes and seconds are read.
+        if (m_hourValid && t.size() == m_size && std::memcmp(s, m_hour, 14) == 0
+            && std::memcmp(s + 19, m_zone, size_t(t.size() - 19)) == 0) {
+            const int mi = digitsAt(s, 14), sec = digitsAt(s, 17);
+            if (mi < 0 || sec < 0 || s[16] != ':' || mi > 59 || sec > 59)
+                return std::nullopt;
+            return m_hourMsecs + (mi * 60 + sec) * 1000;
+        }
+        const std::optional<qint64> full = readWhole(t);
+        m_hourValid = full.has_value();
+        if (full) {
+            m_size = t.size();
+            std::memcpy(m_hour, s, 14);
+            std::memcpy(m_zone, s + 19, size_t(t.size() - 19));
+            m_hourMsecs = *full - (digitsAt(s, 14) * 60 + digitsAt(s, 17)) * 1000;
+        }
+        return full;
+    }
+
+private:
+    std::optional<qint64> readWhole(QByteArrayView t)
+    {
+        const char *s = t.data();
         if (std::memcmp(s, m_date, 10) != 0 || m_day == kNoDay) {
             std::memcpy(m_date, s, 10);
             m_day = dayOf(s);
@@ -51,7 +74,12 @@ public:
         return (m_day * 86400 + h * 3600 + mi * 60 + sec - offset) * 1000;
     }
 
-private:
+    char m_hour[14] = {};
+    char m_zone[6] = {};
+    qsizetype m_size = 0;
+    qint64 m_hourMsecs = 0;
+    bool m_hourValid = false;
+
     static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
     static constexpr qint64 kBadDay = std::numeric_limits<qint64>::min() + 1;
 
@@ -109,12 +137,15 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
     // Fields the scanner had to put together (quotes, dropped carriage returns) go after the text.
     QByteArray assembled;
     TimeReader times;
-    Row current;
+    // Each row is read straight into the entry at the end, which a row too short gives back.
     RunLogScan::scanRows(
         utf8,
         [&](qsizetype row, int column, QByteArrayView f, bool copied) {
             if (row == 0 || column > 7)
                 return;
+            if (column == 0)
+                out.m_rows.emplace_back();
+            Row &current = out.m_rows.back();
             Span &span = current.fields[column];
             if (f.isEmpty()) {
                 span = Span {};
@@ -128,10 +159,12 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
                 current.msecs = times.read(f).value_or(kUnreadTime);
         },
         [&](qsizetype row, int columns) {
-            if (row == 0 || columns < 8)
+            if (row == 0)
                 return;
-            current.id = freshUuid();
-            out.m_rows.push_back(current);
+            if (columns < 8)
+                out.m_rows.pop_back();
+            else
+                out.m_rows.back().id = freshUuid();
         });
     out.m_bytes = std::move(utf8);
     if (!assembled.isEmpty())

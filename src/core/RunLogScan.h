@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -24,9 +25,14 @@ namespace RunLogScan {
 template<typename C> bool quoteOpens(const C *s, qsizetype n, qsizetype at, bool fieldStart, qsizetype &lineEnd)
 {
     if (lineEnd <= at) {
-        lineEnd = at + 1;
-        while (lineEnd < n && s[lineEnd] != C('\n'))
-            ++lineEnd;
+        if constexpr (sizeof(C) == 1) {
+            const void *lf = std::memchr(s + at + 1, '\n', size_t(n - at - 1));
+            lineEnd = lf ? static_cast<const C *>(lf) - s : n;
+        } else {
+            lineEnd = at + 1;
+            while (lineEnd < n && s[lineEnd] != C('\n'))
+                ++lineEnd;
+        }
     }
     qsizetype i = at + 1;
     while (i < lineEnd) {
@@ -101,25 +107,34 @@ inline bool shapesRows(char c)
     return c == '"' || c == ',' || c == '\n' || c == '\r';
 }
 
-// The first of the bytes that shape rows (quote, comma, line feed, carriage return) from `p` on, or `end`.
-// Sixteen bytes at a time where the processor allows: a log is mostly runs of plain text between them.
-inline const char *nextSpecial(const char *p, const char *end)
+// A bit for each of the 64 bytes from `p` (fewer at the end of the text) that shapes rows: quote, comma,
+// line feed, carriage return. A log is mostly runs of plain text between them, and a row has a dozen.
+inline quint64 specialsAt(const char *p, const char *end)
 {
 #if defined(__SSE2__)
+    char padded[64];
+    if (end - p < 64) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, p, size_t(end - p));
+        p = padded;
+    }
     const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
                   cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    quint64 mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, comma)),
             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)))
-            return p + std::countr_zero(mask);
-        p += 16;
+        mask |= quint64(quint16(_mm_movemask_epi8(hit))) << (16 * k);
     }
+    return mask;
+#else
+    quint64 mask = 0;
+    const qsizetype n = std::min<qsizetype>(64, end - p);
+    for (qsizetype i = 0; i < n; ++i)
+        mask |= quint64(shapesRows(p[i])) << i;
+    return mask;
 #endif
-    while (p < end && !shapesRows(*p))
-        ++p;
-    return p;
 }
 
 // The rows of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
@@ -130,64 +145,73 @@ template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Fie
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    const char *p = begin;
+    const char *p = begin; // the first byte not yet given to a field
     const char *fieldBegin = p;
     qsizetype lineEnd = 0;
     FieldBytes buf;
     qsizetype row = 0;
     int column = 0;
-    while (p < end) {
-        const char *q = nextSpecial(p, end);
-        if (q != p)
-            buf.append(p, q - p);
-        if (q == end)
-            break;
-        switch (*q) {
-        case ',':
-            field(row, column++, buf.view(), buf.copied());
-            buf.clear();
-            p = fieldBegin = q + 1;
-            break;
-        case '\r':
-            if (q + 1 == end || q[1] != '\n') {
-                p = q + 1; // a lone carriage return is dropped
-                break;
-            }
-            ++q;
-            [[fallthrough]];
-        case '\n':
-            field(row, column++, buf.view(), buf.copied());
-            buf.clear();
-            rowEnd(row++, column);
-            column = 0;
-            p = fieldBegin = q + 1;
-            break;
-        default: { // a quote
-            p = q + 1;
-            if (!quoteOpens(begin, text.size(), q - begin, q == fieldBegin, lineEnd))
-                break;
-            for (;;) {
-                const char *r = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-                if (!r) {
-                    if (end != p)
-                        buf.append(p, end - p);
-                    p = end;
-                    break;
-                }
-                if (r != p)
-                    buf.append(p, r - p);
-                if (r + 1 < end && r[1] == '"') {
-                    buf.append(r, 1);
-                    p = r + 2;
+    for (const char *block = begin; block < end;) {
+        quint64 mask = specialsAt(block, end);
+        const char *next = block + std::min<qsizetype>(64, end - block);
+        while (mask) {
+            const char *q = block + std::countr_zero(mask);
+            mask &= mask - 1;
+            if (q < p)
+                continue; // inside a quoted field already taken
+            if (q != p)
+                buf.append(p, q - p);
+            switch (*q) {
+            case ',':
+                field(row, column++, buf.view(), buf.copied());
+                buf.clear();
+                p = fieldBegin = q + 1;
+                continue;
+            case '\r':
+                if (q + 1 == end || q[1] != '\n') {
+                    p = q + 1; // a lone carriage return is dropped
                     continue;
                 }
-                p = r + 1;
-                break;
+                ++q; // its line feed is passed over as lying before `p`
+                [[fallthrough]];
+            case '\n':
+                field(row, column++, buf.view(), buf.copied());
+                buf.clear();
+                rowEnd(row++, column);
+                column = 0;
+                p = fieldBegin = q + 1;
+                continue;
+            default: // a quote
+                p = q + 1;
+                if (!quoteOpens(begin, text.size(), q - begin, q == fieldBegin, lineEnd))
+                    continue;
+                for (;;) {
+                    const char *r = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                    if (!r) {
+                        if (end != p)
+                            buf.append(p, end - p);
+                        p = end;
+                        break;
+                    }
+                    if (r != p)
+                        buf.append(p, r - p);
+                    if (r + 1 < end && r[1] == '"') {
+                        buf.append(r, 1);
+                        p = r + 2;
+                        continue;
+                    }
+                    p = r + 1;
+                    break;
+                }
+                if (p > next)
+                    next = p; // the quoted field ran on past this block
+                continue;
             }
-            break;
         }
-        }
+        block = next;
     }
+    if (p < end)
+        buf.append(p, end - p);
     if (!buf.isEmpty() || column > 0) {
         field(row, column++, buf.view(), buf.copied());
         rowEnd(row, column);
