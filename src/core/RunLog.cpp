@@ -15,6 +15,7 @@
 #include <SystemClock.h>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -260,12 +261,153 @@ QByteArray asUtf8(QByteArray bytes)
     return QString::fromUtf8(bytes).toUtf8();
 }
 
+// A field that repeats from line to line (run name, service, line, status, detail) is made once and shared.
+class RepeatedText
+{
+public:
+    const QString &take(QByteArrayView bytes)
+    {
+        if (bytes != QByteArrayView(m_bytes)) {
+            m_bytes = bytes.toByteArray();
+            m_text = QString::fromUtf8(bytes);
+        }
+        return m_text;
+    }
+
+private:
+    QByteArray m_bytes;
+    QString m_text;
+};
+
+// The entries of a log's UTF-8 text as records, read straight from the bytes (the same rows and fields as
+// RunLogEntries::parse gives).
+QList<LogEntry> entriesOfBytes(QByteArrayView text, const QDateTime &readingTime)
+{
+    QList<LogEntry> out;
+    // About a hundred bytes a line.
+    out.reserve(text.size() / 96 + 1);
+    RepeatedText batch, service, line, status, detail;
+    RunLogScan::TimeReader times;
+    // Each row is read straight into the entry at the end of the list, which a row too short gives back.
+    RunLogScan::scanRows(
+        text,
+        [&](qsizetype row, int column, QByteArrayView f, bool) {
+            if (row == 0 || column > 7)
+                return;
+            if (column == 0)
+                out.emplaceBack();
+            LogEntry &e = out.last();
+            switch (column) {
+            case 0:
+                if (const std::optional<qint64> ms = times.read(f))
+                    e.time = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+                else
+                    e.time = readingTime;
+                break;
+            case 1:
+                e.batch = batch.take(f);
+                break;
+            case 2:
+                e.name = QString::fromUtf8(f);
+                break;
+            case 3:
+                e.phone = QString::fromUtf8(f);
+                break;
+            case 4:
+                e.service = service.take(f);
+                break;
+            case 5:
+                e.line = line.take(f);
+                break;
+            case 6:
+                e.status = status.take(f);
+                break;
+            case 7:
+                e.detail = detail.take(f);
+                break;
+            }
+        },
+        [&](qsizetype row, int columns) {
+            if (row > 0 && columns < 8)
+                out.removeLast();
+        });
+    return out;
+}
+
+// The numbers already seen, found by their bytes: numbers are short, so one of up to sixteen bytes is kept as
+// two words and compared as such; a longer one goes to a set of its own.
+class SeenNumbers
+{
+public:
+    // True when `bytes` were not seen before.
+    bool insert(QByteArrayView bytes)
+    {
+        if (bytes.size() > 16)
+            return insertLong(bytes);
+        Key k { quint64(bytes.size()) + 1, 0, 0 };
+        std::memcpy(&k.a, bytes.data(), size_t(std::min<qsizetype>(8, bytes.size())));
+        if (bytes.size() > 8)
+            std::memcpy(&k.b, bytes.data() + 8, size_t(bytes.size() - 8));
+        if (m_used * 2 >= m_keys.size())
+            grow();
+        const size_t mask = m_keys.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+            Key &slot = m_keys[i];
+            if (slot.size == 0) {
+                slot = k;
+                ++m_used;
+                return true;
+            }
+            if (slot.size == k.size && slot.a == k.a && slot.b == k.b)
+                return false;
+        }
+    }
+
+private:
+    struct Key
+    {
+        quint64 size = 0; // length + 1; 0 for an empty slot
+        quint64 a = 0, b = 0;
+    };
+    static size_t hash(const Key &k)
+    {
+        quint64 h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ULL) ^ k.size) * 0xBF58476D1CE4E5B9ULL;
+        return size_t(h ^ (h >> 31));
+    }
+    void grow()
+    {
+        std::vector<Key> old(m_keys.size() * 2);
+        old.swap(m_keys);
+        m_used = 0;
+        const size_t mask = m_keys.size() - 1;
+        for (const Key &k : old) {
+            if (k.size == 0)
+                continue;
+            size_t i = hash(k) & mask;
+            while (m_keys[i].size != 0)
+                i = (i + 1) & mask;
+            m_keys[i] = k;
+            ++m_used;
+        }
+    }
+    bool insertLong(QByteArrayView bytes)
+    {
+        const qsizetype before = m_long.size();
+        m_long.insert(bytes.toByteArray());
+        return m_long.size() != before;
+    }
+
+    std::vector<Key> m_keys = std::vector<Key>(8192);
+    size_t m_used = 0;
+    QSet<QByteArray> m_long;
+};
+
 QSet<QString> sentPhonesOfBytes(QByteArrayView text)
 {
-    QSet<QString> out;
-    // Numbers recur from run to run of a name: each is made into a text once. The numbers seen are views
-    // into the text, or into `kept` for the rare number the scanner had to put together.
-    QSet<QByteArrayView> seen;
+    QList<QByteArrayView> fresh;
+    // Numbers recur from run to run of a name: each is made into a text once. The numbers are views into the
+    // text, or into `kept` for the rare number the scanner had to put together.
+    SeenNumbers seen;
     QList<QByteArray> kept;
     QByteArrayView phone;
     bool sent = false;
@@ -286,15 +428,15 @@ QSet<QString> sentPhonesOfBytes(QByteArrayView text)
             }
         },
         [&](qsizetype row, int columns) {
-            if (row > 0 && columns >= 8 && sent) {
-                const qsizetype before = seen.size();
-                seen.insert(phone);
-                if (seen.size() != before)
-                    out.insert(QString::fromUtf8(phone));
-            }
+            if (row > 0 && columns >= 8 && sent && seen.insert(phone))
+                fresh.append(phone);
             sent = false;
             phone = {};
         });
+    QSet<QString> out;
+    out.reserve(fresh.size());
+    for (const QByteArrayView p : std::as_const(fresh))
+        out.insert(QString::fromUtf8(p));
     return out;
 }
 
@@ -506,10 +648,10 @@ std::optional<RunLogEntries> readLogEntries(const QString &batch, const QDateTim
 
 std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
 {
-    const std::optional<RunLogEntries> entries = readLogEntries(batch, readingTime, problem);
-    if (!entries)
+    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
+    if (!bytes)
         return std::nullopt;
-    return entries->toList();
+    return entriesOfBytes(*bytes, readingTimeOr(readingTime));
 }
 
 QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)

@@ -11,8 +11,13 @@
 #include <limits>
 #include <vector>
 
+namespace RunLogScan {
+class TimeReader;
+}
+
 // A run log's entries as read, lean: the texts of all of them in one buffer of UTF-8 and, for each entry,
-// where its fields lie, its time and its fresh identifier; a field becomes a QString only when asked for.
+// where its fields lie and its fresh identifier; a field becomes a QString (and the time a QDateTime) only
+// when asked for.
 // Reading ten thousand lines this way costs little more than reading the file; `toList()` gives the
 // records the engine and the screens keep.
 class RunLogEntries
@@ -26,7 +31,7 @@ public:
 
     qsizetype size() const { return qsizetype(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
-    QUuid id(qsizetype i) const { return m_rows[size_t(i)].id; }
+    QUuid id(qsizetype i) const { return m_ids[size_t(i)]; }
     QDateTime time(qsizetype i) const;
     QByteArrayView bytes(qsizetype i, Column c) const
     {
@@ -41,6 +46,8 @@ public:
     QList<LogEntry> toList() const;
 
 private:
+    QDateTime timeWith(RunLogScan::TimeReader &reader, qsizetype i) const;
+
     struct Span
     {
         quint32 at = 0;
@@ -48,13 +55,11 @@ private:
     };
     struct Row
     {
-        QUuid id;
-        qint64 msecs = 0; // since the epoch; kUnreadTime for a time that does not read
         Span fields[8];
     };
-    static constexpr qint64 kUnreadTime = std::numeric_limits<qint64>::min();
 
     QByteArray m_bytes;
     std::vector<Row> m_rows;
+    std::vector<QUuid> m_ids;
     QDateTime m_readingTime;
 };

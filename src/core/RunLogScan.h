@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QtGlobal>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -217,5 +220,97 @@ template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Fie
         rowEnd(row, column);
     }
 }
+
+inline int digitsAt(const char *t, qsizetype at)
+{
+    const char a = t[at], b = t[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9')
+        return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// RunLogFormat::parseTime on bytes, as milliseconds since the epoch: the same rules, without making a text,
+// a date-time in an offset and its conversion for every line. Lines of one log mostly share their date and
+// hour, so the last ones read are kept.
+class TimeReader
+{
+public:
+    std::optional<qint64> read(QByteArrayView t)
+    {
+        if (t.size() != 20 && t.size() != 25)
+            return std::nullopt;
+        const char *s = t.data();
+        // Most lines fall in the hour (and the zone) of the line before: only their minutes and seconds are read.
+        if (m_hourValid && t.size() == m_size && std::memcmp(s, m_hour, 14) == 0
+            && std::memcmp(s + 19, m_zone, size_t(t.size() - 19)) == 0) {
+            const int mi = digitsAt(s, 14), sec = digitsAt(s, 17);
+            if (mi < 0 || sec < 0 || s[16] != ':' || mi > 59 || sec > 59)
+                return std::nullopt;
+            return m_hourMsecs + (mi * 60 + sec) * 1000;
+        }
+        const std::optional<qint64> full = readWhole(t);
+        m_hourValid = full.has_value();
+        if (full) {
+            m_size = t.size();
+            std::memcpy(m_hour, s, 14);
+            std::memcpy(m_zone, s + 19, size_t(t.size() - 19));
+            m_hourMsecs = *full - (digitsAt(s, 14) * 60 + digitsAt(s, 17)) * 1000;
+        }
+        return full;
+    }
+
+private:
+    std::optional<qint64> readWhole(QByteArrayView t)
+    {
+        const char *s = t.data();
+        if (std::memcmp(s, m_date, 10) != 0 || m_day == kNoDay) {
+            std::memcpy(m_date, s, 10);
+            m_day = dayOf(s);
+        }
+        if (m_day == kBadDay)
+            return std::nullopt;
+        const int h = digitsAt(s, 11), mi = digitsAt(s, 14), sec = digitsAt(s, 17);
+        if (h < 0 || mi < 0 || sec < 0 || s[10] != 'T' || s[13] != ':' || s[16] != ':' || h > 23 || mi > 59
+            || sec > 59)
+            return std::nullopt;
+        int offset = 0;
+        if (t.size() == 20) {
+            if (s[19] != 'Z')
+                return std::nullopt;
+        } else {
+            const char sign = s[19];
+            const int oh = digitsAt(s, 20), om = digitsAt(s, 23);
+            if ((sign != '+' && sign != '-') || oh < 0 || om < 0 || s[22] != ':' || oh > 18 || om > 59)
+                return std::nullopt;
+            offset = (oh * 3600 + om * 60) * (sign == '-' ? -1 : 1);
+        }
+        return (m_day * 86400 + h * 3600 + mi * 60 + sec - offset) * 1000;
+    }
+
+    char m_hour[14] = {};
+    char m_zone[6] = {};
+    qsizetype m_size = 0;
+    qint64 m_hourMsecs = 0;
+    bool m_hourValid = false;
+
+    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kBadDay = std::numeric_limits<qint64>::min() + 1;
+
+    // Days since 1970-01-01 of "yyyy-MM-dd", or kBadDay.
+    static qint64 dayOf(const char *s)
+    {
+        const int y1 = digitsAt(s, 0), y2 = digitsAt(s, 2), mo = digitsAt(s, 5), d = digitsAt(s, 8);
+        if (y1 < 0 || y2 < 0 || mo < 0 || d < 0 || s[4] != '-' || s[7] != '-')
+            return kBadDay;
+        const QDate date(y1 * 100 + y2, mo, d);
+        if (!date.isValid())
+            return kBadDay;
+        constexpr qint64 kEpochDay = 2440588; // the Julian day of 1970-01-01
+        return date.toJulianDay() - kEpochDay;
+    }
+
+    char m_date[10] = {};
+    qint64 m_day = kNoDay;
+};
 
 } // namespace RunLogScan

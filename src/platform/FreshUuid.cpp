@@ -32,14 +32,34 @@ private:
     quint64 m_s[4];
 };
 
+Xoshiro &generator()
+{
+    thread_local Xoshiro g;
+    return g;
+}
+
+QUuid uuidOf(Xoshiro &g)
+{
+    const quint64 a = g.next();
+    const quint64 b = g.next();
+    // Version 4 and the RFC 4122 variant; the other 122 bits are random.
+    return QUuid(uint(a >> 32), ushort(a >> 16), ushort((a & 0x0fff) | 0x4000), uchar(((b >> 56) & 0x3f) | 0x80),
+        uchar(b >> 48), uchar(b >> 40), uchar(b >> 32), uchar(b >> 24), uchar(b >> 16), uchar(b >> 8), uchar(b));
+}
+
 } // namespace
 
 QUuid freshUuid()
 {
-    thread_local Xoshiro generator;
-    const quint64 a = generator.next();
-    const quint64 b = generator.next();
-    // Version 4 and the RFC 4122 variant; the other 122 bits are random.
-    return QUuid(uint(a >> 32), ushort(a >> 16), ushort((a & 0x0fff) | 0x4000), uchar(((b >> 56) & 0x3f) | 0x80),
-        uchar(b >> 48), uchar(b >> 40), uchar(b >> 32), uchar(b >> 24), uchar(b >> 16), uchar(b >> 8), uchar(b));
+    return uuidOf(generator());
+}
+
+void fillFreshUuids(QUuid *out, qsizetype n)
+{
+    // A copy of the state in a local, written back once: the loop then keeps it in registers.
+    Xoshiro &shared = generator();
+    Xoshiro g = shared;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = uuidOf(g);
+    shared = g;
 }
