@@ -15,7 +15,7 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
 {
     Lists lists;
     try {
-        lists.allContactsCount = contacts.allContacts().size();
+        lists.allContactsCount = contacts.allContactsCount();
     } catch (const ContactStoreError &e) {
         // The pseudo-list then shows 0; the groups' alert below tells of a store that cannot be read.
         qCWarning(lcContacts) << "counting all contacts:" << e.description();
