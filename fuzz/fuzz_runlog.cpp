@@ -46,7 +46,12 @@ void checkAppendAfter(const QByteArray &existing)
         const uchar b = uchar(kept.at(kept.size() - back));
         if ((b & 0xC0) == 0x80)
             continue;
-        const int need = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        // As the writer judges a lead byte: one that leads nothing (0xF8 and up) is never cut.
+        const int need = (b & 0x80) == 0 ? 1
+            : (b & 0xE0) == 0xC0         ? 2
+            : (b & 0xF0) == 0xE0         ? 3
+            : (b & 0xF8) == 0xF0         ? 4
+                                         : 0;
         if (need > back)
             kept.chop(back);
         break;
