@@ -47,28 +47,24 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
     // Fields the scanner had to put together (quotes, dropped carriage returns) go after the text.
     QByteArray assembled;
     // Each row is read straight into the entry at the end, which a row too short gives back.
+    Row *current = nullptr;
     RunLogScan::scanRows(
         utf8,
         [&](qsizetype row, int column, QByteArrayView f, bool copied) {
             if (row == 0 || column > 7)
                 return;
             if (column == 0)
-                out.m_rows.emplace_back();
-            Row &current = out.m_rows.back();
-            Span &span = current.fields[column];
-            if (f.isEmpty()) {
-                span = Span {};
-            } else if (!copied) {
-                span = Span { quint32(f.data() - base), quint32(f.size()) };
+                current = &out.m_rows.emplace_back();
+            if (!copied) {
+                // An empty field may come without a pointer at all.
+                current->fields[column] = Span { quint32(f.isEmpty() ? 0 : f.data() - base), quint32(f.size()) };
             } else {
-                span = Span { textSize + quint32(assembled.size()), quint32(f.size()) };
+                current->fields[column] = Span { textSize + quint32(assembled.size()), quint32(f.size()) };
                 assembled.append(f.data(), f.size());
             }
         },
         [&](qsizetype row, int columns) {
-            if (row == 0)
-                return;
-            if (columns < 8)
+            if (row > 0 && columns < 8)
                 out.m_rows.pop_back();
         });
     out.m_bytes = std::move(utf8);
