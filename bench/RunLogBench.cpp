@@ -44,6 +44,25 @@ void BM_LoadLog(benchmark::State &state)
     state.counters["entries"] = benchmark::Counter(double(entries));
 }
 
+// The reader itself: every entry with its fresh identifier and its time, its fields where they lie in the
+// text (readLogEntries); loadLog is this and the making of a record of texts for each entry.
+void BM_LoadLog_Lean(benchmark::State &state)
+{
+    useHome();
+    const QString batch = batchFor(state.range(0));
+    qsizetype entries = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const std::optional<RunLogEntries> read = readLogEntries(batch, kReadingTime);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        entries = read ? read->size() : -1;
+    }
+    BenchEnv::reportMemory(state, memory);
+    state.counters["entries"] = benchmark::Counter(double(entries));
+}
+
 void BM_SentPhones(benchmark::State &state)
 {
     useHome();
@@ -168,6 +187,12 @@ BENCHMARK(BM_SentPhones_Set)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLog)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLog_Lean)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)
     ->Arg(10000)

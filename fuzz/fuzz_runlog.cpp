@@ -27,9 +27,9 @@ const QDateTime &readingTime()
 
 void checkAppendAfter(const QByteArray &existing)
 {
-    const std::optional<QString> before = RunLogFormat::decode(existing);
-    if (!before || RunLogFormat::parseRows(*before).isEmpty())
-        return; // unreadable or empty files are not appended to (a fresh header comes first)
+    const QString before = RunLogFormat::decode(existing);
+    if (RunLogFormat::parseRows(before).isEmpty())
+        return; // empty files are not appended to (a fresh header comes first)
     LogEntry e;
     e.time = readingTime().addSecs(3600);
     e.batch = QStringLiteral("Spring, \"party\"");
@@ -46,16 +46,20 @@ void checkAppendAfter(const QByteArray &existing)
         const uchar b = uchar(kept.at(kept.size() - back));
         if ((b & 0xC0) == 0x80)
             continue;
-        const int need = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        // As the writer judges a lead byte: one that leads nothing (0xF8 and up) is never cut.
+        const int need = (b & 0x80) == 0 ? 1
+            : (b & 0xE0) == 0xC0         ? 2
+            : (b & 0xF0) == 0xE0         ? 3
+            : (b & 0xF8) == 0xF0         ? 4
+                                         : 0;
         if (need > back)
             kept.chop(back);
         break;
     }
     const QByteArray joined = kept + RunLogFormat::separatorAfter(kept) + RunLogFormat::line(e).toUtf8();
-    const std::optional<QString> after = RunLogFormat::decode(joined);
-    FUZZ_CHECK(after.has_value());
-    const QList<LogEntry> old = RunLogFormat::parse(*before, readingTime());
-    const QList<LogEntry> now = RunLogFormat::parse(*after, readingTime());
+    const QString after = RunLogFormat::decode(joined);
+    const QList<LogEntry> old = RunLogFormat::parse(before, readingTime());
+    const QList<LogEntry> now = RunLogFormat::parse(after, readingTime());
     FUZZ_CHECK(!now.isEmpty() && sameFields(now.last(), e));
     FUZZ_CHECK(now.size() == old.size() + 1);
     // Every entry but a cut-off last one stays exactly as it was.
@@ -96,9 +100,18 @@ void checkRoundTrip(const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const std::optional<QString> text = RunLogFormat::decode(bytes)) {
-        const QList<QStringList> rows = RunLogFormat::parseRows(*text);
-        const QList<LogEntry> entries = RunLogFormat::parse(*text, readingTime());
+    {
+        const QString text = RunLogFormat::decode(bytes);
+        const QList<QStringList> rows = RunLogFormat::parseRows(text);
+        const QList<LogEntry> entries = RunLogFormat::parse(text, readingTime());
+        // The fast reader of the bytes gives the same entries, and the same numbers as sent.
+        const RunLogEntries fast = RunLogEntries::parse(text.toUtf8(), readingTime());
+        const QList<LogEntry> fastEntries = fast.toList();
+        FUZZ_CHECK(fastEntries.size() == entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            FUZZ_CHECK(sameFields(fastEntries.at(i), entries.at(i)));
+            FUZZ_CHECK(fast.countsAsSent(i) == entries.at(i).countsAsSent());
+        }
         FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
         for (const LogEntry &e : entries) {
             FUZZ_CHECK(e.time.isValid());

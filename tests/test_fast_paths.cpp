@@ -36,10 +36,7 @@ namespace {
 // The log as the plain path reads it: the whole text decoded, then parsed into rows and entries.
 std::optional<QList<LogEntry>> plainReading(const QByteArray &bytes, const QDateTime &readingTime)
 {
-    const std::optional<QString> text = RunLogFormat::decode(bytes);
-    if (!text)
-        return std::nullopt;
-    return RunLogFormat::parse(*text, readingTime);
+    return RunLogFormat::parse(RunLogFormat::decode(bytes), readingTime);
 }
 
 // Entries compared by everything the file holds; identifiers are fresh on every reading.

@@ -1,6 +1,8 @@
 #include <ManualClock.h>
 #include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
+#include <QDir>
+#include <QFile>
 #include <ReplyTracker.h>
 #include <QLocale>
 #include <QSignalSpy>
@@ -73,6 +75,7 @@ private slots:
     void confirmWithTheSameRunNameStartsTheCheckedPeople();
     void changedRunNameUnchecksAndStartsNothing();
     void startRunSendsOnlyUsableCheckedPeople();
+    void anUnreadableRunLogBlocksItsRunName();
 };
 
 void PreflightTest::checks_data()
@@ -265,6 +268,46 @@ void PreflightTest::startRunSendsOnlyUsableCheckedPeople()
         ReadyModel unloaded(false);
         QVERIFY(!unloaded.m->recipients()->firstSelectedRecipient());
     }
+}
+
+void PreflightTest::anUnreadableRunLogBlocksItsRunName()
+{
+    ReadyModel r;
+    AppModel &m = *r.m;
+    // Ann was sent under "Spring"; then something took the log's place that cannot be read.
+    sent(QStringLiteral("Spring"), QStringLiteral("+15551230001"));
+    QVERIFY(QFile::remove(logFileURL(QStringLiteral("Spring"))));
+    QVERIFY(QDir().mkpath(logFileURL(QStringLiteral("Spring"))));
+    const QString sentence = QStringLiteral("The run log for \"Spring\" can't be read: it is a folder, not a file (")
+        + logFileURL(QStringLiteral("Spring")) + QStringLiteral("). Nothing will be sent under this name until it can be.");
+
+    // The list read under that name says so instead of showing everybody as never sent without a word.
+    m.runController()->setBatchName(QStringLiteral("Spring"));
+    m.runController()->setConfirmingRun(true);
+    QCoro::waitFor(m.runController()->confirmSendTask());
+    QCOMPARE(m.alert(), sentence);
+    QVERIFY(!m.runner()->isActive());
+    QCOMPARE(m.runController()->preflight(), sentence);
+
+    // Send is refused at every press, and the engine refuses the name on its own too.
+    m.setAlert(std::nullopt);
+    m.runController()->requestSend();
+    ManualClock::drain();
+    QCOMPARE(m.alert(), sentence);
+    QVERIFY(!m.runController()->confirmingRun());
+    m.runner()->start(QStringLiteral("Spring"), m.recipients()->checkedItems(), m.config());
+    QVERIFY(r.f.clock.advanceUntil([&] { return !m.runner()->isActive(); }, 1min, 1s));
+    QCOMPARE(m.runner()->message(), sentence);
+    QVERIFY(r.f.scripts.scripts.isEmpty());
+
+    // Once it reads again, so does the list, and the run goes.
+    QVERIFY(QDir(logFileURL(QStringLiteral("Spring"))).removeRecursively());
+    sent(QStringLiteral("Spring"), QStringLiteral("+15551230001"));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QVERIFY(!m.runController()->preflight());
+    m.runController()->startRun();
+    QVERIFY(m.runner()->isActive());
+    QCOMPARE(m.runner()->total(), 3);
 }
 
 QTEST_GUILESS_MAIN(PreflightTest)

@@ -275,10 +275,22 @@ void RunLogTest::readingOddFiles_data()
         << QStringList { "+1001", "+1001" } << false;
     QTest::newRow("quote mid-field opens quoting") << header + "t,b,A\"n,n\"x,+1001,iMessage,,sent,\n"
                                                    << QStringList { "+1001" } << true;
-    QTest::newRow("unbalanced quote swallows the rest")
-        << header + row + "t,b,\"Ann,+1002,iMessage,,sent,\n" + row << QStringList { "+1001" } << false;
+    // A quote that does not close on its line is dropped: its row and every row after it still read.
+    QTest::newRow("unbalanced quote at a field's start")
+        << header + row + "t,b,\"Ann,+1002,iMessage,,sent,\n" + row + "t,b,\"Lee, Bo\",+1003,iMessage,,sent,\n"
+        << QStringList { "+1001", "+1002", "+1001", "+1003" } << false;
+    QTest::newRow("unbalanced quote mid-field")
+        << header + "t,b,Ann \"Annie,+1002,iMessage,,sent,\n" + row + "t,b,Bo,+1003,iMessage,,sent,\"a\"\n"
+        << QStringList { "+1002", "+1001", "+1003" } << true;
+    QTest::newRow("quoted line feeds still read")
+        << header + "t,b,Ann,+1002,iMessage,,sent,\"one\ntwo, \"\"3\"\"\"\n" + row
+        << QStringList { "+1002", "+1001" } << true;
+    QTest::newRow("unbalanced quote on the last line") << header + row + "t,b,\"Ann,+1002,iMessage,,sent,\n"
+                                                       << QStringList { "+1001", "+1002" } << false;
     QTest::newRow("byte-order mark in the header") << "\xEF\xBB\xBF" + header + row << QStringList { "+1001" } << false;
-    QTest::newRow("not UTF-8") << header + row + "t,b,\xC3\x28,+1002,iMessage,,sent,\n" << QStringList() << false;
+    // A byte that is not UTF-8 spoils nothing but its own field.
+    QTest::newRow("not UTF-8") << header + row + "t,b,\xC3\x28\xFF,+1002,iMessage,,sent,\xE2\x82\n"
+                               << QStringList { "+1001", "+1002" } << false;
     QTest::newRow("cut inside a character") << header + row + "t,b,Zo\xC3" << QStringList { "+1001" } << false;
 }
 
@@ -358,10 +370,26 @@ void RunLogTest::unusablePathLosesNothing()
     QVERIFY(QFileInfo(logFileURL(batch)).isDir());
     QVERIFY(loadLog(batch).isEmpty());
 
-    // A file that cannot be decoded is never read as empty-and-rewritable.
-    writeFile(QStringLiteral("bin"), "time\n\xFF\xFE\n");
-    QVERIFY(!readLog(QStringLiteral("bin")).has_value());
-    QVERIFY(readLog(QStringLiteral("absent")).has_value());
+    QString problem;
+    QVERIFY(!readSentPhones(batch, &problem).has_value());
+    QCOMPARE(problem,
+        QStringLiteral("The run log for \"blocked\" can't be read: it is a folder, not a file (") + logFileURL(batch)
+            + QStringLiteral("). Nothing will be sent under this name until it can be."));
+    QVERIFY(readLog(QStringLiteral("absent"), {}, &problem).has_value());
+
+    // A pipe in the place of the file must not hold the reader up, and a file it may not read is no empty log.
+    const QString piped = QStringLiteral("piped");
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), { logFileURL(piped) }), 0);
+    QVERIFY(!readLog(piped, {}, &problem).has_value());
+    QVERIFY2(problem.contains(QLatin1String("it isn't a regular file")), qPrintable(problem));
+    const QString locked = QStringLiteral("locked");
+    writeFile(locked, "time,batch,name,phone,service,line,status,detail\n");
+    QFile::setPermissions(logFileURL(locked), QFileDevice::WriteOwner);
+    if (QFile(logFileURL(locked)).open(QIODevice::ReadOnly))
+        QSKIP("running with the right to read every file");
+    QVERIFY(!readLog(locked, {}, &problem).has_value());
+    QVERIFY2(problem.contains(QLatin1String("can't be read: ")), qPrintable(problem));
+    QVERIFY(!readSentPhones(locked).has_value());
 }
 
 QTEST_GUILESS_MAIN(RunLogTest)

@@ -168,7 +168,7 @@ private slots:
     void stopDuringARealSlowHandOver();
     void reconcileUpgradesSentEntries();
     void supersededReconcileIsNeverApplied();
-    void unreadableLogIsNeverRewritten();
+    void aLogNotAllUtf8KeepsItsEntries();
     void keepAwakeWithoutABusNeverBlocks();
 };
 
@@ -759,8 +759,9 @@ void RunnerTest::supersededReconcileIsNeverApplied()
     QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent"));
 }
 
-void RunnerTest::unreadableLogIsNeverRewritten()
+void RunnerTest::aLogNotAllUtf8KeepsItsEntries()
 {
+    // A name saved in another encoding spoils nothing but itself: the person stays sent, the run goes on.
     Fixture f;
     const QByteArray before = "time,batch,name,phone,service,line,status,detail\n"
                               "2025-03-13T09:00:00+01:00,Spring party,Caf\xE9,+15550000009,iMessage,,sent,\n";
@@ -772,13 +773,11 @@ void RunnerTest::unreadableLogIsNeverRewritten()
     f.fate(Fixture::phone(1), QStringLiteral("iMessage"), { .error = 22 });
     f.start(1);
     QVERIFY(f.finish());
-    QCOMPARE(f.runner.log().size(), 1);
-    QCOMPARE(f.runner.log().first().service, QStringLiteral("SMS (fallback)"));
-    QFile file(logFileURL(kBatch));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray after = file.readAll();
-    QVERIFY(after.startsWith(before));
-    QVERIFY(after.contains(Fixture::phone(1).toUtf8()));
+    QCOMPARE(f.runner.log().size(), 2);
+    QCOMPARE(f.runner.log().first().phone, QStringLiteral("+15550000009"));
+    QCOMPARE(f.runner.log().first().name, QStringLiteral("Caf\uFFFD"));
+    QCOMPARE(f.runner.log().last().service, QStringLiteral("SMS (fallback)"));
+    QCOMPARE(sentPhones(kBatch), (QSet<QString> { QStringLiteral("+15550000009"), Fixture::phone(1) }));
 }
 
 void RunnerTest::keepAwakeWithoutABusNeverBlocks()

@@ -56,6 +56,13 @@ QList<StoreContact> ContactsService::allContacts()
     return out;
 }
 
+qint64 ContactsService::allContactsCount()
+{
+    // Counted in the store's own list: no copy of every card just to count them.
+    const QList<StoreContact> all = m_store->allContacts();
+    return std::count_if(all.cbegin(), all.cend(), [](const StoreContact &c) { return !c.phoneNumbers.isEmpty(); });
+}
+
 QList<StoreContact> ContactsService::contacts(const QString &inGroup)
 {
     if (inGroup == kAllContactsID)

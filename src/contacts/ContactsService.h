@@ -23,6 +23,8 @@ public:
     // Each throws ContactStoreError when the store cannot be read.
     QList<GroupInfo> groups();
     QList<StoreContact> allContacts();
+    // How many allContacts() holds.
+    qint64 allContactsCount();
     QList<StoreContact> contacts(const QString &inGroup);
 
     struct BestPhone

@@ -1,6 +1,8 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "RunLogEntries.h"
+#include "RunLogScan.h"
 #include "RunName.h"
 
 #include <QCryptographicHash>
@@ -10,11 +12,11 @@
 #include <QLocale>
 #include <QMutex>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QTimeZone>
 #include <SystemClock.h>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -84,8 +86,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
     QString field;
     bool inQuotes = false;
     bool closedAtEnd = false;
+    const char16_t *const s = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     qsizetype i = 0;
+    qsizetype fieldBegin = 0;
+    qsizetype lineEnd = 0;
     while (i < n) {
         const QChar c = text.at(i);
         if (inQuotes) {
@@ -109,10 +114,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
             continue;
         }
         if (c == QLatin1Char('"')) {
-            inQuotes = true;
+            inQuotes = RunLogScan::quoteOpens(s, n, i, i == fieldBegin, lineEnd);
         } else if (c == QLatin1Char(',')) {
             row.append(field);
             field.clear();
+            fieldBegin = i + 1;
         } else if (c == QLatin1Char('\n')
             || (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
@@ -121,6 +127,7 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
             field.clear();
             rows.append(row);
             row.clear();
+            fieldBegin = i + 1;
         } else if (c != QLatin1Char('\r')) {
             qsizetype j = i + 1;
             while (j < n) {
@@ -189,21 +196,27 @@ QDateTime readingTimeOr(const QDateTime &t)
     return t.isValid() ? t : SystemClock().now();
 }
 
-// The length of `bytes` as text: all of it, less an unfinished character at the very end (a write cut short),
-// or -1 when the bytes are not UTF-8. Judges as QStringDecoder does, without making the text: the readers
-// below make only the fields they keep.
-qsizetype utf8TextLength(const char *p, qsizetype n)
+// Whether `bytes` are UTF-8 throughout, as QStringDecoder judges them. Many bytes at a time while they are
+// ASCII, which is nearly all of a log.
+bool isUtf8(const char *p, qsizetype n)
 {
     qsizetype i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
+#if defined(__SSE2__)
+        if (i + 64 <= n) {
+            const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * k)); };
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)))) == 0) {
+                i += 64;
                 continue;
             }
         }
+        if (i + 16 <= n) {
+            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         const uchar lead = uchar(p[i]);
         if (lead < 0x80) {
             ++i;
@@ -226,193 +239,39 @@ qsizetype utf8TextLength(const char *p, qsizetype n)
             else if (lead == 0xF4)
                 hi = 0x8F; // beyond U+10FFFF
         } else {
-            return -1;
+            return false;
         }
-        if (i + need >= n) {
-            // Cut off at the end: held back, as the stateful decoder does, when what there is of it could
-            // still be continued.
-            for (qsizetype k = i + 1; k < n; ++k) {
-                if ((uchar(p[k]) & 0xC0) != 0x80)
-                    return -1;
-            }
-            return i;
-        }
+        if (i + need >= n)
+            return false;
         for (int k = 1; k <= need; ++k) {
             const uint b = uchar(p[i + k]);
             if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                return -1;
+                return false;
         }
         i += need + 1;
     }
-    return n;
+    return true;
 }
 
-// The bytes of one field as the row scanner assembles them: a view into the file while the field is one
-// unbroken run (nearly every field), copied out only when quotes or a dropped carriage return split it.
-class FieldBytes
+// The bytes of a log as the readers take them: an unfinished character at the very end (a write cut short)
+// left out, and, where the bytes are not UTF-8 (a name saved by a spreadsheet in another encoding), every
+// byte that is not decoded with a replacement character. Quotes, commas and line ends are ASCII and never
+// part of what is replaced, so the damage stays inside its field and the numbers keep their exact text.
+QByteArray asUtf8(QByteArray bytes)
 {
-public:
-    void append(const char *s, qsizetype n)
-    {
-        if (!m_copied) {
-            if (m_size == 0) {
-                m_start = s;
-                m_size = n;
-                return;
-            }
-            if (m_start + m_size == s) {
-                m_size += n;
-                return;
-            }
-            m_copy.resize(0);
-            m_copy.append(m_start, m_size);
-            m_copied = true;
-        }
-        m_copy.append(s, n);
-    }
-    QByteArrayView view() const { return m_copied ? QByteArrayView(m_copy) : QByteArrayView(m_start, m_size); }
-    bool isEmpty() const { return view().isEmpty(); }
-    void clear()
-    {
-        m_size = 0;
-        m_copied = false;
-    }
-
-private:
-    const char *m_start = nullptr;
-    qsizetype m_size = 0;
-    QByteArray m_copy;
-    bool m_copied = false;
-};
-
-// The first of the bytes that shape rows (quote, comma, line feed, carriage return) from `p` on, or `end`.
-// Eight bytes at a time: a log is mostly long runs of plain text between them.
-const char *nextSpecial(const char *p, const char *end)
-{
-    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    const auto zeroByte = [](quint64 v) { return (v - ones) & ~v & highs; };
-    while (end - p >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        const quint64 hits = zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '\n'))
-            | zeroByte(w ^ (ones * '\r'));
-        if (hits) {
-            // The lowest flagged byte is always a true match; on big-endian machines the bytes run the other way.
-            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-                return p + std::countr_zero(hits) / 8;
-            break;
-        }
-        p += 8;
-    }
-    while (p < end && *p != '"' && *p != ',' && *p != '\n' && *p != '\r')
-        ++p;
-    return p;
-}
-
-// The rows of a run log's bytes exactly as RunLogFormat::parseRows reads its text (the characters that
-// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes)` for each field, valid only
-// during the call, and `rowEnd(row, columns)` after each row.
-template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
-{
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    FieldBytes buf;
-    qsizetype row = 0;
-    int column = 0;
-    bool inQuotes = false;
-    while (p < end) {
-        const char c = *p;
-        if (inQuotes) {
-            if (c == '"') {
-                if (p + 1 < end && p[1] == '"') {
-                    buf.append(p, 1);
-                    p += 2;
-                } else {
-                    inQuotes = false;
-                    ++p;
-                }
-            } else {
-                const char *q = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-                if (!q)
-                    q = end;
-                buf.append(p, q - p);
-                p = q;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = true;
-            ++p;
-        } else if (c == ',') {
-            field(row, column++, buf.view());
-            buf.clear();
-            ++p;
-        } else if (c == '\n' || (c == '\r' && p + 1 < end && p[1] == '\n')) {
-            p += c == '\r' ? 2 : 1;
-            field(row, column++, buf.view());
-            buf.clear();
-            rowEnd(row++, column);
-            column = 0;
-        } else if (c == '\r') {
-            ++p; // a lone carriage return is dropped
-        } else {
-            const char *q = nextSpecial(p + 1, end);
-            buf.append(p, q - p);
-            p = q;
-        }
-    }
-    if (!buf.isEmpty() || column > 0) {
-        field(row, column++, buf.view());
-        rowEnd(row, column);
-    }
-}
-
-int digitsAt(QByteArrayView t, qsizetype at)
-{
-    const char a = t[at], b = t[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9')
-        return -1;
-    return (a - '0') * 10 + (b - '0');
-}
-
-// RunLogFormat::parseTime on bytes, as milliseconds since the epoch; the same rules, without making a text, a
-// date-time in an offset and its conversion to the log's zone for every line.
-std::optional<qint64> timeFromBytes(QByteArrayView t)
-{
-    if (t.size() != 20 && t.size() != 25)
-        return std::nullopt;
-    const int y1 = digitsAt(t, 0), y2 = digitsAt(t, 2), mo = digitsAt(t, 5), d = digitsAt(t, 8), h = digitsAt(t, 11),
-              mi = digitsAt(t, 14), s = digitsAt(t, 17);
-    if (y1 < 0 || y2 < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0 || t[4] != '-' || t[7] != '-' || t[10] != 'T'
-        || t[13] != ':' || t[16] != ':')
-        return std::nullopt;
-    int offset = 0;
-    if (t.size() == 20) {
-        if (t[19] != 'Z')
-            return std::nullopt;
-    } else {
-        const char sign = t[19];
-        const int oh = digitsAt(t, 20), om = digitsAt(t, 23);
-        if ((sign != '+' && sign != '-') || oh < 0 || om < 0 || t[22] != ':' || oh > 18 || om > 59)
-            return std::nullopt;
-        offset = (oh * 3600 + om * 60) * (sign == '-' ? -1 : 1);
-    }
-    const QDate date(y1 * 100 + y2, mo, d);
-    if (!date.isValid() || h > 23 || mi > 59 || s > 59)
-        return std::nullopt;
-    constexpr qint64 kEpochDay = 2440588; // the Julian day of 1970-01-01
-    return ((date.toJulianDay() - kEpochDay) * 86400 + h * 3600 + mi * 60 + s - offset) * 1000;
+    bytes.chop(incompleteTail(bytes));
+    if (isUtf8(bytes.constData(), bytes.size()))
+        return bytes;
+    return QString::fromUtf8(bytes).toUtf8();
 }
 
 // A field that repeats from line to line (run name, service, line, status, detail) is made once and shared.
 class RepeatedText
 {
 public:
-    QString take(QByteArrayView bytes)
+    const QString &take(QByteArrayView bytes)
     {
-        // An empty field may come without a pointer at all, which memcmp must not be handed.
-        if (bytes.size() != m_bytes.size()
-            || (!bytes.isEmpty() && std::memcmp(bytes.data(), m_bytes.constData(), size_t(bytes.size())) != 0)) {
+        if (bytes != QByteArrayView(m_bytes)) {
             m_bytes = bytes.toByteArray();
             m_text = QString::fromUtf8(bytes);
         }
@@ -424,16 +283,19 @@ private:
     QString m_text;
 };
 
-QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
+// The entries of a log's UTF-8 text as records, read straight from the bytes (the same rows and fields as
+// RunLogEntries::parse gives).
+QList<LogEntry> entriesOfBytes(QByteArrayView text, const QDateTime &readingTime)
 {
     QList<LogEntry> out;
     // About a hundred bytes a line.
     out.reserve(text.size() / 96 + 1);
     RepeatedText batch, service, line, status, detail;
+    RunLogScan::TimeReader times;
     // Each row is read straight into the entry at the end of the list, which a row too short gives back.
-    scanRows(
+    RunLogScan::scanRows(
         text,
-        [&](qsizetype row, int column, QByteArrayView f) {
+        [&](qsizetype row, int column, QByteArrayView f, bool) {
             if (row == 0 || column > 7)
                 return;
             if (column == 0)
@@ -441,7 +303,7 @@ QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
             LogEntry &e = out.last();
             switch (column) {
             case 0:
-                if (const std::optional<qint64> ms = timeFromBytes(f))
+                if (const std::optional<qint64> ms = times.read(f))
                     e.time = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
                 else
                     e.time = readingTime;
@@ -476,32 +338,109 @@ QList<LogEntry> parseBytes(QByteArrayView text, const QDateTime &readingTime)
     return out;
 }
 
+// The numbers already seen, found by their bytes: numbers are short, so one of up to sixteen bytes is kept as
+// two words and compared as such; a longer one goes to a set of its own.
+class SeenNumbers
+{
+public:
+    // True when `bytes` were not seen before.
+    bool insert(QByteArrayView bytes)
+    {
+        if (bytes.size() > 16)
+            return insertLong(bytes);
+        Key k { quint64(bytes.size()) + 1, 0, 0 };
+        std::memcpy(&k.a, bytes.data(), size_t(std::min<qsizetype>(8, bytes.size())));
+        if (bytes.size() > 8)
+            std::memcpy(&k.b, bytes.data() + 8, size_t(bytes.size() - 8));
+        if (m_used * 2 >= m_keys.size())
+            grow();
+        const size_t mask = m_keys.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+            Key &slot = m_keys[i];
+            if (slot.size == 0) {
+                slot = k;
+                ++m_used;
+                return true;
+            }
+            if (slot.size == k.size && slot.a == k.a && slot.b == k.b)
+                return false;
+        }
+    }
+
+private:
+    struct Key
+    {
+        quint64 size = 0; // length + 1; 0 for an empty slot
+        quint64 a = 0, b = 0;
+    };
+    static size_t hash(const Key &k)
+    {
+        quint64 h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ULL) ^ k.size) * 0xBF58476D1CE4E5B9ULL;
+        return size_t(h ^ (h >> 31));
+    }
+    void grow()
+    {
+        std::vector<Key> old(m_keys.size() * 2);
+        old.swap(m_keys);
+        m_used = 0;
+        const size_t mask = m_keys.size() - 1;
+        for (const Key &k : old) {
+            if (k.size == 0)
+                continue;
+            size_t i = hash(k) & mask;
+            while (m_keys[i].size != 0)
+                i = (i + 1) & mask;
+            m_keys[i] = k;
+            ++m_used;
+        }
+    }
+    bool insertLong(QByteArrayView bytes)
+    {
+        const qsizetype before = m_long.size();
+        m_long.insert(bytes.toByteArray());
+        return m_long.size() != before;
+    }
+
+    std::vector<Key> m_keys = std::vector<Key>(8192);
+    size_t m_used = 0;
+    QSet<QByteArray> m_long;
+};
+
 QSet<QString> sentPhonesOfBytes(QByteArrayView text)
 {
-    QSet<QString> out;
-    // Numbers recur from run to run of a name: each is made into a text once.
-    QSet<QByteArray> seen;
-    QByteArray phone;
+    QList<QByteArrayView> fresh;
+    // Numbers recur from run to run of a name: each is made into a text once. The numbers are views into the
+    // text, or into `kept` for the rare number the scanner had to put together.
+    SeenNumbers seen;
+    QList<QByteArray> kept;
+    QByteArrayView phone;
     bool sent = false;
-    scanRows(
+    RunLogScan::scanRows(
         text,
-        [&](qsizetype row, int column, QByteArrayView f) {
+        [&](qsizetype row, int column, QByteArrayView f, bool copied) {
             if (row == 0)
                 return;
             if (column == 3) {
-                phone.resize(0);
-                phone.append(f.data(), f.size());
+                if (copied) {
+                    kept.append(f.toByteArray());
+                    phone = kept.last();
+                } else {
+                    phone = f;
+                }
             } else if (column == 6) {
                 sent = f.startsWith("sent");
             }
         },
         [&](qsizetype row, int columns) {
-            if (row > 0 && columns >= 8 && sent && !seen.contains(phone)) {
-                seen.insert(phone);
-                out.insert(QString::fromUtf8(phone));
-            }
+            if (row > 0 && columns >= 8 && sent && seen.insert(phone))
+                fresh.append(phone);
             sent = false;
+            phone = {};
         });
+    QSet<QString> out;
+    out.reserve(fresh.size());
+    for (const QByteArrayView p : std::as_const(fresh))
+        out.insert(QString::fromUtf8(p));
     return out;
 }
 
@@ -653,14 +592,17 @@ QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
     return {};
 }
 
-std::optional<QString> RunLogFormat::decode(const QByteArray &bytes)
+QString RunLogFormat::decode(const QByteArray &bytes)
 {
-    // The stateful decoder keeps an unfinished last character back instead of flagging it.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    QByteArray kept = bytes;
+    kept.chop(incompleteTail(kept));
+    return QString::fromUtf8(kept);
+}
+
+QString RunLogFormat::unreadable(const QString &batch, const QString &reason)
+{
+    return QStringLiteral("The run log for \"") + batch + QStringLiteral("\" can't be read: ") + reason
+        + QStringLiteral(". Nothing will be sent under this name until it can be.");
 }
 
 QString logFileURL(const QString &batch)
@@ -670,33 +612,50 @@ QString logFileURL(const QString &batch)
 
 namespace {
 
-// The bytes of a run name's log as text (less an unfinished last character): empty for an absent file,
-// nothing for a file that cannot be read or is not UTF-8.
-std::optional<QByteArray> readLogBytes(const QString &batch)
+// The bytes of a run name's log as UTF-8 text: empty for an absent file; nothing for one that is there and
+// cannot be read, with the sentence that says why in `problem`.
+std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem)
 {
-    QFile file(logFileURL(batch));
-    if (!file.exists())
-        return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = logFileURL(batch);
+    const QFileInfo info(path);
+    auto fail = [&](const QString &reason) {
+        if (problem)
+            *problem = RunLogFormat::unreadable(batch, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
         return std::nullopt;
+    };
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    // Checked before opening: a pipe or a device in its place would hold the reader up, or never end.
+    if (info.isDir())
+        return fail(QStringLiteral("it is a folder, not a file"));
+    if (!info.isFile())
+        return fail(info.exists() ? QStringLiteral("it isn't a regular file")
+                                  : QStringLiteral("it is a link to a file that isn't there"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const qsizetype length = utf8TextLength(bytes.constData(), bytes.size());
-    if (length < 0)
-        return std::nullopt;
-    bytes.truncate(length);
-    return bytes;
+        return fail(file.errorString());
+    return asUtf8(std::move(bytes));
 }
 
 } // namespace
 
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime)
+std::optional<RunLogEntries> readLogEntries(const QString &batch, const QDateTime &readingTime, QString *problem)
 {
-    const std::optional<QByteArray> bytes = readLogBytes(batch);
+    std::optional<QByteArray> bytes = readLogBytes(batch, problem);
     if (!bytes)
         return std::nullopt;
-    return parseBytes(*bytes, readingTimeOr(readingTime));
+    return RunLogEntries::parse(std::move(*bytes), readingTimeOr(readingTime));
+}
+
+std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
+{
+    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
+    if (!bytes)
+        return std::nullopt;
+    return entriesOfBytes(*bytes, readingTimeOr(readingTime));
 }
 
 QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
@@ -776,11 +735,19 @@ bool appendLog(const LogEntry &entry)
     return true;
 }
 
-QSet<QString> sentPhones(const QString &batch)
+std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem)
 {
     // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
     // identifier drawn for each line.
-    return sentPhonesOfBytes(readLogBytes(batch).value_or(QByteArray()));
+    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
+    if (!bytes)
+        return std::nullopt;
+    return sentPhonesOfBytes(*bytes);
+}
+
+QSet<QString> sentPhones(const QString &batch)
+{
+    return readSentPhones(batch).value_or(QSet<QString> {});
 }
 
 QString defaultRunName(const QString &listName, const QDateTime &now)

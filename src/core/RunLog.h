@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogEntry.h"
+#include "RunLogEntries.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,8 +11,12 @@
 #include <QStringList>
 #include <optional>
 
-// The CSV log of each run name in the data folder's "logs" folder. Nothing here throws: an unreadable file
-// reads as empty, a failed write leaves the file as it was and returns false.
+// The CSV log of each run name in the data folder's "logs" folder. Nothing here throws: a failed write leaves
+// the file as it was and returns false. Reading is lenient, so that one damaged line never reads as "nobody
+// was sent": bytes that are not UTF-8 are replaced within their field, and a quote that does not close on its
+// line is dropped instead of swallowing the rows after it. A file that is there and still cannot be read (an
+// I/O error, no permission, a folder in its place) reads as empty through loadLog and sentPhones; callers that
+// decide who gets a text use readLog or readSentPhones, which tell it apart and say why.
 //
 // `readingTime` stands in for a time that does not read; callers with a clock pass its now, others get
 // the system time.
@@ -25,8 +30,15 @@ QSet<QString> sentPhones(const QString &batch);
 QString defaultRunName(const QString &listName, const QDateTime &now);
 
 // Like loadLog, but tells an absent file (an empty list) from a file that is there and cannot be read
-// (nothing): a caller that rewrites the log from what it read must not rewrite the latter.
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime = {});
+// (nothing, with the sentence for the user in `problem`): a caller that rewrites the log from what it read
+// must not rewrite the latter, and no run may go by it.
+std::optional<QList<LogEntry>> readLog(
+    const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
+// The same entries, lean (see RunLogEntries).
+std::optional<RunLogEntries> readLogEntries(
+    const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
+// Like sentPhones, with a file that cannot be read told apart as readLog does.
+std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem = nullptr);
 
 // The text forms behind the file, for the readers and writers above and for tests.
 namespace RunLogFormat {
@@ -41,7 +53,9 @@ QString fileName(const QString &batch);
 // What must precede a line appended to `existing` so that it starts a row of its own: a line feed after
 // a cut-off last line, and a closing quote first when the cut fell inside a quoted field.
 QByteArray separatorAfter(const QByteArray &existing);
-// The UTF-8 text of a file, with an incomplete character at the very end (a write cut short) left out;
-// nothing when the bytes are not UTF-8.
-std::optional<QString> decode(const QByteArray &bytes);
+// The text of a file as the readers take it: an incomplete character at the very end (a write cut short) left
+// out, other bytes that are not UTF-8 replaced.
+QString decode(const QByteArray &bytes);
+// The sentence for a run name whose log is there and cannot be read, `reason` saying why.
+QString unreadable(const QString &batch, const QString &reason);
 } // namespace RunLogFormat

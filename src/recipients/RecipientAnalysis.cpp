@@ -5,6 +5,8 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -67,11 +69,19 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
         result.append(std::move(r));
     }
 
+    // Sorted as positions, then moved into place once: a person is a dozen texts, and a sort that moves
+    // people around moves each of them many times.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(result.begin(), result.end(),
-        [&](const Recipient &a, const Recipient &b) { return collator.compare(a.name, b.name) < 0; });
-    return result;
+    std::vector<qsizetype> order(size_t(result.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return collator.compare(result[a].name, result[b].name) < 0; });
+    QList<Recipient> sorted;
+    sorted.reserve(result.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(result[i]));
+    return sorted;
 }
 
 bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,

@@ -15,7 +15,7 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
 {
     Lists lists;
     try {
-        lists.allContactsCount = contacts.allContacts().size();
+        lists.allContactsCount = contacts.allContactsCount();
     } catch (const ContactStoreError &e) {
         // The pseudo-list then shows 0; the groups' alert below tells of a store that cannot be read.
         qCWarning(lcContacts) << "counting all contacts:" << e.description();
@@ -54,7 +54,7 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
 
     // The list's lookups read one state of the history: one read lock for the list, not one per statement.
     const MessagesDB::Snapshot snapshot(db.get());
-    const QSet<QString> sent = sentPhones(batch);
+    const QSet<QString> sent = readSentPhones(batch, &load.runLogProblem).value_or(QSet<QString> {});
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     load.recipients = analysedRecipients(people, contacts, sender, sent, lookup);

@@ -30,6 +30,9 @@ struct RecipientLoad
     // False when the list's people could not be read; peopleError then says why.
     bool peopleRead = false;
     QString peopleError;
+    // Set when the run name's log is there and cannot be read: the sentence for the user. Nobody is then
+    // marked as already sent, and no run may start under the name.
+    QString runLogProblem;
     // The analysed people in display order, their texts rendered from `versions` and `notes`.
     QList<Recipient> recipients;
 

@@ -493,6 +493,10 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     m_loadedBatch = batch;
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
+    // Said once, not at every reload: the preflight says it again at every Send.
+    if (!load.runLogProblem.isEmpty() && load.runLogProblem != m_runLogProblem)
+        emit alertRaised(load.runLogProblem);
+    m_runLogProblem = load.runLogProblem;
     setRecipients(load.recipients);
     // Typing while the list was read: the texts follow the message as it is now.
     if (m_composer.currentVersions() != versions || m_settings.config().notes != notes)

@@ -85,6 +85,7 @@ public:
         setEditingNoteID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     }
     QString loadedBatch() const override { return m_loadedBatch; }
+    QString runLogProblem() const override { return m_runLogProblem; }
 
     // Derived values.
     bool isAllContacts() const;
@@ -166,6 +167,7 @@ private:
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
     QString m_loadedBatch;
+    QString m_runLogProblem;
     // The added folders the store was last given.
     QStringList m_addressBookFolders;
     // Every read of the people takes the next number; a result whose number is no longer the newest is

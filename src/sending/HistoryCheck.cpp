@@ -72,10 +72,10 @@ QSet<QString> HistoryCheck::LogCheck::sentPhones() const
 HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<QList<LogEntry>> read = readLog(batch, readingTime);
+    std::optional<QList<LogEntry>> read = readLog(batch, readingTime, &check.problem);
     if (!read) {
-        qCWarning(
-            lcSending, "the run log of \"%s\" does not read; it is only added to from now on", qUtf8Printable(batch));
+        // Nothing is sent under the name meanwhile, and the file is never rewritten from what did not read.
+        qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
         check.readable = false;
         return check;
     }

@@ -30,6 +30,8 @@ struct LogCheck
     // False when the file is there and does not read: `entries` is then empty, and the file must never be
     // rewritten from them.
     bool readable = true;
+    // Why it does not read, as the sentence for the user; no run may go by this name meanwhile.
+    QString problem;
     QList<LogEntry> entries;
     // Some entry was settled, so the file no longer says what `entries` say.
     bool upgraded = false;

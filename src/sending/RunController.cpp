@@ -69,6 +69,9 @@ std::optional<QString> RunController::preflight() const
         return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
     if (m_source && m_source->loading())
         return QStringLiteral("The list is still loading. Send again once its people are shown.");
+    // Under another run name the list is read again before the run starts, and checked then.
+    if (m_source && m_source->loadedBatch() == m_batchName && !m_source->runLogProblem().isEmpty())
+        return m_source->runLogProblem();
     if (versions(m_composer.templateText()).isEmpty())
         return QStringLiteral("The message is empty.");
     if (selected == 0)

@@ -255,6 +255,15 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
     const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     co_await adoptLogCheck(check, m_logGeneration);
+    if (!check.readable) {
+        // Without its log nobody can tell whom this run name has already texted: an empty list would text
+        // them all again.
+        endActivity();
+        setTotal(0);
+        setMessage(check.problem);
+        setState(State::done);
+        co_return;
+    }
     const QSet<QString> sent = check.sentPhones();
     QList<Item> queue;
     for (const Item &item : std::as_const(items)) {

@@ -4,7 +4,7 @@
 //
 // HOME holds the data folder (share/Parlane) and the history (Library/Messages/chat.db); SIM is the
 // Messages substitute, run with --home HOME for every text. COUNT people are texted, +15551000001 on.
-// Exits 0 when the run has finished.
+// Exits 0 when the run has finished, after writing the run's last message on standard output.
 
 #include <AppConfig.h>
 #include <AppFolder.h>
@@ -64,8 +64,10 @@ int main(int argc, char **argv)
     }
 
     QObject::connect(&runner, &Runner::stateChanged, &app, [&] {
-        if (runner.state() == Runner::State::done)
+        if (runner.state() == Runner::State::done) {
+            std::fputs(qPrintable(runner.message() + QLatin1Char('\n')), stdout);
             app.quit();
+        }
     });
     runner.start(args.at(3), items, config);
     return app.exec();
