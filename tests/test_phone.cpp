@@ -149,6 +149,9 @@ void PhoneTest::regions_data()
     QTest::newRow("GB: extension") << "GB" << "020 7946 0958 ext. 123" << "+442079460958" << "020 7946 0958";
     QTest::newRow("GB: a zero left over from the international prefix") << "GB" << "000 4987 199" << "" << "";
     QTest::newRow("IT: the zero Italian numbers keep") << "IT" << "06 1234 5678" << "+390612345678" << "06 1234 5678";
+    // The library formats Mexico's old mobile form without the 1 its parser keeps: shown as stored instead.
+    QTest::newRow("GB: a Mexican mobile of the old form") << "GB" << "0052)11143434567" << "+5211143434567"
+                                                          << "+5211143434567";
     QTest::newRow("GB: a US number") << "GB" << "+1 202 555 0143" << "+12025550143" << "+1 202-555-0143";
     QTest::newRow("DE: mobile") << "DE" << "0151 23456789" << "+4915123456789" << "01512 3456789";
     QTest::newRow("DE: landline") << "DE" << "030 123456" << "+4930123456" << "030 123456";

@@ -188,8 +188,14 @@ QString displayPhone(const QString &number)
         return northAmericanDisplay(number);
     if (!isNormalisedForm(number))
         return number;
-    return answers().shown(
-        region.code, number, [&] { return PhoneLibrary::format(number, region.code).value_or(number); });
+    return answers().shown(region.code, number, [&] {
+        // A shown number must read back as the same number: the library formats some old forms (Mexico's
+        // mobile 1 after +52) without a digit that its parser keeps, so such a number is shown as it is stored.
+        const std::optional<QString> formatted = PhoneLibrary::format(number, region.code);
+        if (!formatted || normalizedPhone(*formatted) != number)
+            return number;
+        return *formatted;
+    });
 }
 
 QStringList phoneHandleVariants(const QString &number)
