@@ -134,7 +134,26 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
             }
         }
         for (auto it = texts.begin(); it != texts.end(); ++it) {
-            QVERIFY2(it->accepted <= 1, qPrintable(it.key() + QStringLiteral(" was texted twice")));
+            if (it->accepted > 1) {
+                // What the history and the log hold for that person tells a real second text from a race.
+                QString story = it.key() + QStringLiteral(" was texted twice. History:");
+                MessagesDB db(simHome.history());
+                const auto rows = db.query(QStringLiteral("SELECT m.ROWID, m.service, m.error, m.is_sent, m.date FROM message m "
+                                                          "JOIN handle h ON h.ROWID = m.handle_id WHERE h.id = ? ORDER BY m.ROWID"),
+                    { it.key() });
+                for (const MessagesDB::Row &r : rows)
+                    story += QStringLiteral(" [%1 %2 error %3 sent %4 at %5]")
+                                 .arg(std::get<qint64>(r[0]))
+                                 .arg(std::get<QString>(r[1]))
+                                 .arg(std::get<qint64>(r[2]))
+                                 .arg(std::get<qint64>(r[3]))
+                                 .arg(std::get<qint64>(r[4]));
+                story += QStringLiteral(" Log:");
+                for (const LogEntry &e : *log)
+                    if (e.phone == it.key())
+                        story += QStringLiteral(" [%1 %2 %3 %4]").arg(e.time.toString(Qt::ISODateWithMs), e.service, e.status, e.detail);
+                QFAIL(qPrintable(story));
+            }
             // An iMessage and its SMS fallback for each time the person was handed over.
             QVERIFY2(it->all <= 2 * phones.count(it.key()), qPrintable(it.key()));
             QVERIFY2(phones.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is missing from the log")));
