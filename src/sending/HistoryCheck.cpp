@@ -26,6 +26,21 @@ bool sameService(const QString &entryService, const QString &recordService)
     return !recordService.isEmpty() && kind(entryService) == kind(recordService);
 }
 
+// The entry as its record settles it: a new line (a fresh identifier) for the same person and time.
+LogEntry settled(const LogEntry &e, const SentRecord &record, const QString &status, const QString &detail)
+{
+    LogEntry out;
+    out.time = e.time;
+    out.batch = e.batch;
+    out.name = e.name;
+    out.phone = e.phone;
+    out.service = record.service.isEmpty() ? e.service : record.service;
+    out.line = record.line;
+    out.status = status;
+    out.detail = detail;
+    return out;
+}
+
 void noteReadError(const char *what, const DBError &e)
 {
     // Messages holds its history locked for moments at a time; anything else is worth a line.
@@ -111,30 +126,13 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             // its own detail.
             if (e.status != kStatusUnverified || !sameService(e.service, record->service))
                 continue;
-            LogEntry failed;
-            failed.time = e.time;
-            failed.batch = e.batch;
-            failed.name = e.name;
-            failed.phone = e.phone;
-            failed.service = record->service.isEmpty() ? e.service : record->service;
-            failed.line = record->line;
-            failed.status = kStatusFailed;
-            failed.detail = QStringLiteral("Messages error ") + QString::number(record->error);
-            e = failed;
+            e = settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error));
             check.upgraded = true;
             continue;
         }
         if (!record->sent && !record->delivered)
             continue;
-        LogEntry upgraded;
-        upgraded.time = e.time;
-        upgraded.batch = e.batch;
-        upgraded.name = e.name;
-        upgraded.phone = e.phone;
-        upgraded.service = record->service.isEmpty() ? e.service : record->service;
-        upgraded.line = record->line;
-        upgraded.status = kStatusSent;
-        e = upgraded;
+        e = settled(e, *record, kStatusSent, QString());
         check.upgraded = true;
     }
     return check;
