@@ -192,7 +192,8 @@ QString displayPhone(const QString &number)
         // A shown number must read back as the same number: the library formats some old forms (Mexico's
         // mobile 1 after +52) without a digit that its parser keeps, so such a number is shown as it is stored.
         const std::optional<QString> formatted = PhoneLibrary::format(number, region.code);
-        if (!formatted || normalizedPhone(*formatted) != number)
+        // Read back in the region it was formatted for: the region may change meanwhile on another thread.
+        if (!formatted || libraryReading(formatted->trimmed(), region.code).number != number)
             return number;
         return *formatted;
     });

@@ -179,17 +179,13 @@ QCoro::Task<> ReplyTracker::refreshTask()
 
 void ReplyTracker::refreshEveryMinute()
 {
-    if (m_ticking)
+    // A timer the tracker owns, not a sleeping loop: a loop parked in its sleep when the application ends is
+    // never resumed nor freed, and the refresh reads nothing while the history is unchanged anyway.
+    if (m_minute.isActive())
         return;
-    m_ticking = true;
-    [](QPointer<ReplyTracker> self, Clock &clock) -> QCoro::Task<> {
-        for (;;) {
-            co_await clock.sleep(60s);
-            if (!self)
-                co_return;
-            self->refresh();
-        }
-    }(QPointer<ReplyTracker>(this), m_clock);
+    m_minute.setInterval(std::chrono::minutes(1));
+    connect(&m_minute, &QTimer::timeout, this, &ReplyTracker::refresh, Qt::UniqueConnection);
+    m_minute.start();
 }
 
 QCoro::Task<> ReplyTracker::save()

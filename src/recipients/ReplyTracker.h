@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <ReplyScan.h>
 #include <Worker.h>
 #include <optional>
@@ -98,7 +99,7 @@ private:
     std::optional<ReplyScan::Stamp> m_lastStamp;
     bool m_refreshing = false;
     bool m_refreshAgain = false;
-    bool m_ticking = false;
+    QTimer m_minute;
     std::optional<QString> m_asking;
     QFuture<bool> m_lastWrite;
     // Last, so it goes first: its destructor waits for reads still running.
