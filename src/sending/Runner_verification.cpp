@@ -46,9 +46,9 @@ QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
         co_return Outcome { first.entry, std::nullopt, first.unlogged };
     if (first.record && first.record->error != 0) {
         const Attempt second = co_await attempt(item, Service::sms, kFallbackLabel, config, first.slot);
-        co_return Outcome { second.entry, second.slot };
+        co_return Outcome { second.entry, second.slot, std::nullopt };
     }
-    co_return Outcome { first.entry, first.slot };
+    co_return Outcome { first.entry, first.slot, std::nullopt };
 }
 
 QCoro::Task<Runner::Attempt> Runner::attempt(
