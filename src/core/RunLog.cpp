@@ -389,7 +389,7 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
         const char *next = block + 64;
         for (quint64 bits = kinds.commas | kinds.others; bits; bits &= bits - 1) {
             const char *q = block + std::countr_zero(bits);
-            if (*q == ',') {
+            if (kinds.commas & bits & (0 - bits)) {
                 if (found < 7)
                     commas[found] = q;
                 ++found;
