@@ -72,7 +72,7 @@ void BM_SentPhones(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const QSet<QString> read = sentPhones(batch);
+        const SentNumbers read = sentPhones(batch);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         numbers = read.size();
     }

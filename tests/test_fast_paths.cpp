@@ -146,6 +146,17 @@ void FastPathsTest::sentPhonesMatchesTheEntries_data()
     QTest::newRow("unbalanced quote") << header + row + "t,b,\"Ann,+1002,iMessage,,sent,\n" + row;
     QTest::newRow("not UTF-8") << header + row + "t,b,\xC3\x28,+1002,iMessage,,sent,\n";
     QTest::newRow("cut inside a character") << header + row + "t,b,Zo\xC3";
+    // Numbers kept packed next to ones kept as text: lengths on both sides of every limit, leading zeros,
+    // and phone fields that only look like numbers.
+    QByteArray numbers = header;
+    for (const char *phone : { "+1", "+12", "+012", "+0012", "+1234567", "+12345678", "+123456789", "+0123456789",
+             "+123456789012345", "+012345678901234", "+1234567890123456", "+", "++1", "1234567", "+1 555",
+             "+1555\xC3\xA9", "+1555\xFF", "\xEF\xBC\x8B15551234567", "+15551234567 ", "+1555:234567",
+             "+1555/234567", "+15551234567" }) {
+        numbers += QByteArray("t,b,N,") + phone + ",SMS,,sent,\n";
+    }
+    numbers += "t,b,N,+15551234568,SMS,,failed,\n";
+    QTest::newRow("numbers packed and not") << numbers;
 }
 
 void FastPathsTest::sentPhonesMatchesTheEntries()
@@ -163,7 +174,14 @@ void FastPathsTest::sentPhonesMatchesTheEntries()
         if (e.countsAsSent())
             expected.insert(e.phone);
     }
-    QCOMPARE(sentPhones(batch), expected);
+    const SentNumbers sent = sentPhones(batch);
+    QCOMPARE(sent, expected);
+    QCOMPARE(sent.toSet(), expected);
+    // Neighbours of every number answer as the texts do.
+    for (const QString &phone : expected) {
+        for (const QString &near : { phone + QLatin1Char('0'), phone.left(phone.size() - 1), QLatin1Char('0') + phone })
+            QCOMPARE(sent.contains(near), expected.contains(near));
+    }
 }
 
 void FastPathsTest::numbersReadInParallelAsByOneReader_data()

@@ -338,109 +338,88 @@ QList<LogEntry> entriesOfBytes(QByteArrayView text, const QDateTime &readingTime
     return out;
 }
 
-// The numbers already seen, found by their bytes: numbers are short, so one of up to sixteen bytes is kept as
-// two words and compared as such; a longer one goes to a set of its own.
-class SeenNumbers
+bool saysSent(const char *status, const char *statusEnd)
 {
-public:
-    // True when `bytes` were not seen before.
-    bool insert(QByteArrayView bytes)
-    {
-        if (bytes.size() > 16)
-            return insertLong(bytes);
-        Key k { quint64(bytes.size()) + 1, 0, 0 };
-        std::memcpy(&k.a, bytes.data(), size_t(std::min<qsizetype>(8, bytes.size())));
-        if (bytes.size() > 8)
-            std::memcpy(&k.b, bytes.data() + 8, size_t(bytes.size() - 8));
-        if (m_used * 2 >= m_keys.size())
-            grow();
-        const size_t mask = m_keys.size() - 1;
-        for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
-            Key &slot = m_keys[i];
-            if (slot.size == 0) {
-                slot = k;
-                ++m_used;
-                return true;
-            }
-            if (slot.size == k.size && slot.a == k.a && slot.b == k.b)
-                return false;
-        }
-    }
+    return statusEnd - status >= 4 && std::memcmp(status, "sent", 4) == 0;
+}
 
-private:
-    struct Key
-    {
-        quint64 size = 0; // length + 1; 0 for an empty slot
-        quint64 a = 0, b = 0;
+// The numbers of the sent rows of a log's bytes, as the entries read from its text give them. Only the phone
+// and status fields matter, so while a row's first seven fields hold no quote and no carriage return (every
+// row Parlane writes) the row is read from its commas and its line feed alone, found 64 bytes at a time
+// across rows; a row that holds one there, and the rest of a row whose detail holds a quote, is read by the
+// full scanner, and the pass goes on after it.
+SentNumbers sentPhonesOfBytes(QByteArrayView text)
+{
+    SentNumbers out;
+    out.reserve(text.size() / 256); // about a hundred bytes a line; numbers recur from run to run
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
+    const auto ignoreEnd = [](qsizetype, int) {};
+    const auto takePlain = [&](const char *const *commas) {
+        if (saysSent(commas[5] + 1, commas[6]))
+            out.insert(QByteArrayView(commas[2] + 1, commas[3]));
     };
-    static size_t hash(const Key &k)
-    {
-        quint64 h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ULL) ^ k.size) * 0xBF58476D1CE4E5B9ULL;
-        return size_t(h ^ (h >> 31));
-    }
-    void grow()
-    {
-        std::vector<Key> old(m_keys.size() * 2);
-        old.swap(m_keys);
-        m_used = 0;
-        const size_t mask = m_keys.size() - 1;
-        for (const Key &k : old) {
-            if (k.size == 0)
-                continue;
-            size_t i = hash(k) & mask;
-            while (m_keys[i].size != 0)
-                i = (i + 1) & mask;
-            m_keys[i] = k;
-            ++m_used;
-        }
-    }
-    bool insertLong(QByteArrayView bytes)
-    {
-        const qsizetype before = m_long.size();
-        m_long.insert(bytes.toByteArray());
-        return m_long.size() != before;
-    }
-
-    std::vector<Key> m_keys = std::vector<Key>(8192);
-    size_t m_used = 0;
-    QSet<QByteArray> m_long;
-};
-
-QSet<QString> sentPhonesOfBytes(QByteArrayView text)
-{
-    QList<QByteArrayView> fresh;
-    // Numbers recur from run to run of a name: each is made into a text once. The numbers are views into the
-    // text, or into `kept` for the rare number the scanner had to put together.
-    SeenNumbers seen;
-    QList<QByteArray> kept;
-    QByteArrayView phone;
-    bool sent = false;
-    RunLogScan::scanRows(
-        text,
-        [&](qsizetype row, int column, QByteArrayView f, bool copied) {
-            if (row == 0)
-                return;
-            if (column == 3) {
-                if (copied) {
-                    kept.append(f.toByteArray());
-                    phone = kept.last();
-                } else {
-                    phone = f;
+    // The full scanner's reading of the row from `at`, where the next row starts.
+    const auto takeScanned = [&](qsizetype at) {
+        QByteArray kept;
+        QByteArrayView phone;
+        bool sent = false;
+        return RunLogScan::scanRowFrom(
+            text, at, 0,
+            [&](qsizetype, int column, QByteArrayView f, bool copied) {
+                if (column == 3) {
+                    kept = copied ? f.toByteArray() : QByteArray();
+                    phone = copied ? QByteArrayView(kept) : f;
+                } else if (column == 6) {
+                    sent = saysSent(f.data(), f.data() + f.size());
                 }
-            } else if (column == 6) {
-                sent = f.startsWith("sent");
+            },
+            [&](qsizetype, int columns) {
+                if (columns >= 8 && sent)
+                    out.insert(phone);
+            });
+    };
+
+    const char *rowStart = begin + RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd); // the header
+    const char *commas[7];
+    int found = 0; // commas of the row so far
+    for (const char *block = rowStart; block < end;) {
+        const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(block, end);
+        const char *next = block + 64;
+        for (quint64 bits = kinds.commas | kinds.others; bits; bits &= bits - 1) {
+            const char *q = block + std::countr_zero(bits);
+            if (kinds.commas & bits & (0 - bits)) {
+                if (found < 7)
+                    commas[found] = q;
+                ++found;
+                continue;
             }
-        },
-        [&](qsizetype row, int columns) {
-            if (row > 0 && columns >= 8 && sent && seen.insert(phone))
-                fresh.append(phone);
-            sent = false;
-            phone = {};
-        });
-    QSet<QString> out;
-    out.reserve(fresh.size());
-    for (const QByteArrayView p : std::as_const(fresh))
-        out.insert(QString::fromUtf8(p));
+            if (*q == '\n') {
+                if (found >= 7)
+                    takePlain(commas);
+                found = 0;
+                rowStart = q + 1;
+                continue;
+            }
+            if (found >= 7 && *q == '\r')
+                continue; // past the status it cannot end the row before its line feed
+            // A quote, or a carriage return before the status: the scanner reads on from here.
+            qsizetype resume;
+            if (found >= 7) {
+                takePlain(commas);
+                resume = RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
+            } else {
+                resume = takeScanned(rowStart - begin);
+            }
+            found = 0;
+            rowStart = next = begin + resume;
+            break;
+        }
+        block = next;
+    }
+    if (found >= 7) // a last line without its line feed
+        takePlain(commas);
     return out;
 }
 
@@ -612,9 +591,12 @@ QString logFileURL(const QString &batch)
 
 namespace {
 
-// The bytes of a run name's log as UTF-8 text: empty for an absent file; nothing for one that is there and
-// cannot be read, with the sentence that says why in `problem`.
-std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem)
+enum class Decoding { Utf8, AsIs };
+
+// The bytes of a run name's log as UTF-8 text (or as they are, but for a character cut off at the end): empty
+// for an absent file; nothing for one that is there and cannot be read, with the sentence that says why in
+// `problem`.
+std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, Decoding decoding = Decoding::Utf8)
 {
     const QString path = logFileURL(batch);
     const QFileInfo info(path);
@@ -637,6 +619,10 @@ std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
+    if (decoding == Decoding::AsIs) {
+        bytes.chop(incompleteTail(bytes));
+        return bytes;
+    }
     return asUtf8(std::move(bytes));
 }
 
@@ -735,19 +721,20 @@ bool appendLog(const LogEntry &entry)
     return true;
 }
 
-std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem)
+std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem)
 {
     // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
-    // identifier drawn for each line.
-    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
+    // identifier drawn for each line. The bytes are not checked as UTF-8 first: only the phone field of a
+    // sent row is kept, and SentNumbers replaces what is not UTF-8 in it as the text reader does.
+    const std::optional<QByteArray> bytes = readLogBytes(batch, problem, Decoding::AsIs);
     if (!bytes)
         return std::nullopt;
     return sentPhonesOfBytes(*bytes);
 }
 
-QSet<QString> sentPhones(const QString &batch)
+SentNumbers sentPhones(const QString &batch)
 {
-    return readSentPhones(batch).value_or(QSet<QString> {});
+    return readSentPhones(batch).value_or(SentNumbers {});
 }
 
 QString defaultRunName(const QString &listName, const QDateTime &now)

@@ -2,6 +2,7 @@
 
 #include "LogEntry.h"
 #include "RunLogEntries.h"
+#include "SentNumbers.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,7 +25,7 @@ QString logFileURL(const QString &batch);
 QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime = {});
 bool saveLog(const QString &batch, const QList<LogEntry> &entries);
 bool appendLog(const LogEntry &entry);
-QSet<QString> sentPhones(const QString &batch);
+SentNumbers sentPhones(const QString &batch);
 
 // The run name a list's run goes by unless the user names it: the list's name and the local date.
 QString defaultRunName(const QString &listName, const QDateTime &now);
@@ -38,7 +39,7 @@ std::optional<QList<LogEntry>> readLog(
 std::optional<RunLogEntries> readLogEntries(
     const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
 // Like sentPhones, with a file that cannot be read told apart as readLog does.
-std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem = nullptr);
+std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem = nullptr);
 
 // The text forms behind the file, for the readers and writers above and for tests.
 namespace RunLogFormat {

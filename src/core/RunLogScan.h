@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -140,21 +141,19 @@ inline quint64 specialsAt(const char *p, const char *end)
 #endif
 }
 
-// The rows of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
-// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes, copied)` for each field
-// (`bytes` valid only during the call; `copied` when they are not a view into `text`), and
-// `rowEnd(row, columns)` after each row.
-template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
+// The scanner behind scanRows and scanRowFrom: from `at`, the start of field `column` of a row, to the end
+// of the text, or with `OneRow` to the end of that row, whose end it returns.
+template<bool OneRow, typename Field, typename RowEnd>
+qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    const char *p = begin; // the first byte not yet given to a field
+    const char *p = begin + at; // the first byte not yet given to a field
     const char *fieldBegin = p;
     qsizetype lineEnd = 0;
     FieldBytes buf;
     qsizetype row = 0;
-    int column = 0;
-    for (const char *block = begin; block < end;) {
+    for (const char *block = p; block < end;) {
         quint64 mask = specialsAt(block, end);
         const char *next = block + std::min<qsizetype>(64, end - block);
         while (mask) {
@@ -181,6 +180,8 @@ template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Fie
                 field(row, column++, buf.view(), buf.copied());
                 buf.clear();
                 rowEnd(row++, column);
+                if constexpr (OneRow)
+                    return q + 1 - begin;
                 column = 0;
                 p = fieldBegin = q + 1;
                 continue;
@@ -219,6 +220,60 @@ template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Fie
         field(row, column++, buf.view(), buf.copied());
         rowEnd(row, column);
     }
+    return text.size();
+}
+
+// The rows of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
+// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes, copied)` for each field
+// (`bytes` valid only during the call; `copied` when they are not a view into `text`), and
+// `rowEnd(row, columns)` after each row.
+template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
+{
+    scanFrom<false>(text, 0, 0, std::forward<Field>(field), std::forward<RowEnd>(rowEnd));
+}
+
+// One row of the same reading, from `at`, the start of field `column` of that row (a row's start is the
+// start of its field 0): the same calls with row 0, and where the next row starts (or the text's size).
+template<typename Field, typename RowEnd>
+qsizetype scanRowFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
+{
+    return scanFrom<true>(text, at, column, std::forward<Field>(field), std::forward<RowEnd>(rowEnd));
+}
+
+// Two bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, and which
+// shape rows otherwise (a quote, a line feed or a carriage return).
+struct ByteKinds
+{
+    quint64 commas = 0;
+    quint64 others = 0;
+};
+inline ByteKinds kindsAt(const char *p, const char *end)
+{
+    ByteKinds out;
+#if defined(__SSE2__)
+    char padded[64];
+    if (end - p < 64) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, p, size_t(end - p));
+        p = padded;
+    }
+    const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        const __m128i other
+            = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        out.commas |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * k);
+        out.others |= quint64(quint16(_mm_movemask_epi8(other))) << (16 * k);
+    }
+#else
+    const qsizetype n = std::min<qsizetype>(64, end - p);
+    for (qsizetype i = 0; i < n; ++i) {
+        out.commas |= quint64(p[i] == ',') << i;
+        out.others |= quint64(p[i] != ',' && shapesRows(p[i])) << i;
+    }
+#endif
+    return out;
 }
 
 inline int digitsAt(const char *t, qsizetype at)

@@ -18,7 +18,7 @@ const QString kNewThread = QStringLiteral("New thread. Your iPhone uses their pr
 } // namespace
 
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
-    const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
+    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
 {
     QSet<QString> seen;
     QList<Recipient> result;

@@ -54,7 +54,7 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
 
     // The list's lookups read one state of the history: one read lock for the list, not one per statement.
     const MessagesDB::Snapshot snapshot(db.get());
-    const QSet<QString> sent = readSentPhones(batch, &load.runLogProblem).value_or(QSet<QString> {});
+    const SentNumbers sent = readSentPhones(batch, &load.runLogProblem).value_or(SentNumbers {});
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     load.recipients = analysedRecipients(people, contacts, sender, sent, lookup);

@@ -171,7 +171,7 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
                 ++inFlightKept;
             }
         }
-        const QSet<QString> sent = sentPhones(batch);
+        const SentNumbers sent = sentPhones(batch);
         for (const LogEntry &e : *log)
             QCOMPARE(sent.contains(e.phone), e.countsAsSent());
     }
