@@ -149,6 +149,7 @@ private slots:
     void tellsWhatTheWindowWouldShow();
     void listsAreNamedOnceOrNotAtAll();
     void historyThatCantBeRead();
+    void aRunLogThatCantBeReadIsSaid();
     void writesNoFile();
     void demoHome();
     void collectionsAndAddedFolders();
@@ -283,6 +284,23 @@ void ReportTest::historyThatCantBeRead()
     QVERIFY(r.value("sendingNumbers").toArray().isEmpty());
     QCOMPARE(people(r), QStringList { "Ann Lee|+15550100001||usable|-|-|-" });
     QCOMPARE(r.value("settingsFile").toObject().value("state").toString(), QStringLiteral("missing"));
+}
+
+void ReportTest::aRunLogThatCantBeReadIsSaid()
+{
+    TestHome home;
+    writeFile(QDir(home.contactsFolder()).filePath("export.vcf"), card("N:Lee;Ann;;;\nTEL:+15550100001"));
+    ManualClock clock(kNow);
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    Report report(contacts, nullptr, clock);
+    const QString runName = report.gather(kAllContactsName).value("list").toObject().value("runName").toString();
+    QVERIFY(QDir().mkpath(logFileURL(runName)));
+
+    const QJsonObject list = report.gather(kAllContactsName).value("list").toObject();
+    const QString problem = list.value("runLogProblem").toString();
+    QVERIFY2(problem.startsWith(QStringLiteral("The run log for \"") + runName + QStringLiteral("\" can't be read: ")),
+        qPrintable(problem));
+    QVERIFY(Report::text(report.gather(kAllContactsName)).contains(problem));
 }
 
 void ReportTest::writesNoFile()

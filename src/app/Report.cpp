@@ -243,8 +243,10 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     }
     const QString runName = defaultRunName(chosen.name, m_clock.now());
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
-    QList<Recipient> recipients
-        = analysedRecipients(people, m_contacts, config.senderNumber, sentPhones(runName), lookup);
+    // A run log that is there and can't be read is said, never shown as nobody sent.
+    QString runLogProblem;
+    const SentNumbers sent = readSentPhones(runName, &runLogProblem).value_or(SentNumbers {});
+    QList<Recipient> recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
     // As the window would see them after its next look at the replies: opt-outs in the history that the
     // window has not noted yet count, marked as not noted.
     std::optional<ReplyScan> scan;
@@ -279,9 +281,11 @@ QJsonObject Report::gather(const std::optional<QString> &list)
         }
         peopleArray.append(o);
     }
-    r.insert("list",
-        QJsonObject { { "id", chosen.id }, { "name", chosen.name }, { "count", chosen.count }, { "runName", runName },
-            { "people", peopleArray } });
+    QJsonObject listObject { { "id", chosen.id }, { "name", chosen.name }, { "count", chosen.count },
+        { "runName", runName }, { "people", peopleArray } };
+    if (!runLogProblem.isEmpty())
+        listObject.insert("runLogProblem", runLogProblem);
+    r.insert("list", listObject);
     return r;
 }
 
@@ -387,6 +391,8 @@ QString Report::text(const QJsonObject &r)
         lines.append(QStringLiteral("The list %1, run name %2: %3 people")
                          .arg(quoted(list.value("name").toString()), quoted(list.value("runName").toString()))
                          .arg(people.size()));
+        if (list.contains("runLogProblem"))
+            lines.append(list.value("runLogProblem").toString());
         for (const QJsonValue &v : people) {
             const QJsonObject p = v.toObject();
             QStringList parts { p.value("name").toString() };
