@@ -13,6 +13,7 @@
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
 #include <RecipientsController.h>
+#include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <Settings.h>
@@ -47,6 +48,9 @@ struct ModelFixture
     {
         model = std::make_unique<AppModel>(
             AppModel::Environment{&clock, &random, &scripts, &aliases, &keepAwake, &workspace}, std::move(pendingStore));
+        // No run may go before the opt-outs are read (a file read on a worker); tests begin once they are, as
+        // a user's first Send comes long after.
+        QCoro::waitFor(model->replies()->loadTask());
         return *model;
     }
 };
