@@ -3,8 +3,11 @@
 #include "AppLog.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
@@ -53,13 +56,22 @@ bool SingleInstance::claim()
 
 bool SingleInstance::bringRunningToFront(std::chrono::milliseconds timeout)
 {
+    // The first copy may itself be starting: its lock taken, its window still loading, so its server not yet
+    // listening or its event loop not yet running. It is given the whole time to answer.
+    QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(int(timeout.count())))
-        return false;
+    for (;;) {
+        socket.connectToServer(m_name);
+        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
     socket.write(kRaise);
-    if (!socket.waitForBytesWritten(int(timeout.count())))
+    if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0))))
         return false;
     // Answered when the running copy has read it and hung up.
-    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(int(timeout.count()));
+    return socket.state() == QLocalSocket::UnconnectedState
+        || socket.waitForDisconnected(int(std::max<qint64>(deadline.remainingTime(), 0)));
 }

@@ -22,7 +22,7 @@ public:
     bool claim();
     // For a process that could not claim: asks the running copy to bring its window to the front; false when
     // it did not answer within `timeout`.
-    bool bringRunningToFront(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    bool bringRunningToFront(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     QString lockFile() const { return m_lock.fileName(); }
     // The name later starts reach the running copy by, made from the data folder.
