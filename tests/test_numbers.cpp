@@ -234,6 +234,8 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     // Messages holding the database: a rollback-journal write lock shuts readers out entirely.
     sqlite3 *holder = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &holder), SQLITE_OK);
+    // The window's first look at the replies may still be reading; the holder waits for it, as Messages would.
+    sqlite3_busy_timeout(holder, 5000);
     QCOMPARE(sqlite3_exec(holder, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE; UPDATE message SET text = 'x';", nullptr, nullptr, nullptr),
              SQLITE_OK);
