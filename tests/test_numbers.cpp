@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -234,9 +235,15 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     // Messages holding the database: a rollback-journal write lock shuts readers out entirely.
     sqlite3 *holder = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &holder), SQLITE_OK);
-    // The window's first look at the replies may still be reading; the holder waits for it, as Messages would.
-    sqlite3_busy_timeout(holder, 5000);
-    QCOMPARE(sqlite3_exec(holder, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The window's first look at the replies may still have the history open; the holder waits for it to
+    // close, as Messages would (leaving WAL mode needs the file to itself, so no busy handler helps).
+    int journal = SQLITE_BUSY;
+    for (QDeadlineTimer patience(10000); !patience.hasExpired(); QTest::qWait(20)) {
+        journal = sqlite3_exec(holder, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (journal != SQLITE_BUSY)
+            break;
+    }
+    QCOMPARE(journal, SQLITE_OK);
     QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE; UPDATE message SET text = 'x';", nullptr, nullptr, nullptr),
              SQLITE_OK);
     QElapsedTimer waited;
