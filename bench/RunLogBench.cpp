@@ -26,58 +26,47 @@ void useHome()
     AppFolder::setApplicationSupportFolder(BenchData::supportFolder(BenchEnv::data().home(5000)));
 }
 
-void BM_LoadLog(benchmark::State &state)
+// Times `read` of the log for the benchmark's size, and reports `count` of its answer under `counter`.
+template<typename Read, typename Count>
+void timeReading(benchmark::State &state, const char *counter, Read read, Count count)
 {
     useHome();
     const QString batch = batchFor(state.range(0));
-    qsizetype entries = 0;
+    qsizetype counted = 0;
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         // Kept past the timer, as in the floors: freeing what was read is not part of reading it.
-        const QList<LogEntry> read = loadLog(batch, kReadingTime);
+        const auto answer = read(batch);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        entries = read.size();
+        counted = count(answer);
     }
     BenchEnv::reportMemory(state, memory);
-    state.counters["entries"] = benchmark::Counter(double(entries));
+    state.counters[counter] = benchmark::Counter(double(counted));
+}
+
+void BM_LoadLog(benchmark::State &state)
+{
+    timeReading(
+        state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime); },
+        [](const QList<LogEntry> &read) { return read.size(); });
 }
 
 // The reader itself: every entry with its fresh identifier and its time, its fields where they lie in the
 // text (readLogEntries); loadLog is this and the making of a record of texts for each entry.
 void BM_LoadLog_Lean(benchmark::State &state)
 {
-    useHome();
-    const QString batch = batchFor(state.range(0));
-    qsizetype entries = 0;
-    PeakMemory memory;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const std::optional<RunLogEntries> read = readLogEntries(batch, kReadingTime);
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        entries = read ? read->size() : -1;
-    }
-    BenchEnv::reportMemory(state, memory);
-    state.counters["entries"] = benchmark::Counter(double(entries));
+    timeReading(
+        state, "entries", [](const QString &batch) { return readLogEntries(batch, kReadingTime); },
+        [](const std::optional<RunLogEntries> &read) { return read ? read->size() : qsizetype(-1); });
 }
 
 void BM_SentPhones(benchmark::State &state)
 {
-    useHome();
-    const QString batch = batchFor(state.range(0));
-    qsizetype numbers = 0;
-    PeakMemory memory;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const SentNumbers read = sentPhones(batch);
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        numbers = read.size();
-    }
-    BenchEnv::reportMemory(state, memory);
-    state.counters["numbers"] = benchmark::Counter(double(numbers));
+    timeReading(
+        state, "numbers", [](const QString &batch) { return sentPhones(batch); },
+        [](const SentNumbers &read) { return read.size(); });
 }
 
 void BM_LoadLog_Floor(benchmark::State &state)

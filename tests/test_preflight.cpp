@@ -3,7 +3,6 @@
 #include <ModelFixture.h>
 #include <QDir>
 #include <QFile>
-#include <ReplyTracker.h>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,8 +116,6 @@ void PreflightTest::checks()
     QFETCH(int, maxPerRun);
     ModelFixture f;
     AppModel &m = f.makeModel();
-    // Nobody can be sent before the opt-outs are read.
-    QCoro::waitFor(m.replies()->loadTask());
     AppConfig c = m.config();
     c.senderNumber = sender;
     c.maxPerRun = maxPerRun;

@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <ReplyTracker.h>
 #include <RunLog.h>
 
 namespace {
@@ -501,8 +500,6 @@ void RecipientsTest::aListStillLoadingCannotBeSent()
     c.termsAccepted = QStringLiteral("1");
     c.picks.insert("g", { "a" });
     m.setConfig(c);
-    // No run goes before the opt-outs are read.
-    QCoro::waitFor(m.replies()->loadTask());
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(m.recipients()->selectionCount(), 1);
     QVERIFY(!m.runController()->preflight());

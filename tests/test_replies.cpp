@@ -86,7 +86,6 @@ struct ReadyModel
         c.termsAccepted = QStringLiteral("1");
         c.picks.insert("g", { "a", "b" });
         m->setConfig(c);
-        QCoro::waitFor(m->replies()->loadTask());
         m->replies()->refreshEveryMinute();
         QCoro::waitFor(m->recipients()->loadGroupsTask());
         m->runController()->setBatchName(QStringLiteral("Spring party"));
@@ -207,7 +206,6 @@ void RepliesTest::damagedFileIsKeptAsideAndReported()
         file.write(damaged);
     }
     AppModel &m = f.makeModel();
-    QCoro::waitFor(m.replies()->loadTask());
     ManualClock::drain();
     QVERIFY(m.replies()->optOuts().records().isEmpty());
     const QString kept = path + QStringLiteral(".damaged-20250309-110000");

@@ -4,7 +4,6 @@
 
 #include <AppFolder.h>
 #include <HistoryWriter.h>
-#include <MessagesDB.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <QTest>
 #include <RunLog.h>
 #include <Scenario.h>
+#include <SentTexts.h>
 #include <SimHome.h>
 
 using namespace std::chrono_literals;
@@ -33,18 +33,6 @@ const QString kBatch = QStringLiteral("Spring party");
 QString phone(int i)
 {
     return QStringLiteral("+1555100%1").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-// Texts the user sent to each number, as the substitute recorded them.
-QMap<QString, int> textsByNumber(const QString &history)
-{
-    QMap<QString, int> out;
-    MessagesDB db(history);
-    const auto rows = db.query(QStringLiteral("SELECT h.id, COUNT(*) FROM message m JOIN handle h ON h.ROWID = "
-                                              "m.handle_id WHERE m.is_from_me = 1 GROUP BY h.id"));
-    for (const MessagesDB::Row &r : rows)
-        out.insert(std::get<QString>(r[0]), int(std::get<qint64>(r[1])));
-    return out;
 }
 
 // One whole run of `people` through the driver; its last message.
@@ -113,10 +101,10 @@ void RunLogDamageTest::aSecondRunTextsNobodyTwice()
     }
 
     const QString message = run(home.path(), 4);
-    const QMap<QString, int> texts = textsByNumber(simHome.history());
+    const QMap<QString, SentTexts> texts = sentTextsByNumber(simHome.history());
     for (int i = 1; i <= 3; ++i)
-        QCOMPARE(texts.value(phone(i)), 1);
-    QCOMPARE(texts.value(phone(4)), fourth);
+        QCOMPARE(texts.value(phone(i)).all, 1);
+    QCOMPARE(texts.value(phone(4)).all, fourth);
     if (unreadable) {
         QVERIFY2(message.startsWith(QStringLiteral("The run log for \"Spring party\" can't be read: it is a folder, "
                                                    "not a file")),

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <RunLog.h>
 #include <Scenario.h>
+#include <SentTexts.h>
 #include <SimHome.h>
 
 using namespace std::chrono_literals;
@@ -33,24 +34,6 @@ const QString kBatch = QStringLiteral("Crash party");
 QString phone(int i)
 {
     return QStringLiteral("+1555100%1").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-struct Texts
-{
-    qint64 accepted = 0; // records Messages kept without an error
-    qint64 all = 0;
-};
-
-QMap<QString, Texts> textsByNumber(const QString &history)
-{
-    QMap<QString, Texts> out;
-    MessagesDB db(history);
-    const auto rows = db.query(QStringLiteral("SELECT h.id, SUM(m.error = 0), COUNT(*) FROM message m "
-                                              "JOIN handle h ON h.ROWID = m.handle_id WHERE m.is_from_me = 1 "
-                                              "GROUP BY h.id"));
-    for (const MessagesDB::Row &r : rows)
-        out.insert(std::get<QString>(r[0]), { std::get<qint64>(r[1]), std::get<qint64>(r[2]) });
-    return out;
 }
 
 } // namespace
@@ -122,10 +105,10 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
         logged = phones;
 
         // The substitute writes the history meanwhile; a read may meet it busy and is tried again.
-        QMap<QString, Texts> texts;
+        QMap<QString, SentTexts> texts;
         for (int attempt = 0;; ++attempt) {
             try {
-                texts = textsByNumber(simHome.history());
+                texts = sentTextsByNumber(simHome.history());
                 break;
             } catch (const DBError &e) {
                 if (attempt == 100)

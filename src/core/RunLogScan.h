@@ -111,10 +111,16 @@ inline bool shapesRows(char c)
     return c == '"' || c == ',' || c == '\n' || c == '\r';
 }
 
-// A bit for each of the 64 bytes from `p` (fewer at the end of the text) that shapes rows: quote, comma,
-// line feed, carriage return. A log is mostly runs of plain text between them, and a row has a dozen.
-inline quint64 specialsAt(const char *p, const char *end)
+// Two bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, and which
+// shape rows otherwise (a quote, a line feed or a carriage return).
+struct ByteKinds
 {
+    quint64 commas = 0;
+    quint64 others = 0;
+};
+inline ByteKinds kindsAt(const char *p, const char *end)
+{
+    ByteKinds out;
 #if defined(__SSE2__)
     char padded[64];
     if (end - p < 64) {
@@ -124,21 +130,29 @@ inline quint64 specialsAt(const char *p, const char *end)
     }
     const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
                   cr = _mm_set1_epi8('\r');
-    quint64 mask = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, comma)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        mask |= quint64(quint16(_mm_movemask_epi8(hit))) << (16 * k);
+        const __m128i other
+            = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        out.commas |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * k);
+        out.others |= quint64(quint16(_mm_movemask_epi8(other))) << (16 * k);
     }
-    return mask;
 #else
-    quint64 mask = 0;
     const qsizetype n = std::min<qsizetype>(64, end - p);
-    for (qsizetype i = 0; i < n; ++i)
-        mask |= quint64(shapesRows(p[i])) << i;
-    return mask;
+    for (qsizetype i = 0; i < n; ++i) {
+        out.commas |= quint64(p[i] == ',') << i;
+        out.others |= quint64(p[i] != ',' && shapesRows(p[i])) << i;
+    }
 #endif
+    return out;
+}
+
+// A bit for each of the 64 bytes from `p` (fewer at the end of the text) that shapes rows: quote, comma,
+// line feed, carriage return. A log is mostly runs of plain text between them, and a row has a dozen.
+inline quint64 specialsAt(const char *p, const char *end)
+{
+    const ByteKinds kinds = kindsAt(p, end);
+    return kinds.commas | kinds.others;
 }
 
 // The scanner behind scanRows and scanRowFrom: from `at`, the start of field `column` of a row, to the end
@@ -238,42 +252,6 @@ template<typename Field, typename RowEnd>
 qsizetype scanRowFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
 {
     return scanFrom<true>(text, at, column, std::forward<Field>(field), std::forward<RowEnd>(rowEnd));
-}
-
-// Two bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, and which
-// shape rows otherwise (a quote, a line feed or a carriage return).
-struct ByteKinds
-{
-    quint64 commas = 0;
-    quint64 others = 0;
-};
-inline ByteKinds kindsAt(const char *p, const char *end)
-{
-    ByteKinds out;
-#if defined(__SSE2__)
-    char padded[64];
-    if (end - p < 64) {
-        std::memset(padded, 0, sizeof padded);
-        std::memcpy(padded, p, size_t(end - p));
-        p = padded;
-    }
-    const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
-                  cr = _mm_set1_epi8('\r');
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        const __m128i other
-            = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        out.commas |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * k);
-        out.others |= quint64(quint16(_mm_movemask_epi8(other))) << (16 * k);
-    }
-#else
-    const qsizetype n = std::min<qsizetype>(64, end - p);
-    for (qsizetype i = 0; i < n; ++i) {
-        out.commas |= quint64(p[i] == ',') << i;
-        out.others |= quint64(p[i] != ',' && shapesRows(p[i])) << i;
-    }
-#endif
-    return out;
 }
 
 inline int digitsAt(const char *t, qsizetype at)

@@ -74,9 +74,9 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
     return out;
 }
 
-QSet<QString> HistoryCheck::LogCheck::sentPhones() const
+SentNumbers HistoryCheck::LogCheck::sentPhones() const
 {
-    QSet<QString> out;
+    SentNumbers out;
     for (const LogEntry &e : entries) {
         if (e.countsAsSent())
             out.insert(e.phone);

@@ -3,8 +3,8 @@
 #include <LogEntry.h>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <SentNumbers.h>
 #include <SentRecord.h>
 #include <optional>
 
@@ -37,7 +37,7 @@ struct LogCheck
     bool upgraded = false;
 
     // The people this run name has already texted.
-    QSet<QString> sentPhones() const;
+    SentNumbers sentPhones() const;
 };
 LogCheck checkLog(const QString &batch, const QDateTime &readingTime);
 

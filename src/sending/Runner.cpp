@@ -264,7 +264,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         setState(State::done);
         co_return;
     }
-    const QSet<QString> sent = check.sentPhones();
+    const SentNumbers sent = check.sentPhones();
     QList<Item> queue;
     for (const Item &item : std::as_const(items)) {
         if (qint64(queue.size()) >= limit)

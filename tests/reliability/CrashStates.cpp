@@ -1,7 +1,5 @@
 #include "CrashStates.h"
 
-#include <HistoryTime.h>
-#include <MessagesDB.h>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -76,16 +74,3 @@ int logIndex(const LogEntry &entry)
 }
 
 } // namespace CrashStates
-
-QMap<QString, int> CrashStates::textsReached(const QString &history, qint64 since)
-{
-    QMap<QString, int> out;
-    MessagesDB db(history);
-    const auto rows = db.query(QStringLiteral("SELECT h.id, SUM(m.error = 0) FROM message m JOIN handle h "
-                                              "ON h.ROWID = m.handle_id WHERE m.is_from_me = 1 AND m.date >= ? "
-                                              "GROUP BY h.id"),
-        { Bind(HistoryTime::fromDateTime(QDateTime::fromSecsSinceEpoch(since, QTimeZone::utc()))) });
-    for (const MessagesDB::Row &r : rows)
-        out.insert(std::get<QString>(r[0]), int(std::get<qint64>(r[1])));
-    return out;
-}

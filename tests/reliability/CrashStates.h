@@ -2,7 +2,6 @@
 
 #include <AppConfig.h>
 #include <LogEntry.h>
-#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -21,9 +20,5 @@ LogEntry logEntry(const QString &batch, int index, const QString &status);
 // The index an entry's number was made from, or -1.
 int logIndex(const LogEntry &entry);
 QString phoneOf(int index);
-
-// For each number the user texted in the history from `since` on (seconds since 1970), how many of those
-// texts Messages did not fail (an unsettled one counts: it may still go out).
-QMap<QString, int> textsReached(const QString &history, qint64 since);
 
 } // namespace CrashStates

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <RunLog.h>
+#include <SentTexts.h>
 #include <TestHome.h>
 
 using namespace std::chrono_literals;
@@ -249,15 +250,18 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
                     = std::any_of(log.cbegin(), log.cend(), [&](const LogEntry &e) { return e.phone == p; });
                 QVERIFY2(known, qPrintable(QStringLiteral("%1 was texted but is not in the log").arg(p)));
             }
-            // Nobody got a text twice: at most one text each that Messages did not fail.
-            const QMap<QString, int> reached = CrashStates::textsReached(home.historyFile(), roundStart);
+            // Nobody got a text twice: at most one text each that Messages did not fail (an unsettled one
+            // counts: it may still go out).
+            const QMap<QString, SentTexts> reached
+                = sentTextsByNumber(home.historyFile(), QDateTime::fromSecsSinceEpoch(roundStart, QTimeZone::utc()));
             for (auto it = reached.cbegin(); it != reached.cend(); ++it)
-                QVERIFY2(it.value() <= 1, qPrintable(QStringLiteral("%1 got %2 texts").arg(it.key()).arg(it.value())));
+                QVERIFY2(it->accepted <= 1,
+                    qPrintable(QStringLiteral("%1 got %2 texts").arg(it.key()).arg(it->accepted)));
             for (const QString &p : std::as_const(onDiskBefore))
                 QVERIFY2(onDisk.contains(p) || failedBefore.value(p), qPrintable(p + QStringLiteral(" lost from the log")));
             failedBefore.clear();
             for (auto it = reached.cbegin(); it != reached.cend(); ++it)
-                failedBefore.insert(it.key(), it.value() == 0);
+                failedBefore.insert(it.key(), it->accepted == 0);
             onDiskBefore = onDisk;
         }
         QVERIFY2(finished, qPrintable(batch + QStringLiteral(" never finished")));
