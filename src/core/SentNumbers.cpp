@@ -1,5 +1,7 @@
 #include "SentNumbers.h"
 
+#include "LogEntry.h"
+
 #include <QtEndian>
 #include <cstring>
 
@@ -101,6 +103,16 @@ void SentNumbers::insert(QByteArrayView utf8)
         insertPacked(key);
     else
         m_other.insert(QString::fromUtf8(utf8));
+}
+
+SentNumbers SentNumbers::of(const QList<LogEntry> &entries)
+{
+    SentNumbers out;
+    for (const LogEntry &e : entries) {
+        if (e.countsAsSent())
+            out.insert(e.phone);
+    }
+    return out;
 }
 
 void SentNumbers::insert(const QString &phone)

@@ -11,6 +11,7 @@
 #include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
+#include <SentNumbers.h>
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
 
@@ -46,11 +47,7 @@ void RecipientsController::markSentByRun()
     // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
     if (m_runner.batch() != m_loadedBatch || m_recipients.isEmpty())
         return;
-    QSet<QString> sent;
-    for (const LogEntry &e : m_runner.log()) {
-        if (e.countsAsSent())
-            sent.insert(e.phone);
-    }
+    const SentNumbers sent = SentNumbers::of(m_runner.log());
     bool marked = false;
     QSet<QString> selection = m_selection;
     for (Recipient &r : m_recipients) {

@@ -76,12 +76,7 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
 
 SentNumbers HistoryCheck::LogCheck::sentPhones() const
 {
-    SentNumbers out;
-    for (const LogEntry &e : entries) {
-        if (e.countsAsSent())
-            out.insert(e.phone);
-    }
-    return out;
+    return SentNumbers::of(entries);
 }
 
 HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
