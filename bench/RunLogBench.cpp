@@ -1,6 +1,6 @@
 // Reading a run log: loadLog and sentPhones over logs of 1,000 and 10,000 lines, next to the floor: reading
-// the file's bytes; and, for scale, the part of the answer no reader can skip: making the entries (or the
-// set of numbers) from fields already split and decoded.
+// the file's bytes; and, for scale, what making every entry a record of texts costs (or the set of numbers)
+// from fields already split and decoded.
 
 #include "BenchEnv.h"
 #include "PeakMemory.h"
@@ -46,20 +46,21 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
     state.counters[counter] = benchmark::Counter(double(counted));
 }
 
+// The engine's reader: every entry with its fresh identifier, its fields where they lie in the text; a field
+// becomes a text when an entry is asked for.
 void BM_LoadLog(benchmark::State &state)
 {
     timeReading(
         state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime); },
-        [](const QList<LogEntry> &read) { return read.size(); });
+        [](const RunLogEntries &read) { return read.size(); });
 }
 
-// The reader itself: every entry with its fresh identifier and its time, its fields where they lie in the
-// text (readLogEntries); loadLog is this and the making of a record of texts for each entry.
-void BM_LoadLog_Lean(benchmark::State &state)
+// The same with every entry made into a record of texts at once, as the reader gave them before.
+void BM_LoadLog_Records(benchmark::State &state)
 {
     timeReading(
-        state, "entries", [](const QString &batch) { return readLogEntries(batch, kReadingTime); },
-        [](const std::optional<RunLogEntries> &read) { return read ? read->size() : qsizetype(-1); });
+        state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime).toList(); },
+        [](const QList<LogEntry> &read) { return read.size(); });
 }
 
 void BM_SentPhones(benchmark::State &state)
@@ -90,7 +91,7 @@ void BM_LoadLog_Floor(benchmark::State &state)
 QList<QList<QByteArray>> splitFields(const QString &batch)
 {
     QList<QList<QByteArray>> rows;
-    const QList<LogEntry> entries = loadLog(batch, kReadingTime);
+    const QList<LogEntry> entries = loadLog(batch, kReadingTime).toList();
     for (const LogEntry &e : entries) {
         rows.append({ QByteArray::number(e.time.toMSecsSinceEpoch()), e.batch.toUtf8(), e.name.toUtf8(),
             e.phone.toUtf8(), e.service.toUtf8(), e.line.toUtf8(), e.status.toUtf8(), e.detail.toUtf8() });
@@ -181,7 +182,7 @@ BENCHMARK(BM_LoadLog)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLog_Lean)
+BENCHMARK(BM_LoadLog_Records)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)
     ->Arg(10000)

@@ -50,6 +50,16 @@ QStringList lines(const std::optional<QList<LogEntry>> &entries)
     return out;
 }
 
+// The reader's entries, each made on its own and all of them at once: both must read as the plain path.
+QStringList lines(const std::optional<RunLogEntries> &entries)
+{
+    if (!entries)
+        return { QStringLiteral("(unreadable)") };
+    const QStringList one = lines(QList<LogEntry>(entries->begin(), entries->end()));
+    const QStringList all = lines(entries->toList());
+    return one == all ? one : QStringList { QStringLiteral("(the entries one by one differ from the list)") };
+}
+
 void writeLog(const QString &batch, const QByteArray &bytes)
 {
     QFile f(logFileURL(batch));
@@ -140,6 +150,14 @@ void FastPathsTest::sentPhonesMatchesTheEntries_data()
     QTest::newRow("no header") << row + QByteArray(row).replace("+1001", "+1002");
     QTest::newRow("seven and nine fields")
         << header + "t,b,Ann,+1001,iMessage,,sent\n" + "t,b,Bo,+1002,i,,sent,,extra\n";
+    // A detail in quotes as the log writes one, and the shapes next to it that read otherwise: a doubled quote
+    // right before the line end, text after the closing quote, a lone quote, a quoted line feed, a quote
+    // after the eighth comma.
+    QTest::newRow("quoted details") << header + "t,b,A,+1001,i,,sent,\"Said \"\"no\"\", error 22\"\n"
+            + "t,b,B,+1002,i,,sent,\"\"\n" + "t,b,C,+1003,i,,sent,\"ab\"\"\n" + "t,b,D,+1004,i,,sent,x\n"
+            + "t,b,E,+1005,i,,sent,\"ab\"x\n" + "t,b,F,+1006,i,,failed,\"\n" + "t,b,G,+1007,i,,sent,\"a\nb\"\n"
+            + "t,b,H,+1008,i,,sent,\"a\"b\"\n" + "t,b,I,+1009,i,,sent,d,\"e\nf\"\n" + "t,b,J,+1010,i,,sent,\"\"\"\"\"\"\n"
+            + "t,b,K,+1011,i,,sent,\"last\"";
     QTest::newRow("quoted commas, quotes and line feeds")
         << header + "t,b,\"Lee, Ann\",\"+10\"\"05\",i,,\"sent\nlater\",\"a,b\"\n" + "t,b,\"x\ny\",+1006,i,,sent,\"\"\n";
     QTest::newRow("crlf, cut-off last line") << QByteArray(header).replace("\n", "\r\n") + row.chopped(1);

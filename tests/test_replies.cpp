@@ -246,7 +246,7 @@ void RepliesTest::optOutFoundDuringARunSkipsThePerson()
     // The minute's look finds it before the wait before Bob's text is over.
     QVERIFY(r.f.clock.advanceUntil([&] { return r.m->runner()->state() == Runner::State::done; }, 600s, 500ms));
     QVERIFY(r.m->replies()->askedNotToBeTexted(kBob));
-    const QList<LogEntry> log = loadLog(QStringLiteral("Spring party"));
+    const QList<LogEntry> log = loadLog(QStringLiteral("Spring party")).toList();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1].phone, kBob);
     QCOMPARE(log[1].status, QStringLiteral("skipped"));

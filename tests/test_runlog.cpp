@@ -213,13 +213,13 @@ void RunLogTest::entriesRoundTripThroughTheFile()
         for (qsizetype i = 0; i < got.size(); ++i)
             QCOMPARE(fieldsOf(got[i]), fieldsOf(want[i]));
     };
-    const QList<LogEntry> loaded = loadLog(batch);
+    const QList<LogEntry> loaded = loadLog(batch).toList();
     same(loaded, entries);
     QVERIFY(loaded[0].id != loaded[1].id && !loaded[0].id.isNull());
 
     entries[0].status = QStringLiteral("failed");
     saveLog(batch, entries);
-    same(loadLog(batch), entries);
+    same(loadLog(batch).toList(), entries);
     QVERIFY(readFile(batch).endsWith("\"\n"));
     QVERIFY(!readFile(batch).startsWith("\xEF\xBB\xBF"));
 }
@@ -302,7 +302,7 @@ void RunLogTest::readingOddFiles()
     const QString batch = QStringLiteral("odd");
     writeFile(batch, bytes);
     const QDateTime reading(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
-    const QList<LogEntry> got = loadLog(batch, reading);
+    const QList<LogEntry> got = loadLog(batch, reading).toList();
     QStringList gotPhones;
     for (const LogEntry &e : got)
         gotPhones.append(e.phone);
@@ -335,7 +335,7 @@ void RunLogTest::appendAfterACutOffLine()
     appendLog(entry(batch, QStringLiteral("+1004"), QStringLiteral("sent")));
 
     QVERIFY(readFile(batch).startsWith(before));
-    const QList<LogEntry> got = loadLog(batch);
+    const QList<LogEntry> got = loadLog(batch).toList();
     QVERIFY(got.size() >= 3);
     QCOMPARE(got.first().phone, QStringLiteral("+1001"));
     QCOMPARE(got[got.size() - 2].phone, QStringLiteral("+1003"));

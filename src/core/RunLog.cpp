@@ -265,95 +265,20 @@ QByteArray asUtf8(QByteArray bytes)
     return QString::fromUtf8(bytes).toUtf8();
 }
 
-// A field that repeats from line to line (run name, service, line, status, detail) is made once and shared.
-class RepeatedText
-{
-public:
-    const QString &take(QByteArrayView bytes)
-    {
-        if (bytes != QByteArrayView(m_bytes)) {
-            m_bytes = bytes.toByteArray();
-            m_text = QString::fromUtf8(bytes);
-        }
-        return m_text;
-    }
-
-private:
-    QByteArray m_bytes;
-    QString m_text;
-};
-
-// The entries of a log's UTF-8 text as records, read straight from the bytes (the same rows and fields as
-// RunLogEntries::parse gives).
-QList<LogEntry> entriesOfBytes(QByteArrayView text, const QDateTime &readingTime)
-{
-    QList<LogEntry> out;
-    // About a hundred bytes a line.
-    out.reserve(text.size() / 96 + 1);
-    RepeatedText batch, service, line, status, detail;
-    RunLogScan::TimeReader times;
-    // Each row is read straight into the entry at the end of the list, which a row too short gives back.
-    RunLogScan::scanRows(
-        text,
-        [&](qsizetype row, int column, QByteArrayView f, bool) {
-            if (row == 0 || column > 7)
-                return;
-            if (column == 0)
-                out.emplaceBack();
-            LogEntry &e = out.last();
-            switch (column) {
-            case 0:
-                if (const std::optional<qint64> ms = times.read(f))
-                    e.time = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
-                else
-                    e.time = readingTime;
-                break;
-            case 1:
-                e.batch = batch.take(f);
-                break;
-            case 2:
-                e.name = QString::fromUtf8(f);
-                break;
-            case 3:
-                e.phone = QString::fromUtf8(f);
-                break;
-            case 4:
-                e.service = service.take(f);
-                break;
-            case 5:
-                e.line = line.take(f);
-                break;
-            case 6:
-                e.status = status.take(f);
-                break;
-            case 7:
-                e.detail = detail.take(f);
-                break;
-            }
-        },
-        [&](qsizetype row, int columns) {
-            if (row > 0 && columns < 8)
-                out.removeLast();
-        });
-    return out;
-}
-
 bool saysSent(const char *status, const char *statusEnd)
 {
     return statusEnd - status >= 4 && std::memcmp(status, "sent", 4) == 0;
 }
 
 // The numbers of the sent rows of a log's bytes, as the entries read from its text give them. Only the phone
-// and status fields matter, so while a row's first seven fields hold no quote and no carriage return (every
-// row Parlane writes) the row is read from its commas and its line feed alone, found 64 bytes at a time
-// across rows; a row that holds one there, and the rest of a row whose detail holds a quote, is read by the
-// full scanner, and the pass goes on after it.
+// and status fields matter, so a row whose first seven fields hold no quote and no carriage return (every row
+// Parlane writes) is read from its commas alone; a row that holds one there is read by the full scanner, and
+// of a row whose detail holds a quote the scanner reads only the detail, for where the row ends.
 SentNumbers sentPhonesOfBytes(QByteArrayView text)
 {
     SentNumbers out;
     out.reserve(text.size() / 256); // about a hundred bytes a line; numbers recur from run to run
     const char *const begin = text.data();
-    const char *const end = begin + text.size();
     const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
     const auto ignoreEnd = [](qsizetype, int) {};
     const auto takePlain = [&](const char *const *commas) {
@@ -381,45 +306,23 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
             });
     };
 
-    const char *rowStart = begin + RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd); // the header
-    const char *commas[7];
-    int found = 0; // commas of the row so far
-    for (const char *block = rowStart; block < end;) {
-        const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(block, end);
-        const char *next = block + 64;
-        for (quint64 bits = kinds.commas | kinds.others; bits; bits &= bits - 1) {
-            const char *q = block + std::countr_zero(bits);
-            if (kinds.commas & bits & (0 - bits)) {
-                if (found < 7)
-                    commas[found] = q;
-                ++found;
-                continue;
-            }
-            if (*q == '\n') {
-                if (found >= 7)
-                    takePlain(commas);
-                found = 0;
-                rowStart = q + 1;
-                continue;
-            }
-            if (found >= 7 && *q == '\r')
-                continue; // past the status it cannot end the row before its line feed
-            // A quote, or a carriage return before the status: the scanner reads on from here.
-            qsizetype resume;
-            if (found >= 7) {
+    const qsizetype header = RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd);
+    RunLogScan::walkRows(
+        text, header,
+        [&](const char *, const char *const *commas, int found, const char *) {
+            if (found >= 7)
                 takePlain(commas);
-                resume = RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
-            } else {
-                resume = takeScanned(rowStart - begin);
+        },
+        [&](const char *rowStart, const char *const *commas, int found, const char *odd) {
+            if (found < 7)
+                return takeScanned(rowStart - begin);
+            takePlain(commas);
+            if (found == 7 && odd == commas[6] + 1 && *odd == '"') {
+                if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, text.data() + text.size()))
+                    return qsizetype(lf + 1 - begin);
             }
-            found = 0;
-            rowStart = next = begin + resume;
-            break;
-        }
-        block = next;
-    }
-    if (found >= 7) // a last line without its line feed
-        takePlain(commas);
+            return RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
+        });
     return out;
 }
 
@@ -628,7 +531,7 @@ std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, D
 
 } // namespace
 
-std::optional<RunLogEntries> readLogEntries(const QString &batch, const QDateTime &readingTime, QString *problem)
+std::optional<RunLogEntries> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
 {
     std::optional<QByteArray> bytes = readLogBytes(batch, problem);
     if (!bytes)
@@ -636,20 +539,17 @@ std::optional<RunLogEntries> readLogEntries(const QString &batch, const QDateTim
     return RunLogEntries::parse(std::move(*bytes), readingTimeOr(readingTime));
 }
 
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
+RunLogEntries loadLog(const QString &batch, const QDateTime &readingTime)
 {
-    const std::optional<QByteArray> bytes = readLogBytes(batch, problem);
-    if (!bytes)
-        return std::nullopt;
-    return entriesOfBytes(*bytes, readingTimeOr(readingTime));
-}
-
-QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
-{
-    return readLog(batch, readingTime).value_or(QList<LogEntry> {});
+    return readLog(batch, readingTime).value_or(RunLogEntries {});
 }
 
 bool saveLog(const QString &batch, const QList<LogEntry> &entries)
+{
+    return saveLog(batch, RunLogEntries(entries));
+}
+
+bool saveLog(const QString &batch, const RunLogEntries &entries)
 {
     QMutexLocker lock(&writeLock());
     const QString path = logFileURL(batch);

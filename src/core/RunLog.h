@@ -22,7 +22,8 @@
 // `readingTime` stands in for a time that does not read; callers with a clock pass its now, others get
 // the system time.
 QString logFileURL(const QString &batch);
-QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime = {});
+RunLogEntries loadLog(const QString &batch, const QDateTime &readingTime = {});
+bool saveLog(const QString &batch, const RunLogEntries &entries);
 bool saveLog(const QString &batch, const QList<LogEntry> &entries);
 bool appendLog(const LogEntry &entry);
 SentNumbers sentPhones(const QString &batch);
@@ -33,10 +34,7 @@ QString defaultRunName(const QString &listName, const QDateTime &now);
 // Like loadLog, but tells an absent file (an empty list) from a file that is there and cannot be read
 // (nothing, with the sentence for the user in `problem`): a caller that rewrites the log from what it read
 // must not rewrite the latter, and no run may go by it.
-std::optional<QList<LogEntry>> readLog(
-    const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
-// The same entries, lean (see RunLogEntries).
-std::optional<RunLogEntries> readLogEntries(
+std::optional<RunLogEntries> readLog(
     const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
 // Like sentPhones, with a file that cannot be read told apart as readLog does.
 std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem = nullptr);

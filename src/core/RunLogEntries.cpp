@@ -1,9 +1,11 @@
 #include "RunLogEntries.h"
 
+#include "RunLog.h"
 #include "RunLogScan.h"
 
 #include <FreshUuid.h>
 #include <QDate>
+#include <bit>
 #include <optional>
 
 using RunLogScan::TimeReader;
@@ -33,50 +35,108 @@ private:
 
 } // namespace
 
+RunLogEntries::RunLogEntries(const QList<LogEntry> &records)
+    : m_added(records)
+{ }
+
 RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime)
 {
-    RunLogEntries out;
-    out.m_readingTime = readingTime;
+    auto read = std::make_shared<Read>();
+    read->readingTime = readingTime;
     // The spans are 32-bit: a log of 4 GB is not a run log.
     if (utf8.size() >= qsizetype(std::numeric_limits<quint32>::max() / 2))
         utf8.truncate(std::numeric_limits<quint32>::max() / 2);
-    const char *const base = utf8.constData();
+    const char *const begin = utf8.constData();
     const quint32 textSize = quint32(utf8.size());
+    std::vector<Row> &rows = read->rows;
     // About a hundred bytes a line.
-    out.m_rows.reserve(size_t(utf8.size() / 96 + 1));
+    rows.reserve(size_t(utf8.size() / 96 + 1));
     // Fields the scanner had to put together (quotes, dropped carriage returns) go after the text.
     QByteArray assembled;
-    // Each row is read straight into the entry at the end, which a row too short gives back.
+
+    // The full scanner's reading of the row from `at`, straight into the entry at the end, which a row too
+    // short gives back; where the next row starts.
     Row *current = nullptr;
-    RunLogScan::scanRows(
-        utf8,
-        [&](qsizetype row, int column, QByteArrayView f, bool copied) {
-            if (row == 0 || column > 7)
-                return;
-            if (column == 0)
-                current = &out.m_rows.emplace_back();
-            if (!copied) {
-                // An empty field may come without a pointer at all.
-                current->fields[column] = Span { quint32(f.isEmpty() ? 0 : f.data() - base), quint32(f.size()) };
-            } else {
-                current->fields[column] = Span { textSize + quint32(assembled.size()), quint32(f.size()) };
-                assembled.append(f.data(), f.size());
-            }
+    const auto field = [&](qsizetype, int column, QByteArrayView f, bool copied) {
+        if (column > 7)
+            return;
+        if (column == 0)
+            current = &rows.emplace_back();
+        if (!copied) {
+            // An empty field may come without a pointer at all.
+            current->fields[column] = Span { quint32(f.isEmpty() ? 0 : f.data() - begin), quint32(f.size()) };
+        } else {
+            current->fields[column] = Span { textSize + quint32(assembled.size()), quint32(f.size()) };
+            assembled.append(f.data(), f.size());
+        }
+    };
+    const auto rowEnd = [&](qsizetype, int columns) {
+        if (columns < 8)
+            rows.pop_back();
+    };
+    const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
+    const auto ignoreEnd = [](qsizetype, int) {};
+    // The first fields of a row up to `count` from its commas, the last one ending at `lastEnd`.
+    const auto takePlain = [&](const char *rowStart, const char *const *commas, int count, const char *lastEnd) {
+        Row &row = rows.emplace_back();
+        const char *from = rowStart;
+        for (int c = 0; c < count; ++c) {
+            const char *to = c + 1 < count ? commas[c] : lastEnd;
+            row.fields[c] = Span { quint32(from - begin), quint32(to - from) };
+            from = to + 1;
+        }
+        return &row;
+    };
+
+    const qsizetype header = RunLogScan::scanRowFrom(utf8, 0, 0, ignore, ignoreEnd);
+    RunLogScan::walkRows(
+        utf8, header,
+        [&](const char *rowStart, const char *const *commas, int found, const char *rowEndAt) {
+            if (found >= 7)
+                takePlain(rowStart, commas, 8, found >= 8 ? commas[7] : rowEndAt);
         },
-        [&](qsizetype row, int columns) {
-            if (row > 0 && columns < 8)
-                out.m_rows.pop_back();
+        [&](const char *rowStart, const char *const *commas, int found, const char *odd) {
+            if (found < 7)
+                return RunLogScan::scanRowFrom(utf8, rowStart - begin, 0, field, rowEnd);
+            // Only the detail holds a quote or a carriage return; nearly always it is a text in quotes.
+            current = takePlain(rowStart, commas, 7, commas[6]);
+            if (found == 7 && odd == commas[6] + 1 && *odd == '"') {
+                if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, begin + utf8.size())) {
+                    const quint32 at = textSize + quint32(assembled.size());
+                    RunLogScan::appendUnquoted(assembled, odd, lf);
+                    current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
+                    return qsizetype(lf + 1 - begin);
+                }
+            }
+            return RunLogScan::scanRowFrom(utf8, commas[6] + 1 - begin, 7, field, rowEnd);
         });
-    out.m_bytes = std::move(utf8);
+
+    read->bytes = std::move(utf8);
     if (!assembled.isEmpty())
-        out.m_bytes.append(assembled);
-    out.m_ids.resize(out.m_rows.size());
-    fillFreshUuids(out.m_ids.data(), qsizetype(out.m_ids.size()));
+        read->bytes.append(assembled);
+    read->ids.resize(rows.size());
+    fillFreshUuids(read->ids.data(), qsizetype(read->ids.size()));
+    RunLogEntries out;
+    out.m_read = std::move(read);
     return out;
+}
+
+const LogEntry &RunLogEntries::record(qsizetype i) const
+{
+    if (i >= readCount())
+        return m_added.at(i - readCount());
+    return *m_replaced.constFind(i);
+}
+
+QUuid RunLogEntries::id(qsizetype i) const
+{
+    return isRead(i) ? m_read->ids[size_t(i)] : record(i).id;
 }
 
 QDateTime RunLogEntries::time(qsizetype i) const
 {
+    if (!isRead(i))
+        return record(i).time;
     TimeReader reader;
     return timeWith(reader, i);
 }
@@ -84,22 +144,121 @@ QDateTime RunLogEntries::time(qsizetype i) const
 QDateTime RunLogEntries::timeWith(TimeReader &reader, qsizetype i) const
 {
     const std::optional<qint64> ms = reader.read(bytes(i, Time));
-    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : m_readingTime;
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : m_read->readingTime;
 }
 
-LogEntry RunLogEntries::entry(qsizetype i) const
+QString RunLogEntries::text(qsizetype i, Column c) const
 {
+    if (isRead(i))
+        return QString::fromUtf8(bytes(i, c));
+    const LogEntry &e = record(i);
+    switch (c) {
+    case Time:
+        return RunLogFormat::formatTime(e.time);
+    case Batch:
+        return e.batch;
+    case Name:
+        return e.name;
+    case Phone:
+        return e.phone;
+    case Service:
+        return e.service;
+    case Line:
+        return e.line;
+    case Status:
+        return e.status;
+    case Detail:
+        return e.detail;
+    }
+    return {};
+}
+
+bool RunLogEntries::hasStatus(qsizetype i, QLatin1String status) const
+{
+    if (isRead(i))
+        return bytes(i, Status) == QByteArrayView(status.data(), status.size());
+    return record(i).status == status;
+}
+
+bool RunLogEntries::countsAsSent(qsizetype i) const
+{
+    return isRead(i) ? bytes(i, Status).startsWith("sent") : record(i).countsAsSent();
+}
+
+LogEntry RunLogEntries::at(qsizetype i) const
+{
+    if (!isRead(i))
+        return record(i);
     LogEntry e;
-    e.id = id(i);
-    e.time = time(i);
-    e.batch = text(i, Batch);
-    e.name = text(i, Name);
-    e.phone = text(i, Phone);
-    e.service = text(i, Service);
-    e.line = text(i, Line);
-    e.status = text(i, Status);
-    e.detail = text(i, Detail);
+    e.id = m_read->ids[size_t(i)];
+    TimeReader reader;
+    e.time = timeWith(reader, i);
+    e.batch = QString::fromUtf8(bytes(i, Batch));
+    e.name = QString::fromUtf8(bytes(i, Name));
+    e.phone = QString::fromUtf8(bytes(i, Phone));
+    e.service = QString::fromUtf8(bytes(i, Service));
+    e.line = QString::fromUtf8(bytes(i, Line));
+    e.status = QString::fromUtf8(bytes(i, Status));
+    e.detail = QString::fromUtf8(bytes(i, Detail));
     return e;
+}
+
+qsizetype RunLogEntries::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < readCount(); ++i) {
+        if (m_read->ids[size_t(i)] == id)
+            return isRead(i) ? i : -1; // a line settled since has an identifier of its own
+    }
+    for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it) {
+        if (it->id == id)
+            return it.key();
+    }
+    for (qsizetype i = 0; i < m_added.size(); ++i) {
+        if (m_added.at(i).id == id)
+            return readCount() + i;
+    }
+    return -1;
+}
+
+bool RunLogEntries::sameEntry(qsizetype i, const RunLogEntries &other, qsizetype j) const
+{
+    if (isRead(i) && other.isRead(j) && m_read == other.m_read && i == j)
+        return true;
+    return at(i) == other.at(j);
+}
+
+void RunLogEntries::append(const LogEntry &entry)
+{
+    m_added.append(entry);
+}
+
+void RunLogEntries::replace(qsizetype i, const LogEntry &entry)
+{
+    if (i < readCount())
+        m_replaced.insert(i, entry);
+    else
+        m_added[i - readCount()] = entry;
+}
+
+SentNumbers RunLogEntries::sentNumbers() const
+{
+    SentNumbers out;
+    out.reserve(size() / 2);
+    for (qsizetype i = 0; i < readCount(); ++i) {
+        if (!isRead(i))
+            continue;
+        if (bytes(i, Status).startsWith("sent"))
+            out.insert(bytes(i, Phone));
+    }
+    for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it) {
+        if (it->countsAsSent())
+            out.insert(it->phone);
+    }
+    for (const LogEntry &e : m_added) {
+        if (e.countsAsSent())
+            out.insert(e.phone);
+    }
+    return out;
 }
 
 QList<LogEntry> RunLogEntries::toList() const
@@ -109,12 +268,16 @@ QList<LogEntry> RunLogEntries::toList() const
     RepeatedText batch, service, line, status, detail;
     TimeReader times;
     for (qsizetype i = 0; i < size(); ++i) {
+        if (!isRead(i)) {
+            out.append(record(i));
+            continue;
+        }
         LogEntry &e = out.emplaceBack();
-        e.id = id(i);
+        e.id = m_read->ids[size_t(i)];
         e.time = timeWith(times, i);
         e.batch = batch.take(bytes(i, Batch));
-        e.name = text(i, Name);
-        e.phone = text(i, Phone);
+        e.name = QString::fromUtf8(bytes(i, Name));
+        e.phone = QString::fromUtf8(bytes(i, Phone));
         e.service = service.take(bytes(i, Service));
         e.line = line.take(bytes(i, Line));
         e.status = status.take(bytes(i, Status));

@@ -111,11 +111,12 @@ inline bool shapesRows(char c)
     return c == '"' || c == ',' || c == '\n' || c == '\r';
 }
 
-// Two bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, and which
-// shape rows otherwise (a quote, a line feed or a carriage return).
+// Three bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, which line
+// feeds, and which shape rows otherwise (a quote or a carriage return).
 struct ByteKinds
 {
     quint64 commas = 0;
+    quint64 lineFeeds = 0;
     quint64 others = 0;
 };
 inline ByteKinds kindsAt(const char *p, const char *end)
@@ -132,16 +133,17 @@ inline ByteKinds kindsAt(const char *p, const char *end)
                   cr = _mm_set1_epi8('\r');
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        const __m128i other
-            = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr));
         out.commas |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * k);
+        out.lineFeeds |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
         out.others |= quint64(quint16(_mm_movemask_epi8(other))) << (16 * k);
     }
 #else
     const qsizetype n = std::min<qsizetype>(64, end - p);
     for (qsizetype i = 0; i < n; ++i) {
         out.commas |= quint64(p[i] == ',') << i;
-        out.others |= quint64(p[i] != ',' && shapesRows(p[i])) << i;
+        out.lineFeeds |= quint64(p[i] == '\n') << i;
+        out.others |= quint64(p[i] == '"' || p[i] == '\r') << i;
     }
 #endif
     return out;
@@ -152,7 +154,89 @@ inline ByteKinds kindsAt(const char *p, const char *end)
 inline quint64 specialsAt(const char *p, const char *end)
 {
     const ByteKinds kinds = kindsAt(p, end);
-    return kinds.commas | kinds.others;
+    return kinds.commas | kinds.lineFeeds | kinds.others;
+}
+
+// Where the line ends after a field that starts with the quote at `quote`, when the field has the one shape
+// the log writes a text with a quote or a comma in: the quote, text in which every quote is doubled and that
+// holds no line feed, and the closing quote right before the line feed. The scanner reads such a field to
+// that quote, and the row to that line feed. Nothing when the field has any other shape.
+inline const char *quotedUntilLineEnd(const char *quote, const char *end)
+{
+    const char *lf = static_cast<const char *>(std::memchr(quote + 1, '\n', size_t(end - quote - 1)));
+    if (!lf || lf - quote < 2 || lf[-1] != '"')
+        return nullptr;
+    const char *closing = lf - 1;
+    for (const char *p = quote + 1; p < closing;) {
+        const char *q = static_cast<const char *>(std::memchr(p, '"', size_t(closing - p)));
+        if (!q)
+            break;
+        if (q + 1 >= closing || q[1] != '"')
+            return nullptr;
+        p = q + 2;
+    }
+    return lf;
+}
+
+// The text of such a field: what lies between its quotes, each doubled quote made one.
+inline void appendUnquoted(QByteArray &out, const char *quote, const char *lf)
+{
+    const char *closing = lf - 1;
+    for (const char *p = quote + 1; p < closing;) {
+        const char *q = static_cast<const char *>(std::memchr(p, '"', size_t(closing - p)));
+        if (!q) {
+            out.append(p, closing - p);
+            break;
+        }
+        out.append(p, q + 1 - p);
+        p = q + 2;
+    }
+}
+
+// The rows of the text from `at` (the start of a row) as the full scanner reads them, the plain ones read
+// from their commas and line feed alone, 64 bytes at a time across rows: a log is nearly all such rows.
+// `plain(rowStart, commas, found, rowEnd)` gets a row without a quote or a carriage return, with where its
+// first `found` commas lie (at most eight; the fields after the eighth are never read) and where it ends (its
+// line feed, or the end of a last row without one). `other(rowStart, commas, found, odd)` gets any other row,
+// with the commas before `odd`, its first quote or carriage return, reads it, and returns where the next row
+// starts.
+template<typename Plain, typename Other> void walkRows(QByteArrayView text, qsizetype at, Plain &&plain, Other &&other)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *rowStart = begin + at;
+    const char *commas[8];
+    int found = 0; // commas of the row so far
+    const char *block = rowStart;
+    while (block < end) {
+        const ByteKinds kinds = kindsAt(block, end);
+        const char *next = block + 64;
+        for (int pos = 0; pos < 64;) {
+            const quint64 from = ~quint64(0) << pos;
+            const quint64 feeds = kinds.lineFeeds & from;
+            const int rowEnd = feeds ? std::countr_zero(feeds) : 64;
+            const quint64 row = rowEnd == 64 ? from : from & ((quint64(1) << rowEnd) - 1);
+            if (const quint64 odd = kinds.others & row) {
+                const quint64 before = (odd & (0 - odd)) - 1;
+                for (quint64 m = kinds.commas & row & before; m && found < 8; m &= m - 1)
+                    commas[found++] = block + std::countr_zero(m);
+                rowStart = next = begin + other(rowStart, commas, found, block + std::countr_zero(odd));
+                found = 0;
+                break;
+            }
+            for (quint64 m = kinds.commas & row; m && found < 8; m &= m - 1)
+                commas[found++] = block + std::countr_zero(m);
+            if (!feeds)
+                break; // the row goes on in the next block
+            plain(rowStart, commas, found, block + rowEnd);
+            found = 0;
+            rowStart = block + rowEnd + 1;
+            pos = rowEnd + 1;
+        }
+        block = next;
+    }
+    if (rowStart < end)
+        plain(rowStart, commas, found, end);
 }
 
 // The scanner behind scanRows and scanRowFrom: from `at`, the start of field `column` of a row, to the end

@@ -47,7 +47,7 @@ void RecipientsController::markSentByRun()
     // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
     if (m_runner.batch() != m_loadedBatch || m_recipients.isEmpty())
         return;
-    const SentNumbers sent = SentNumbers::of(m_runner.log());
+    const SentNumbers sent = m_runner.log().sentNumbers();
     bool marked = false;
     QSet<QString> selection = m_selection;
     for (Recipient &r : m_recipients) {

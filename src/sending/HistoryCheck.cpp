@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString kStatusSent = QStringLiteral("sent");
-const QString kStatusUnverified = QStringLiteral("sent_unverified");
+const QLatin1String kStatusSent("sent");
+const QLatin1String kStatusUnverified("sent_unverified");
 const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
@@ -76,13 +76,13 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
 
 SentNumbers HistoryCheck::LogCheck::sentPhones() const
 {
-    return SentNumbers::of(entries);
+    return entries.sentNumbers();
 }
 
 HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<QList<LogEntry>> read = readLog(batch, readingTime, &check.problem);
+    std::optional<RunLogEntries> read = readLog(batch, readingTime, &check.problem);
     if (!read) {
         // Nothing is sent under the name meanwhile, and the file is never rewritten from what did not read.
         qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
@@ -91,8 +91,9 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
     }
     check.entries = std::move(*read);
 
-    const bool allSent = std::all_of(
-        check.entries.cbegin(), check.entries.cend(), [](const LogEntry &e) { return e.status == kStatusSent; });
+    bool allSent = true;
+    for (qsizetype i = 0; allSent && i < check.entries.size(); ++i)
+        allSent = check.entries.hasStatus(i, kStatusSent);
     if (allSent)
         return check;
     std::unique_ptr<MessagesDB> reader;
@@ -103,9 +104,10 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
         qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(batch), qUtf8Printable(e.description()));
         return check;
     }
-    for (LogEntry &e : check.entries) {
-        if (e.status == kStatusSent)
+    for (qsizetype i = 0; i < check.entries.size(); ++i) {
+        if (check.entries.hasStatus(i, kStatusSent))
             continue;
+        const LogEntry e = check.entries.at(i);
         std::optional<SentRecord> record;
         try {
             record = reader->sentRecord(e.phone, HistoryTime::fromDateTime(e.time) - kLookBack);
@@ -121,13 +123,14 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             // its own detail.
             if (e.status != kStatusUnverified || !sameService(e.service, record->service))
                 continue;
-            e = settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error));
+            check.entries.replace(
+                i, settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
             check.upgraded = true;
             continue;
         }
         if (!record->sent && !record->delivered)
             continue;
-        e = settled(e, *record, kStatusSent, QString());
+        check.entries.replace(i, settled(e, *record, kStatusSent, QString()));
         check.upgraded = true;
     }
     return check;

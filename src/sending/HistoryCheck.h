@@ -3,6 +3,7 @@
 #include <LogEntry.h>
 #include <QDateTime>
 #include <QList>
+#include <RunLogEntries.h>
 #include <QString>
 #include <SentNumbers.h>
 #include <SentRecord.h>
@@ -32,7 +33,7 @@ struct LogCheck
     bool readable = true;
     // Why it does not read, as the sentence for the user; no run may go by this name meanwhile.
     QString problem;
-    QList<LogEntry> entries;
+    RunLogEntries entries;
     // Some entry was settled, so the file no longer says what `entries` say.
     bool upgraded = false;
 

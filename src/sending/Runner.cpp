@@ -68,15 +68,6 @@ bool Runner::isActive() const
     return m_state == State::running || m_state == State::paused || m_state == State::stopping;
 }
 
-QVariantList Runner::logList() const
-{
-    QVariantList out;
-    out.reserve(m_log.size());
-    for (const LogEntry &e : m_log)
-        out.append(QVariant::fromValue(e));
-    return out;
-}
-
 void Runner::setBatch(const QString &batch)
 {
     if (isActive() || m_batch == batch)
@@ -423,15 +414,12 @@ QCoro::Task<> Runner::addEntry(LogEntry entry)
 
 QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
 {
-    auto indexOf = [this, &id] {
-        const auto it = std::find_if(m_log.cbegin(), m_log.cend(), [&](const LogEntry &e) { return e.id == id; });
-        return it == m_log.cend() ? qsizetype(-1) : qsizetype(it - m_log.cbegin());
-    };
+    auto indexOf = [this, &id] { return m_log.indexOf(id); };
     if (indexOf() < 0)
         co_return false;
     if (m_logRewritable) {
-        QList<LogEntry> next = m_log;
-        next[indexOf()] = entry;
+        RunLogEntries next = m_log;
+        next.replace(indexOf(), entry);
         const std::function<std::optional<QString>()> write
             = [writer = m_logWriter, batch = m_batch, next] { return writer->save(batch, next); };
         const std::optional<QString> failure = co_await writeLog(write);
@@ -442,7 +430,7 @@ QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
     const qsizetype i = indexOf();
     if (i < 0)
         co_return false;
-    m_log[i] = entry;
+    m_log.replace(i, entry);
     emit logEntryChanged(int(i));
     emit logChanged();
     co_return true;

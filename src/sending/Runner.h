@@ -8,6 +8,7 @@
 
 #include <AppConfig.h>
 #include <LogEntry.h>
+#include <RunLogEntries.h>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -49,7 +50,8 @@ class Runner : public QObject
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
     Q_PROPERTY(int nextIn READ nextInSeconds NOTIFY nextInChanged)
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
-    Q_PROPERTY(QVariantList log READ logList NOTIFY logChanged)
+    // How many entries the run name's log holds; the entries themselves are the activity list's.
+    Q_PROPERTY(int logCount READ logCount NOTIFY logChanged)
     Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
     // The run name the last run went under; its progress and finishing sentence belong to that name.
     Q_PROPERTY(QString runBatch READ runBatch NOTIFY stateChanged)
@@ -76,8 +78,8 @@ public:
     std::optional<int> nextIn() const { return m_nextIn; }
     int nextInSeconds() const { return m_nextIn.value_or(-1); }
     bool hasNextIn() const { return m_nextIn.has_value(); }
-    const QList<LogEntry> &log() const { return m_log; }
-    QVariantList logList() const;
+    const RunLogEntries &log() const { return m_log; }
+    int logCount() const { return int(m_log.size()); }
     QString batch() const { return m_batch; }
     QString runBatch() const { return m_runBatch; }
     // Ignored during a run: the run's entries belong to the name it started with.
@@ -192,7 +194,7 @@ private:
     int m_total = 0;
     std::optional<QString> m_current;
     std::optional<int> m_nextIn;
-    QList<LogEntry> m_log;
+    RunLogEntries m_log;
     // False when the run name's file is there but could not be read: `log` then does not hold its lines,
     // so the file is only ever appended to, never rewritten from `log`.
     bool m_logRewritable = true;

@@ -220,13 +220,8 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
                 slot = fallback.slot;
                 fellBack = true;
             } else {
-                settled.time = m_clock.now();
-                for (const LogEntry &e : std::as_const(m_log)) {
-                    if (e.id == p.entryID) {
-                        settled.time = e.time;
-                        break;
-                    }
-                }
+                const qsizetype handedOverAt = m_log.indexOf(p.entryID);
+                settled.time = handedOverAt >= 0 ? m_log.time(handedOverAt) : m_clock.now();
                 settled.batch = m_batch;
                 settled.name = p.item.name;
                 settled.phone = p.item.phone;

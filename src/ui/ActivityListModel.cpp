@@ -69,18 +69,18 @@ void ActivityListModel::syncReplies()
 
 void ActivityListModel::syncLog()
 {
-    const QList<LogEntry> log = m_runner ? m_runner->log() : QList<LogEntry>();
+    const RunLogEntries log = m_runner ? m_runner->log() : RunLogEntries();
     const qsizetype old = m_entries.size();
 
     bool sameStart = log.size() >= old;
     for (qsizetype i = 0; sameStart && i < old; ++i)
-        sameStart = log.at(i).id == m_entries.at(i).id;
+        sameStart = log.id(i) == m_entries.id(i);
 
     if (sameStart) {
         // The usual case during a run: entries appended at the end of the log appear at the top.
         for (qsizetype i = 0; i < old; ++i) {
-            if (!(log.at(i) == m_entries.at(i))) {
-                m_entries[i] = log.at(i);
+            if (!log.sameEntry(i, m_entries, i)) {
+                m_entries.replace(i, log.at(i));
                 const QModelIndex row = index(int(old - 1 - i));
                 emit dataChanged(row, row);
             }
@@ -111,7 +111,7 @@ void ActivityListModel::syncEntry(int logIndex)
         return;
     }
     // The engine replaces a settled entry by a new one (with a new id) at the same place: the row stays.
-    m_entries[logIndex] = m_runner->log().at(logIndex);
+    m_entries.replace(logIndex, m_runner->log().at(logIndex));
     const QModelIndex row = index(int(m_entries.size() - 1 - logIndex));
     emit dataChanged(row, row);
 }
@@ -125,7 +125,7 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const LogEntry &e = m_entries.at(m_entries.size() - 1 - index.row());
+    const LogEntry e = m_entries.at(m_entries.size() - 1 - index.row());
     const SheetTexts texts;
     switch (role) {
     case EntryIdRole:

@@ -405,7 +405,7 @@ Rectangle {
         // The run's activity, once the run name has any.
         ActivityView {
             id: activity
-            visible: root.runner.log.length > 0
+            visible: root.runner.logCount > 0
             runner: root.runner
             senderNumber: root.model.config.senderNumber
             replies: root.model.replies
@@ -413,7 +413,7 @@ Rectangle {
             Layout.fillHeight: true
         }
         Item {
-            visible: root.runner.log.length === 0
+            visible: root.runner.logCount === 0
             Layout.fillHeight: true
         }
     }
