@@ -211,10 +211,13 @@ bool isUtf8(const char *p, qsizetype n)
             }
         }
         if (i + 16 <= n) {
-            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0) {
+            // Straight to the first byte that is not ASCII.
+            const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+            if (high == 0) {
                 i += 16;
                 continue;
             }
+            i += std::countr_zero(unsigned(high));
         }
 #endif
         const uchar lead = uchar(p[i]);

@@ -3,7 +3,6 @@
 #include "RunLog.h"
 #include "RunLogScan.h"
 
-#include <FreshUuid.h>
 #include <QDate>
 #include <bit>
 #include <optional>
@@ -112,10 +111,7 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
         });
 
     read->bytes = std::move(utf8);
-    if (!assembled.isEmpty())
-        read->bytes.append(assembled);
-    read->ids.resize(rows.size());
-    fillFreshUuids(read->ids.data(), qsizetype(read->ids.size()));
+    read->assembled = std::move(assembled);
     RunLogEntries out;
     out.m_read = std::move(read);
     return out;
@@ -130,7 +126,7 @@ const LogEntry &RunLogEntries::record(qsizetype i) const
 
 QUuid RunLogEntries::id(qsizetype i) const
 {
-    return isRead(i) ? m_read->ids[size_t(i)] : record(i).id;
+    return isRead(i) ? m_read->ids.at(quint64(i)) : record(i).id;
 }
 
 QDateTime RunLogEntries::time(qsizetype i) const
@@ -190,7 +186,7 @@ LogEntry RunLogEntries::at(qsizetype i) const
     if (!isRead(i))
         return record(i);
     LogEntry e;
-    e.id = m_read->ids[size_t(i)];
+    e.id = m_read->ids.at(quint64(i));
     TimeReader reader;
     e.time = timeWith(reader, i);
     e.batch = QString::fromUtf8(bytes(i, Batch));
@@ -205,8 +201,8 @@ LogEntry RunLogEntries::at(qsizetype i) const
 
 qsizetype RunLogEntries::indexOf(const QUuid &id) const
 {
-    for (qsizetype i = 0; i < readCount(); ++i) {
-        if (m_read->ids[size_t(i)] == id)
+    if (m_read) {
+        if (const qint64 i = m_read->ids.indexOf(id, quint64(readCount())); i >= 0)
             return isRead(i) ? i : -1; // a line settled since has an identifier of its own
     }
     for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it) {
@@ -273,7 +269,7 @@ QList<LogEntry> RunLogEntries::toList() const
             continue;
         }
         LogEntry &e = out.emplaceBack();
-        e.id = m_read->ids[size_t(i)];
+        e.id = m_read->ids.at(quint64(i));
         e.time = timeWith(times, i);
         e.batch = batch.take(bytes(i, Batch));
         e.name = QString::fromUtf8(bytes(i, Name));

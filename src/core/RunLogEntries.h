@@ -3,6 +3,8 @@
 #include "LogEntry.h"
 #include "SentNumbers.h"
 
+#include <FreshUuidSeries.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -115,8 +117,11 @@ private:
     struct Read
     {
         QByteArray bytes;
+        // The fields the scanner had to put together (quotes, dropped carriage returns), each after the
+        // last; a span into them starts at the size of `bytes` and on.
+        QByteArray assembled;
         std::vector<Row> rows;
-        std::vector<QUuid> ids;
+        FreshUuidSeries ids;
         QDateTime readingTime;
     };
 
@@ -127,6 +132,11 @@ private:
     QByteArrayView bytes(qsizetype i, Column c) const
     {
         const Span s = m_read->rows[size_t(i)].fields[c];
+        if (s.size == 0)
+            return QByteArrayView(m_read->bytes.constData(), 0);
+        const quint32 textSize = quint32(m_read->bytes.size());
+        if (s.at >= textSize)
+            return QByteArrayView(m_read->assembled.constData() + (s.at - textSize), s.size);
         return QByteArrayView(m_read->bytes.constData() + s.at, s.size);
     }
     QDateTime timeWith(RunLogScan::TimeReader &reader, qsizetype i) const;

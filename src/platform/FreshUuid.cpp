@@ -38,28 +38,19 @@ Xoshiro &generator()
     return g;
 }
 
-QUuid uuidOf(Xoshiro &g)
+} // namespace
+
+QUuid version4Uuid(quint64 a, quint64 b)
 {
-    const quint64 a = g.next();
-    const quint64 b = g.next();
     // Version 4 and the RFC 4122 variant; the other 122 bits are random.
     return QUuid(uint(a >> 32), ushort(a >> 16), ushort((a & 0x0fff) | 0x4000), uchar(((b >> 56) & 0x3f) | 0x80),
         uchar(b >> 48), uchar(b >> 40), uchar(b >> 32), uchar(b >> 24), uchar(b >> 16), uchar(b >> 8), uchar(b));
 }
 
-} // namespace
-
 QUuid freshUuid()
 {
-    return uuidOf(generator());
-}
-
-void fillFreshUuids(QUuid *out, qsizetype n)
-{
-    // A copy of the state in a local, written back once: the loop then keeps it in registers.
-    Xoshiro &shared = generator();
-    Xoshiro g = shared;
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = uuidOf(g);
-    shared = g;
+    Xoshiro &g = generator();
+    const quint64 a = g.next();
+    const quint64 b = g.next();
+    return version4Uuid(a, b);
 }

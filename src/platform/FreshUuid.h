@@ -6,5 +6,5 @@
 // a generator seeded once per thread from the system's random source: as unique as QUuid::createUuid(),
 // without asking the system for randomness every time (a run log of ten thousand lines gets ten thousand).
 QUuid freshUuid();
-// `n` of them at once into `out`, for a reader that gives each of thousands of entries one.
-void fillFreshUuids(QUuid *out, qsizetype n);
+// The version 4 UUID of 128 random bits (six of them then fixed by the version and the variant).
+QUuid version4Uuid(quint64 high, quint64 low);
