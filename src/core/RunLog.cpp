@@ -280,13 +280,20 @@ bool saysSent(const char *status, const char *statusEnd)
 SentNumbers sentPhonesOfBytes(QByteArrayView text)
 {
     SentNumbers out;
-    out.reserve(text.size() / 256); // about a hundred bytes a line; numbers recur from run to run
+    // No room set aside: a table that grows with the numbers stays small enough to be in the cache while the
+    // text streams past.
     const char *const begin = text.data();
     const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
     const auto ignoreEnd = [](qsizetype, int) {};
+    // Each number goes in while the row after it is read (see SentNumbers::prepare).
+    std::optional<SentNumbers::Ready> waiting;
     const auto takePlain = [&](const char *const *commas) {
-        if (saysSent(commas[5] + 1, commas[6]))
-            out.insert(QByteArrayView(commas[2] + 1, commas[3]));
+        if (!saysSent(commas[5] + 1, commas[6]))
+            return;
+        const SentNumbers::Ready ready = out.prepare(QByteArrayView(commas[2] + 1, commas[3]));
+        if (waiting)
+            out.insert(*waiting);
+        waiting = ready;
     };
     // The full scanner's reading of the row from `at`, where the next row starts.
     const auto takeScanned = [&](qsizetype at) {
@@ -326,6 +333,8 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
             }
             return RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
         });
+    if (waiting)
+        out.insert(*waiting);
     return out;
 }
 

@@ -105,6 +105,22 @@ void SentNumbers::insert(QByteArrayView utf8)
         m_other.insert(QString::fromUtf8(utf8));
 }
 
+SentNumbers::Ready SentNumbers::prepare(QByteArrayView utf8) const
+{
+    const quint64 key = packedBytes(utf8.data(), utf8.size());
+    if (key)
+        __builtin_prefetch(m_slots.data() + slotOf(key, m_slots.size() - 1));
+    return Ready { key, utf8 };
+}
+
+void SentNumbers::insert(const Ready &number)
+{
+    if (number.key)
+        insertPacked(number.key);
+    else
+        m_other.insert(QString::fromUtf8(number.utf8));
+}
+
 SentNumbers SentNumbers::of(const QList<LogEntry> &entries)
 {
     SentNumbers out;
@@ -154,15 +170,13 @@ void SentNumbers::insertPacked(quint64 key)
     if ((m_used + 1) * 2 > m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
-        if (m_slots[i] == key)
-            return;
-        if (m_slots[i] == 0) {
-            m_slots[i] = key;
-            ++m_used;
-            return;
-        }
-    }
+    size_t i = slotOf(key, mask);
+    while (m_slots[i] != 0 && m_slots[i] != key)
+        i = (i + 1) & mask;
+    // Whether the number was there already is a coin toss in a log (people come again from run to run): decided
+    // without a branch.
+    m_used += m_slots[i] == 0;
+    m_slots[i] = key;
 }
 
 void SentNumbers::grow()

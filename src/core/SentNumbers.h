@@ -21,6 +21,15 @@ public:
     // The field's UTF-8 bytes as they lie in the log; bytes that are not UTF-8 read as the text reader
     // reads them (replaced).
     void insert(QByteArrayView utf8);
+    // A number made ready to go in: packed, and the memory of its place in the table asked for. A reader of
+    // many rows inserts each row's number while it reads the next, so that it seldom waits for that memory.
+    struct Ready
+    {
+        quint64 key = 0;
+        QByteArrayView utf8; // when it does not pack
+    };
+    Ready prepare(QByteArrayView utf8) const;
+    void insert(const Ready &number);
     void insert(const QString &phone);
     // Room for this many numbers without growing.
     void reserve(qsizetype numbers);
