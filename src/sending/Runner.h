@@ -13,7 +13,6 @@
 #include <QList>
 #include <QObject>
 #include <QUuid>
-#include <QVariantList>
 #include <SentRecord.h>
 #include <coroutine>
 #include <functional>
@@ -80,6 +79,8 @@ public:
     bool hasNextIn() const { return m_nextIn.has_value(); }
     const RunLogEntries &log() const { return m_log; }
     int logCount() const { return int(m_log.size()); }
+    // One entry of the log, oldest first; an empty one outside it.
+    Q_INVOKABLE LogEntry logEntry(int index) const { return index >= 0 && index < m_log.size() ? m_log.at(index) : LogEntry {}; }
     QString batch() const { return m_batch; }
     QString runBatch() const { return m_runBatch; }
     // Ignored during a run: the run's entries belong to the name it started with.

@@ -57,7 +57,7 @@ TestCase {
 
         const r = rows(pane);
         compare(r.map(x => x.name), ["Chloe Martin", "Ben Carter", "Ana Souza"]);
-        compare(r[0].detail, "sent unverified \u00b7 iMessage \u00b7 " + Fixture.runner.log[2].detail);
+        compare(r[0].detail, "sent unverified \u00b7 iMessage \u00b7 " + Fixture.runner.logEntry(2).detail);
         compare(r[1].detail, "sent \u00b7 iMessage");
         compare(r[0].icon.name, "exclamationmark.triangle.fill");
         verify(Qt.colorEqual(r[0].icon.color, Theme.orangeIcon));

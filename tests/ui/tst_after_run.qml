@@ -71,8 +71,8 @@ TestCase {
         const resetsBefore = people.resets();
         verify(Run.start(Fixture));
         if (data.stopAfter > 0) {
-            verify(Fixture.advanceUntil(() => Fixture.runner.log.length === data.stopAfter
-                                             && Fixture.runner.log[0].status === "sent", 120000));
+            verify(Fixture.advanceUntil(() => Fixture.runner.logCount === data.stopAfter
+                                             && Fixture.runner.logEntry(0).status === "sent", 120000));
             Fixture.runner.stop();
         }
         verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
@@ -124,14 +124,14 @@ TestCase {
         verify(compose.pausedNotice.visible);
         verify(compose.resumeButton.visible && compose.pausedStopButton.visible);
         // Paused means paused: nothing more goes out while time passes.
-        const sent = Fixture.runner.log.length;
+        const sent = Fixture.runner.logCount;
         Fixture.advance(600000);
-        compare(Fixture.runner.log.length, sent);
+        compare(Fixture.runner.logCount, sent);
         compare(Fixture.runner.state, Runner.State.paused);
         mouseClick(compose.resumeButton);
         compare(Fixture.runner.state, Runner.State.running);
         verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
-        compare(Fixture.runner.log.length, 2);
+        compare(Fixture.runner.logCount, 2);
     }
 
     function test_a_wrong_line_pauses_in_plain_sight() {
@@ -165,14 +165,14 @@ TestCase {
         const view = createTemporaryObject(shortActivity, testCase);
         const list = findChild(view, "activityList");
         verify(Run.start(Fixture));
-        verify(Fixture.advanceUntil(() => Fixture.runner.log.length === 3, 900000, 500));
+        verify(Fixture.advanceUntil(() => Fixture.runner.logCount === 3, 900000, 500));
         tryCompare(list, "count", 3);
         waitForRendering(view);
         verify(list.contentHeight > list.height);
         // The user scrolled down to the oldest; a new entry brings the list back to the top.
         list.positionViewAtEnd();
         verify(!list.atYBeginning);
-        verify(Fixture.advanceUntil(() => Fixture.runner.log.length === 4, 900000, 500));
+        verify(Fixture.advanceUntil(() => Fixture.runner.logCount === 4, 900000, 500));
         tryVerify(() => list.atYBeginning);
         compare(list.itemAtIndex(0).name, "Farah Haddad");
         Fixture.runner.stop();
