@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QTimeZone>
 #include <RunLog.h>
 #include <cstdint>
@@ -108,10 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const RunLogEntries fast = RunLogEntries::parse(text.toUtf8(), readingTime());
         const QList<LogEntry> fastEntries = fast.toList();
         FUZZ_CHECK(fastEntries.size() == entries.size());
+        QSet<QString> sent;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             FUZZ_CHECK(sameFields(fastEntries.at(i), entries.at(i)));
+            FUZZ_CHECK(sameFields(fast.at(i), entries.at(i)));
             FUZZ_CHECK(fast.countsAsSent(i) == entries.at(i).countsAsSent());
+            FUZZ_CHECK(fast.indexOf(fast.id(i)) == i);
+            if (entries.at(i).countsAsSent())
+                sent.insert(entries.at(i).phone);
         }
+        FUZZ_CHECK(fast.sentNumbers() == sent);
         FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
         for (const LogEntry &e : entries) {
             FUZZ_CHECK(e.time.isValid());
