@@ -471,8 +471,9 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     const QStringList versions = m_composer.currentVersions();
     const QMap<QString, QString> notes = config.notes;
     ContactsService *contacts = &m_contacts;
-    auto job = [contacts, listID, sender, batch, versions, notes] {
-        return RecipientLoad::read(*contacts, listID, sender, batch, versions, notes);
+    AnalysisCache *cache = &m_analysis;
+    auto job = [contacts, cache, listID, sender, batch, versions, notes] {
+        return RecipientLoad::read(*contacts, *cache, listID, sender, batch, versions, notes);
     };
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));

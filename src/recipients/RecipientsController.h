@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisCache.h"
 #include "Recipient.h"
 #include "RecipientLoad.h"
 
@@ -174,6 +175,8 @@ private:
     // dropped. The groups have a counter of their own.
     quint64 m_loadGeneration = 0;
     quint64 m_listsGeneration = 0;
+    // Read by the loads on the worker; before m_worker, so that it outlives them.
+    AnalysisCache m_analysis;
     // Last, so it goes first: its destructor waits for reads still running.
     Worker m_worker;
 };
