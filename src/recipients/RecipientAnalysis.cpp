@@ -129,12 +129,15 @@ bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
     const std::function<QString(const OptOut &)> &notice)
 {
     bool changed = false;
-    for (Recipient &r : recipients) {
-        if (r.phone.isEmpty() || r.optedOut)
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        // Read without writing: a list shared with the load that made it is copied only for a change.
+        const Recipient &person = std::as_const(recipients).at(i);
+        if (person.phone.isEmpty() || person.optedOut)
             continue;
-        const std::optional<OptOut> o = optOuts.active(r.phone);
+        const std::optional<OptOut> o = optOuts.active(person.phone);
         if (!o)
             continue;
+        Recipient &r = recipients[i];
         r.optedOut = true;
         r.usable = false;
         r.alreadySent = false;
