@@ -100,6 +100,13 @@ MessagesDB::MessagesDB()
 
 MessagesDB::MessagesDB(const QString &path)
 {
+    // SQLite counts every allocation of every connection under one lock for the whole process. The history
+    // is read on several threads at once (a list's lookups, the check of a run's log, the replies), and
+    // that lock had them wait for each other at nearly every allocation; nothing here reads the counts.
+    // It can only be said before SQLite starts: a process where another part opened a database first
+    // keeps the counting.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
