@@ -10,7 +10,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <ConversationLookup.h>
+#include <RecipientAnalysis.h>
 #include <RunLog.h>
+#include <Templates.h>
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +98,8 @@ private slots:
     void noListNoLoad();
     void supersededLoadIsNeverApplied();
     void aListStillLoadingCannotBeSent();
+    void aReadAgainFollowsEveryChange_data();
+    void aReadAgainFollowsEveryChange();
 };
 
 void RecipientsTest::analysis_data()
@@ -522,4 +528,105 @@ void RecipientsTest::aListStillLoadingCannotBeSent()
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)
+void RecipientsTest::aReadAgainFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : { "nothing", "a number", "a number added", "a name", "a card removed",
+             "a card added first", "an e-mail address", "a label", "the message", "a note", "the phone region",
+             "the locale", "a conversation", "a group" })
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Whatever changed between two reads of a list, the second gives what reading the list afresh gives: its
+// people, their order, numbers, notices, conversations and texts.
+void RecipientsTest::aReadAgainFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    const auto locale = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    ModelFixture f;
+    writeConversation(f.home.historyFile(), QStringLiteral("+15550001111"), kOtherLine);
+    writeConversation(f.home.historyFile(), QStringLiteral("bob@example.com"), kOtherLine);
+    // The region is stored: one that followed the locale would move with the locale's row.
+    AppConfig saved;
+    saved.phoneRegion = QStringLiteral("US");
+    QVERIFY(QDir().mkpath(f.home.dataFolder()));
+    QVERIFY(saved.save(f.home.configFile()));
+    f.store->add("a", "Ann", "Lee", "(555) 000-1111").emailAddresses = QStringList { "ann@example.com" };
+    f.store->add("b", "Bob", "Stone", "555 000 2222");
+    f.store->add("c", "", "Cole", "555 000 4444");
+    f.store->add("d", "Dan", "", "555 000 2222"); // Bob's number: Bob comes first in the cards
+    f.store->add("e", "Emma", "", "07700 900123"); // a number only the United Kingdom reads
+    f.store->add("n", "Nell", "", "");
+    f.store->add("o", "Olof", "", "555 000 5555");
+    f.store->add("z", "Zed", "", "555 000 6666");
+    f.store->add("oe", "Öla", "", "555 000 7777"); // after Zed in Swedish, before Olof in English
+    f.store->addGroup("g", "Friends", { "a", "b", "e", "oe" });
+    AppModel &m = f.makeModel();
+    choose(m, kAllContactsID, kSender);
+    m.composer()->setTemplate(QStringLiteral("Hi {first_name}!{custom_note}\n---\nHello {first_name}.{custom_note}"));
+    AppConfig c = m.config();
+    c.notes.insert("a", QStringLiteral("See you Friday."));
+    m.setConfig(c);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QVERIFY(!m.recipients()->recipients().isEmpty());
+
+    QString list = kAllContactsID;
+    if (change == "a number") {
+        f.store->contacts[1].phoneNumbers[0].number = QStringLiteral("555 000 3333");
+    } else if (change == "a number added") {
+        f.store->contacts[5].phoneNumbers.append({ ContactStore::labelMobile, QStringLiteral("555 000 8888") });
+    } else if (change == "a name") {
+        f.store->contacts[0].givenName = QStringLiteral("Zara");
+    } else if (change == "a card removed") {
+        f.store->contacts.removeAt(1);
+    } else if (change == "a card added first") {
+        StoreContact first;
+        first.identifier = QStringLiteral("f");
+        first.givenName = QStringLiteral("Fay");
+        first.phoneNumbers.append({ ContactStore::labelMobile, QStringLiteral("555 000 2222") });
+        f.store->contacts.prepend(first);
+    } else if (change == "an e-mail address") {
+        f.store->contacts[1].emailAddresses.append(QStringLiteral("Bob@Example.com"));
+    } else if (change == "a label") {
+        f.store->contacts[0].phoneNumbers[0].label = ContactStore::labelHome;
+    } else if (change == "the message") {
+        m.composer()->setTemplate(QStringLiteral("Dear {first_name},{custom_note}"));
+    } else if (change == "a note") {
+        c = m.config();
+        c.notes.insert("b", QStringLiteral("Thanks for the book."));
+        m.setConfig(c);
+    } else if (change == "the phone region") {
+        m.recipients()->choosePhoneRegion(QStringLiteral("GB"));
+    } else if (change == "the locale") {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    } else if (change == "a conversation") {
+        writeConversation(f.home.historyFile(), QStringLiteral("+15550005555"), kSender);
+    } else if (change == "a group") {
+        list = QStringLiteral("g");
+        choose(m, list, kSender);
+    }
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    ManualClock::drain();
+
+    QList<StoreContact> people = list == kAllContactsID ? f.store->allContacts() : f.store->contactsInGroup(list);
+    people.removeIf([](const StoreContact &p) { return p.phoneNumbers.isEmpty(); });
+    MessagesDB db(f.home.historyFile());
+    QList<Recipient> fresh = analysedRecipients(people, m.contacts(), m.config().senderNumber,
+        sentPhones(m.runController()->batchName()), conversationLookup(db));
+    const QStringList versions = m.composer()->currentVersions();
+    for (Recipient &r : fresh) {
+        if (r.usable)
+            r.text = renderText(versions, r.phone, r.firstName, m.config().notes.value(r.id));
+    }
+    const auto shown = [](const QList<Recipient> &rs) {
+        QStringList out;
+        for (const Recipient &r : rs)
+            out.append(r.id + QLatin1Char('|') + summary(r) + QLatin1Char('|') + r.text + QLatin1Char('|')
+                + (r.thread ? r.thread->service + QLatin1Char(' ') + r.thread->line : QStringLiteral("no thread")));
+        return out;
+    };
+    QCOMPARE(shown(m.recipients()->recipients()), shown(fresh));
+    QVERIFY(std::any_of(fresh.cbegin(), fresh.cend(), [](const Recipient &r) { return !r.text.isEmpty(); }));
+}
+
 #include "test_recipients.moc"

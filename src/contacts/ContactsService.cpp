@@ -51,8 +51,19 @@ QList<GroupInfo> ContactsService::groups()
 
 QList<StoreContact> ContactsService::allContacts()
 {
-    QList<StoreContact> out = m_store->allContacts();
+    const QList<StoreContact> all = m_store->allContacts();
+    {
+        // A store whose files are unchanged hands out the list it keeps: the same filtered list then, which
+        // also tells whoever kept it from before that nothing changed.
+        QMutexLocker lock(&m_allMutex);
+        if (all.isSharedWith(m_allStored))
+            return m_allWithPhones;
+    }
+    QList<StoreContact> out = all;
     out.removeIf([](const StoreContact &c) { return c.phoneNumbers.isEmpty(); });
+    QMutexLocker lock(&m_allMutex);
+    m_allStored = all;
+    m_allWithPhones = out;
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ContactStore.h>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -44,4 +45,8 @@ public:
 
 private:
     std::unique_ptr<ContactStore> m_store;
+    // The store's last list of all contacts and those of them with a number.
+    QMutex m_allMutex;
+    QList<StoreContact> m_allStored;
+    QList<StoreContact> m_allWithPhones;
 };

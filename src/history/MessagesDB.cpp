@@ -100,6 +100,13 @@ MessagesDB::MessagesDB()
 
 MessagesDB::MessagesDB(const QString &path)
 {
+    // SQLite counts every allocation of every connection under one lock for the whole process. The history
+    // is read on several threads at once (a list's lookups, the check of a run's log, the replies), and
+    // that lock had them wait for each other at nearly every allocation; nothing here reads the counts.
+    // It can only be said before SQLite starts: a process where another part opened a database first
+    // keeps the counting.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
@@ -182,6 +189,9 @@ void MessagesDB::finalizeStatements()
     for (sqlite3_stmt *stmt : std::as_const(m_statements))
         sqlite3_finalize(stmt);
     m_statements.clear();
+    for (sqlite3_stmt *stmt : std::as_const(m_lookups))
+        sqlite3_finalize(stmt);
+    m_lookups.clear();
 }
 
 sqlite3_stmt *MessagesDB::statement(const QString &sql)
@@ -309,20 +319,125 @@ struct MessagesDB::Newest
     }
 };
 
-std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QStringList &ids)
+qsizetype MessagesDB::lookupKey(Lookup question, qsizetype handles)
 {
-    QStringList handles = phoneHandleVariants(phone);
-    handles += ids;
-    for (const QString &id : ids)
-        handles.append(id.toLower());
-    QList<Bind> binds;
-    for (const QString &h : handles)
-        binds.append(h);
+    return 2 * handles + (question == Lookup::ChatsOf ? 1 : 0);
+}
 
+sqlite3_stmt *MessagesDB::lookupStatement(Lookup question, qsizetype handles)
+{
+    const qsizetype key = lookupKey(question, handles);
+    if (sqlite3_stmt *stmt = m_lookups.value(key))
+        return stmt;
     // One statement answers nearly every lookup: the messages of each one-to-one chat's newest error-free
     // date, found by walking the chat's (chat_id, message_date, message_id) index backwards, in the order the
-    // plain query meets them (so that a tie in date goes to the same message). Only when the newest
-    // names no line are the chats walked further.
+    // plain query meets them (so that a tie in date goes to the same message). The other lists the person's
+    // one-to-one chats in that order, for when the newest names no line.
+    const QString sql = question == Lookup::NewestOfChats
+        ? QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
+                         "FROM handle h\n"
+                         "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                         "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                         "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
+                         "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
+                         "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
+                         "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
+                         "WHERE h.id IN (")
+            + placeholders(handles) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID, j.message_id")
+        : QStringLiteral("SELECT ch.chat_id FROM handle h\n"
+                         "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                         "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                         "WHERE h.id IN (")
+            + placeholders(handles) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID");
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(db);
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message, busy);
+    }
+    m_lookups.insert(key, stmt);
+    return stmt;
+}
+
+template<typename RowFunction>
+void MessagesDB::stepLookup(Lookup question, const QList<QByteArray> &handles, RowFunction row)
+{
+    sqlite3_stmt *stmt = lookupStatement(question, handles.size());
+    // As step(): the read ends however the stepping ends, and no value of this call stays bound.
+    struct Reset
+    {
+        sqlite3_stmt *stmt;
+        ~Reset()
+        {
+            if (stmt) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+        }
+    } reset { stmt };
+    // Up to the first NUL, as every text bound by step() is.
+    for (qsizetype i = 0; i < handles.size(); ++i)
+        sqlite3_bind_text(stmt, int(i + 1), handles[i].constData(), -1, SQLITE_STATIC);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!row(stmt))
+            return;
+    }
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(db);
+        m_lookups.remove(lookupKey(question, handles.size()));
+        reset.stmt = nullptr;
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message, busy);
+    }
+}
+
+QString MessagesDB::repeatedText(sqlite3_stmt *stmt, int column, Skip skip)
+{
+    // The type first: reading a value of another type as text converts it, and it would then read as text.
+    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+        return QString();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    if (!text)
+        return QString();
+    QByteArrayView utf8(text, sqlite3_column_bytes(stmt, column));
+    if (skip == Skip::LinePrefix)
+        utf8 = utf8.sliced(HistoryLine::prefixLength(utf8));
+    for (const auto &[bytes, made] : std::as_const(m_texts)) {
+        if (bytes == utf8)
+            return made;
+    }
+    QString made = QString::fromUtf8(utf8);
+    // A few values repeat; anything else (an unusual line) is made each time rather than kept.
+    constexpr qsizetype kKept = 16;
+    if (m_texts.size() < kKept)
+        m_texts.append({ utf8.toByteArray(), made });
+    return made;
+}
+
+std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QStringList &ids)
+{
+    const QStringList variants = phoneHandleVariants(phone);
+    // Bound as UTF-8 made once per person, not once per statement.
+    QList<QByteArray> handles;
+    handles.reserve(variants.size() + 2 * ids.size());
+    for (const QString &v : variants)
+        handles.append(v.toUtf8());
+    for (const QString &id : ids)
+        handles.append(id.toUtf8());
+    for (const QString &id : ids)
+        handles.append(id.toLower().toUtf8());
+    const auto wholeChats = [&] {
+        QStringList texts = variants;
+        texts += ids;
+        for (const QString &id : ids)
+            texts.append(id.toLower());
+        return threadFromWholeChats(texts);
+    };
+
     {
         bool trusted = true;
         bool found = false;
@@ -330,41 +445,30 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
         QString service, line;
         QVarLengthArray<qint64, 8> seen;
         qint64 lastChat = -1;
-        step(
-            QStringLiteral("SELECT ch.chat_id, j.message_date, m.date, m.service, m.destination_caller_id\n"
-                           "FROM handle h\n"
-                           "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
-                           "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
-                           "JOIN chat_message_join j ON j.chat_id = c.ROWID AND j.message_date = (\n"
-                           "  SELECT n.message_date FROM chat_message_join n JOIN message e ON e.ROWID = n.message_id\n"
-                           "  WHERE n.chat_id = c.ROWID AND e.error = 0 ORDER BY n.message_date DESC LIMIT 1)\n"
-                           "JOIN message m ON m.ROWID = j.message_id AND m.error = 0\n"
-                           "WHERE h.id IN (")
-                + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID, j.message_id"),
-            binds, [&](sqlite3_stmt *s) {
-                if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || sqlite3_column_type(s, 2) != SQLITE_INTEGER
-                    || sqlite3_column_int64(s, 1) != sqlite3_column_int64(s, 2)) {
-                    trusted = false;
-                    return false;
-                }
-                const qint64 chat = sqlite3_column_int64(s, 0);
-                // The first row of a chat is its newest message; a chat met again through another handle
-                // has been counted.
-                if (chat == lastChat || std::find(seen.cbegin(), seen.cend(), chat) != seen.cend())
-                    return true;
-                lastChat = chat;
-                seen.append(chat);
-                const qint64 date = sqlite3_column_int64(s, 2);
-                if (!found || date > newestDate) {
-                    found = true;
-                    newestDate = date;
-                    service = Newest::textAt(s, 3);
-                    line = HistoryLine::folded(Newest::textAt(s, 4));
-                }
+        stepLookup(Lookup::NewestOfChats, handles, [&](sqlite3_stmt *s) {
+            if (sqlite3_column_type(s, 1) != SQLITE_INTEGER || sqlite3_column_type(s, 2) != SQLITE_INTEGER
+                || sqlite3_column_int64(s, 1) != sqlite3_column_int64(s, 2)) {
+                trusted = false;
+                return false;
+            }
+            const qint64 chat = sqlite3_column_int64(s, 0);
+            // The first row of a chat is its newest message; a chat met again through another handle
+            // has been counted.
+            if (chat == lastChat || std::find(seen.cbegin(), seen.cend(), chat) != seen.cend())
                 return true;
-            });
+            lastChat = chat;
+            seen.append(chat);
+            const qint64 date = sqlite3_column_int64(s, 2);
+            if (!found || date > newestDate) {
+                found = true;
+                newestDate = date;
+                service = repeatedText(s, 3);
+                line = repeatedText(s, 4, Skip::LinePrefix);
+            }
+            return true;
+        });
         if (!trusted)
-            return threadFromWholeChats(handles);
+            return wholeChats();
         if (!found)
             return std::nullopt;
         if (!line.isEmpty())
@@ -374,17 +478,12 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
     // The person's one-to-one chats in the order the plain query meets them, so that a tie in date
     // between two chats goes to the same one.
     QList<qint64> chats;
-    step(QStringLiteral("SELECT ch.chat_id FROM handle h\n"
-                        "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
-                        "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
-                        "WHERE h.id IN (")
-            + placeholders(handles.size()) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID"),
-        binds, [&](sqlite3_stmt *s) {
-            const qint64 chat = sqlite3_column_int64(s, 0);
-            if (!chats.contains(chat))
-                chats.append(chat);
-            return true;
-        });
+    stepLookup(Lookup::ChatsOf, handles, [&](sqlite3_stmt *s) {
+        const qint64 chat = sqlite3_column_int64(s, 0);
+        if (!chats.contains(chat))
+            chats.append(chat);
+        return true;
+    });
 
     Newest::Pick newest, withLine;
     for (const qint64 chat : std::as_const(chats)) {
@@ -395,7 +494,7 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
                             "ORDER BY j.message_date DESC, j.message_id DESC"),
             { Bind(chat) }, [&](sqlite3_stmt *s) { return walk.take(s); });
         if (!walk.trustworthy)
-            return threadFromWholeChats(handles);
+            return wholeChats();
         if (walk.newest.found && (!newest.found || walk.newest.date > newest.date))
             newest = walk.newest;
         if (walk.withLine.found && (!withLine.found || walk.withLine.date > withLine.date))

@@ -87,10 +87,27 @@ private:
     void step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row);
     std::optional<ThreadInfo> threadFromWholeChats(const QStringList &handles);
 
+    // The conversation lookup's two questions, each prepared once per number of handles and found by that
+    // number: a list load asks them once per person, and spelling out their text and hashing it for every
+    // person, with a copy of every handle bound, was most of what the reader did besides reading.
+    enum class Lookup { NewestOfChats, ChatsOf };
+    static qsizetype lookupKey(Lookup question, qsizetype handles);
+    sqlite3_stmt *lookupStatement(Lookup question, qsizetype handles);
+    // Steps the lookup with the handles bound as they are (UTF-8, alive until it returns), handing each row
+    // to `row` until it returns false. Throws DBError as query() does.
+    template<typename RowFunction>
+    void stepLookup(Lookup question, const QList<QByteArray> &handles, RowFunction row);
+    // The text of a column, made once for every value the history repeats (the services, the user's few
+    // lines) instead of once for every person; a line without its prefix (HistoryLine::folded).
+    enum class Skip { Nothing, LinePrefix };
+    QString repeatedText(sqlite3_stmt *stmt, int column, Skip skip = Skip::Nothing);
+
     sqlite3 *db = nullptr;
     // Statements stay prepared for the reader's lifetime: a list load asks the same question, with other
     // numbers, once per person.
     QHash<QString, sqlite3_stmt *> m_statements;
+    QHash<qsizetype, sqlite3_stmt *> m_lookups; // by lookupKey()
+    QList<std::pair<QByteArray, QString>> m_texts;
 };
 
 // The user's lines with each number in its normalised form, lines that are one number merged into the

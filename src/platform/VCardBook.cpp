@@ -393,8 +393,14 @@ void VCardBook::resolve()
             else
                 skip(member.file, member.line, groupKeys.contains(refKey(member.ref)) ? kMemberGroup : kMemberNobody);
         }
-        QList<int> members(g.memberSet.begin(), g.memberSet.end());
-        std::sort(members.begin(), members.end());
+        QList<int> indexes(g.memberSet.begin(), g.memberSet.end());
+        std::sort(indexes.begin(), indexes.end());
+        // Made once: every listing of the groups counts each one's members, and every read of a group
+        // takes them.
+        QList<StoreContact> members;
+        members.reserve(indexes.size());
+        for (const int i : std::as_const(indexes))
+            members.append(m_contacts[i]);
         m_members.insert(g.info.identifier, members);
     }
     // A UID written like a former identifier keeps its own meaning.
@@ -414,12 +420,5 @@ QList<StoreGroup> VCardBook::groups() const
 
 QList<StoreContact> VCardBook::members(const QString &groupIdentifier) const
 {
-    QList<StoreContact> out;
-    const auto it = m_members.constFind(groupIdentifier);
-    if (it == m_members.constEnd())
-        return out;
-    out.reserve(it->size());
-    for (const int i : *it)
-        out.append(m_contacts[i]);
-    return out;
+    return m_members.value(groupIdentifier);
 }

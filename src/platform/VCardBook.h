@@ -87,7 +87,7 @@ private:
     QList<Group> m_groups;
     QHash<QString, int> m_groupIndex;
     QList<int> m_collections; // collection → its group
-    QHash<QString, QList<int>> m_members; // group identifier → contacts, store order
+    QHash<QString, QList<StoreContact>> m_members; // group identifier → its contacts, store order
     QHash<QString, int> m_derivedCount;
     QHash<QString, QString> m_former;
     QList<Skipped> m_skipped;

@@ -7,6 +7,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <sys/stat.h>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 struct VCardContactStore::Listing
 {
@@ -52,16 +55,26 @@ QString cleanPath(const QString &folder)
 
 VCardContactStore::VCardContactStore(QString folder, QStringList addedFolders)
     : m_folder(std::move(folder))
+    , m_nativeFolder(QFile::encodeName(m_folder))
     , m_added(addedFolders)
     , m_reading(std::move(addedFolders))
 { }
 
 bool VCardContactStore::isAuthorized() const
 {
+#if defined(Q_OS_UNIX)
+    // Asked before every read, a hundred times when the groups are counted: the system's answer straight,
+    // without a file information object made each time. The same answer as QFileInfo's, which asks the same.
+    struct stat st;
+    if (::stat(m_nativeFolder.constData(), &st) != 0)
+        return true;
+    return S_ISDIR(st.st_mode) && ::access(m_nativeFolder.constData(), R_OK | X_OK) == 0;
+#else
     const QFileInfo info(m_folder);
     if (!info.exists())
         return true;
     return info.isDir() && info.isReadable() && info.isExecutable();
+#endif
 }
 
 QCoro::Task<bool> VCardContactStore::requestAccess()

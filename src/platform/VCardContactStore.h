@@ -68,6 +68,7 @@ private:
     static FileStamp stampOf(const QFileInfo &file);
 
     const QString m_folder;
+    const QByteArray m_nativeFolder;
     // Apart from the reads, so that choosing folders never waits for a read in progress.
     QMutex m_addedMutex;
     QStringList m_added;

@@ -17,10 +17,10 @@ const QString kNewThread = QStringLiteral("New thread. Your iPhone uses their pr
 
 } // namespace
 
-QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
-    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts)
 {
     QSet<QString> seen;
+    seen.reserve(people.size());
     QList<Recipient> result;
     result.reserve(people.size());
     for (const StoreContact &c : people) {
@@ -52,19 +52,6 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
             r.usable = false;
         } else {
             seen.insert(r.phone);
-            r.alreadySent = sent.contains(r.phone);
-            if (lookup) {
-                const std::optional<ThreadInfo> thread = lookup(r.phone, c.emailAddresses);
-                if (!thread) {
-                    r.issue = kNewThread;
-                } else {
-                    r.thread = thread;
-                    if (HistoryLine::isOtherNumber(thread->line, sender))
-                        r.issue = QStringLiteral("Your thread with them is on ") + displayPhone(thread->line)
-                            + QStringLiteral(". Text them once by hand from ") + displayPhone(sender)
-                            + QStringLiteral(" first.");
-                }
-            }
         }
         result.append(std::move(r));
     }
@@ -77,23 +64,80 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
         [&](qsizetype a, qsizetype b) { return collator.compare(result[a].name, result[b].name) < 0; });
-    QList<Recipient> sorted;
-    sorted.reserve(result.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(result[i]));
-    return sorted;
+    AnalysedCards analysed;
+    analysed.people.reserve(result.size());
+    std::vector<qsizetype> position(size_t(result.size()));
+    for (const qsizetype i : order) {
+        position[size_t(i)] = analysed.people.size();
+        analysed.people.append(std::move(result[i]));
+    }
+    for (qsizetype card = 0; card < qsizetype(position.size()); ++card) {
+        if (analysed.people.at(position[size_t(card)]).usable) {
+            analysed.textable.append(position[size_t(card)]);
+            analysed.cards.append(card);
+        }
+    }
+    return analysed;
+}
+
+QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreContact> &people,
+    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+{
+    QList<Recipient> result = analysed.people;
+    // A list's conversations run on a handful of lines: each line's notice is worded once.
+    QList<std::pair<QString, std::optional<QString>>> notices;
+    const auto noticeFor = [&](const QString &line) {
+        for (const auto &[known, notice] : std::as_const(notices)) {
+            if (known == line)
+                return notice;
+        }
+        std::optional<QString> notice;
+        if (HistoryLine::isOtherNumber(line, sender))
+            notice = QStringLiteral("Your thread with them is on ") + displayPhone(line)
+                + QStringLiteral(". Text them once by hand from ") + displayPhone(sender) + QStringLiteral(" first.");
+        notices.append({ line, notice });
+        return notice;
+    };
+    // The run log's marks first, while the people just copied are still at hand: the lookups between them
+    // would push them out of the caches again.
+    for (const qsizetype at : analysed.textable) {
+        Recipient &r = result[at];
+        r.alreadySent = sent.contains(r.phone);
+    }
+    if (!lookup)
+        return result;
+    for (qsizetype i = 0; i < analysed.textable.size(); ++i) {
+        Recipient &r = result[analysed.textable.at(i)];
+        const std::optional<ThreadInfo> thread = lookup(r.phone, people.at(analysed.cards.at(i)).emailAddresses);
+        if (!thread) {
+            r.issue = kNewThread;
+        } else {
+            r.thread = thread;
+            r.issue = noticeFor(thread->line);
+        }
+    }
+    return result;
+}
+
+QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
+    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+{
+    return withHistory(analysedCards(people, contacts), people, sender, sent, lookup);
 }
 
 bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
     const std::function<QString(const OptOut &)> &notice)
 {
     bool changed = false;
-    for (Recipient &r : recipients) {
-        if (r.phone.isEmpty() || r.optedOut)
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        // Read without writing: a list shared with the load that made it is copied only for a change.
+        const Recipient &person = std::as_const(recipients).at(i);
+        if (person.phone.isEmpty() || person.optedOut)
             continue;
-        const std::optional<OptOut> o = optOuts.active(r.phone);
+        const std::optional<OptOut> o = optOuts.active(person.phone);
         if (!o)
             continue;
+        Recipient &r = recipients[i];
         r.optedOut = true;
         r.usable = false;
         r.alreadySent = false;

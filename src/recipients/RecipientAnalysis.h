@@ -22,6 +22,22 @@
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
     const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
 
+// The part of that analysis the history has no say in, made from the cards alone (and the phone region
+// their numbers are read in): each card's person in display order, with the number, the names and whether
+// they can be texted at all. It is what a list read again with its cards unchanged can keep.
+struct AnalysedCards
+{
+    QList<Recipient> people;
+    // Where each card's person stands in `people`; of the people who can be texted, in the cards' order.
+    QList<qsizetype> textable;
+    // The card each of those came from, in the same order.
+    QList<qsizetype> cards;
+};
+AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts);
+// The rest of the analysis, asked in the cards' order: `people` are the cards `analysed` was made from.
+QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreContact> &people,
+    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
+
 // Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
 // it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to
 // be made afresh.

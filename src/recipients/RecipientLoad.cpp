@@ -1,5 +1,6 @@
 #include "RecipientLoad.h"
 
+#include "AnalysisCache.h"
 #include "RecipientAnalysis.h"
 
 #include <ContactsLog.h>
@@ -8,7 +9,6 @@
 #include <MessagesDB.h>
 #include <QSet>
 #include <RunLog.h>
-#include <Templates.h>
 #include <memory>
 
 RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
@@ -29,8 +29,8 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
     return lists;
 }
 
-RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &listID, const QString &sender,
-    const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes)
+RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cache, const QString &listID,
+    const QString &sender, const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes)
 {
     RecipientLoad load;
     load.lists = readLists(contacts);
@@ -57,12 +57,9 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, const QString &list
     const SentNumbers sent = readSentPhones(batch, &load.runLogProblem).value_or(SentNumbers {});
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
-    load.recipients = analysedRecipients(people, contacts, sender, sent, lookup);
-    // Rendered here rather than when the result is applied: thousands of texts are work the window
-    // would otherwise wait for.
-    for (Recipient &r : load.recipients) {
-        if (r.usable)
-            r.text = renderText(versions, r.phone, r.firstName, notes.value(r.id));
-    }
+    // The texts are rendered here rather than when the result is applied: thousands of texts are work the
+    // window would otherwise wait for.
+    const AnalysedCards cards = cache.analysed(people, contacts, versions, notes);
+    load.recipients = withHistory(cards, people, sender, sent, lookup);
     return load;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 
+class AnalysisCache;
 class ContactsService;
 
 // One read of the address book and the history for the recipients list, done on a worker thread: it
@@ -38,7 +39,9 @@ struct RecipientLoad
 
     static Lists readLists(ContactsService &contacts);
     // listID: the chosen list; sender: the chosen sending number; batch: the run name whose log marks the
-    // people already sent; versions and notes: what the texts are rendered from.
-    static RecipientLoad read(ContactsService &contacts, const QString &listID, const QString &sender,
-        const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes);
+    // people already sent; versions and notes: what the texts are rendered from. What the cards alone
+    // decide is taken from `cache` when it holds the same, and left there for the next read.
+    static RecipientLoad read(ContactsService &contacts, AnalysisCache &cache, const QString &listID,
+        const QString &sender, const QString &batch, const QStringList &versions,
+        const QMap<QString, QString> &notes);
 };

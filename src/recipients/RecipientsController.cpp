@@ -347,9 +347,17 @@ void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
     else
         emit alertRaised(lists.groupsError);
     // Notes and checks kept under identifiers an earlier version gave cards without a UID move to the
-    // same people once, the first time the book is read.
-    if (const auto upgraded = withCurrentIdentifiers(m_settings.config(), lists.formerIdentifiers))
+    // same people once, the first time the book is read. Settings and identifiers that had nothing to move
+    // have nothing to move again: an unchanged book is not looked through at every read.
+    const AppConfig &config = m_settings.config();
+    const IdentityLook look { lists.formerIdentifiers, config.notes, config.templates, config.picks,
+        config.selectedGroupID };
+    if (look == m_nothingToMove)
+        return;
+    if (const auto upgraded = withCurrentIdentifiers(config, lists.formerIdentifiers))
         m_settings.setConfig(*upgraded);
+    else
+        m_nothingToMove = look;
 }
 
 void RecipientsController::loadGroups()
@@ -471,8 +479,9 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     const QStringList versions = m_composer.currentVersions();
     const QMap<QString, QString> notes = config.notes;
     ContactsService *contacts = &m_contacts;
-    auto job = [contacts, listID, sender, batch, versions, notes] {
-        return RecipientLoad::read(*contacts, listID, sender, batch, versions, notes);
+    AnalysisCache *cache = &m_analysis;
+    auto job = [contacts, cache, listID, sender, batch, versions, notes] {
+        return RecipientLoad::read(*contacts, *cache, listID, sender, batch, versions, notes);
     };
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));
@@ -499,18 +508,18 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     if (m_composer.currentVersions() != versions || m_settings.config().notes != notes)
         refreshTexts(std::nullopt);
 
-    QSet<QString> eligible;
-    for (const Recipient &r : std::as_const(m_recipients)) {
-        if (r.usable && !r.alreadySent)
-            eligible.insert(r.id);
-    }
     QSet<QString> picked;
     const AppConfig &now = m_settings.config();
     const auto stored = now.picks.constFind(listID);
-    if (stored != now.picks.constEnd()) {
-        for (const QString &id : *stored) {
-            if (eligible.contains(id))
-                picked.insert(id);
+    if (stored != now.picks.constEnd() && !stored->isEmpty()) {
+        // The stored checks as a set, made again only when they changed: a reload finds them as it left them.
+        if (*stored != m_storedChecks.first)
+            m_storedChecks = { *stored, QSet<QString>(stored->cbegin(), stored->cend()) };
+        const QSet<QString> &checked = m_storedChecks.second;
+        picked.reserve(checked.size());
+        for (const Recipient &r : std::as_const(m_recipients)) {
+            if (r.usable && !r.alreadySent && checked.contains(r.id))
+                picked.insert(r.id);
         }
     }
     m_suppressPickSave = true;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "AnalysisCache.h"
 #include "Recipient.h"
 #include "RecipientLoad.h"
 
 #include <GroupInfo.h>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -174,6 +177,21 @@ private:
     // dropped. The groups have a counter of their own.
     quint64 m_loadGeneration = 0;
     quint64 m_listsGeneration = 0;
+    // What the identifiers of an earlier version were last looked for in, and found nothing to move.
+    struct IdentityLook
+    {
+        QHash<QString, QString> former;
+        QMap<QString, QString> notes;
+        QMap<QString, QString> templates;
+        QMap<QString, QStringList> picks;
+        std::optional<QString> selectedGroupID;
+        bool operator==(const IdentityLook &) const = default;
+    };
+    std::optional<IdentityLook> m_nothingToMove;
+    // The chosen list's stored checks, and the same as a set.
+    std::pair<QStringList, QSet<QString>> m_storedChecks;
+    // Read by the loads on the worker; before m_worker, so that it outlives them.
+    AnalysisCache m_analysis;
     // Last, so it goes first: its destructor waits for reads still running.
     Worker m_worker;
 };
