@@ -20,6 +20,7 @@
 #include <TestSend.h>
 #include <qcoro/qcorotask.h>
 #include <ManualClock.h>
+#include <QThreadPool>
 #include <memory>
 
 // A model wired to fakes at every seam, in a fresh home. Configure `store` before calling makeModel().
@@ -39,8 +40,12 @@ struct ModelFixture
     ModelFixture() { store = pendingStore.get(); }
     // Work still coming back from worker threads (a run log re-checked after a list read, say) is let
     // finish first, so no coroutine is left waiting for an event that never comes.
+    // A read still running on a worker (a list read that the last change started) must end before the model,
+    // and the store it reads, go away.
     ~ModelFixture()
     {
+        ManualClock::drain();
+        QThreadPool::globalInstance()->waitForDone();
         ManualClock::drain();
         model.reset();
     }
