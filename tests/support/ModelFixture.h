@@ -20,6 +20,7 @@
 #include <TestSend.h>
 #include <qcoro/qcorotask.h>
 #include <ManualClock.h>
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <memory>
 
@@ -45,7 +46,9 @@ struct ModelFixture
     ~ModelFixture()
     {
         ManualClock::drain();
-        QThreadPool::globalInstance()->waitForDone();
+        // A fixture that outlives the application (the window's tests keep one to the end) finds no pool.
+        if (QThreadPool *workers = QCoreApplication::instance() ? QThreadPool::globalInstance() : nullptr)
+            workers->waitForDone();
         ManualClock::drain();
         model.reset();
     }
