@@ -21,6 +21,7 @@
 #include <MemoryContactStore.h>
 #include <MessagesDB.h>
 #include <ProcessScriptRunner.h>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
@@ -206,8 +207,10 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCoro::waitFor(model.runController()->confirmSendTask());
     Runner &runner = *model.runner();
     QVERIFY2(runner.isActive(), qPrintable(model.alertText()));
-    // Virtual time runs a little ahead of the substitute's settler, which works in real time.
-    for (int step = 0; step < 3000 && runner.state() != Runner::State::done; ++step) {
+    // Virtual time runs a little ahead of the substitute's settler, which works in real time; the bound is
+    // real time too, since a loaded machine hands each text over more slowly, not in fewer steps.
+    const QDeadlineTimer bound(120s);
+    while (runner.state() != Runner::State::done && !bound.hasExpired()) {
         clock.advance(100ms);
         QThread::usleep(500);
     }
