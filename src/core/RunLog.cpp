@@ -327,10 +327,8 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
             if (found < 7)
                 return takeScanned(rowStart - begin);
             takePlain(commas);
-            if (found == 7 && odd == commas[6] + 1 && *odd == '"') {
-                if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, text.data() + text.size()))
-                    return qsizetype(lf + 1 - begin);
-            }
+            if (const char *lf = RunLogScan::quotedDetailEnd(commas, found, odd, text.data() + text.size()))
+                return qsizetype(lf + 1 - begin);
             return RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
         });
     if (waiting)

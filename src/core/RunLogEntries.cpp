@@ -99,13 +99,11 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
                 return RunLogScan::scanRowFrom(utf8, rowStart - begin, 0, field, rowEnd);
             // Only the detail holds a quote or a carriage return; nearly always it is a text in quotes.
             current = takePlain(rowStart, commas, 7, commas[6]);
-            if (found == 7 && odd == commas[6] + 1 && *odd == '"') {
-                if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, begin + utf8.size())) {
-                    const quint32 at = textSize + quint32(assembled.size());
-                    RunLogScan::appendUnquoted(assembled, odd, lf);
-                    current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
-                    return qsizetype(lf + 1 - begin);
-                }
+            if (const char *lf = RunLogScan::quotedDetailEnd(commas, found, odd, begin + utf8.size())) {
+                const quint32 at = textSize + quint32(assembled.size());
+                RunLogScan::appendUnquoted(assembled, odd, lf);
+                current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
+                return qsizetype(lf + 1 - begin);
             }
             return RunLogScan::scanRowFrom(utf8, commas[6] + 1 - begin, 7, field, rowEnd);
         });
@@ -216,11 +214,14 @@ qsizetype RunLogEntries::indexOf(const QUuid &id) const
     return -1;
 }
 
+bool RunLogEntries::sameLine(qsizetype i, const RunLogEntries &other) const
+{
+    return m_read && m_read == other.m_read && isRead(i) && other.isRead(i);
+}
+
 bool RunLogEntries::sameEntry(qsizetype i, const RunLogEntries &other, qsizetype j) const
 {
-    if (isRead(i) && other.isRead(j) && m_read == other.m_read && i == j)
-        return true;
-    return at(i) == other.at(j);
+    return (i == j && sameLine(i, other)) || at(i) == other.at(j);
 }
 
 void RunLogEntries::append(const LogEntry &entry)

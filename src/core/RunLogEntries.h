@@ -54,6 +54,9 @@ public:
     bool hasStatus(qsizetype i, QLatin1String status) const;
     // The entry with this identifier, or -1.
     qsizetype indexOf(const QUuid &id) const;
+    // Whether entry i of this and of `other` is one line both share as read (and neither replaced), told
+    // without making either.
+    bool sameLine(qsizetype i, const RunLogEntries &other) const;
     // Whether entry i of this and entry j of `other` are the same in every field, decided without making
     // either when both are the same line read.
     bool sameEntry(qsizetype i, const RunLogEntries &other, qsizetype j) const;

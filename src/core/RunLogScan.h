@@ -178,6 +178,15 @@ inline const char *quotedUntilLineEnd(const char *quote, const char *end)
     return lf;
 }
 
+// The line feed that ends a row whose first quote or carriage return, `odd`, opens its detail (the eighth
+// field, after the row's `found` commas) in that shape; nothing for any other row.
+inline const char *quotedDetailEnd(const char *const *commas, int found, const char *odd, const char *end)
+{
+    if (found != 7 || odd != commas[6] + 1 || *odd != '"')
+        return nullptr;
+    return quotedUntilLineEnd(odd, end);
+}
+
 // The text of such a field: what lies between its quotes, each doubled quote made one.
 inline void appendUnquoted(QByteArray &out, const char *quote, const char *lf)
 {

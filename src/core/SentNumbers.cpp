@@ -99,10 +99,7 @@ size_t slotOf(quint64 key, size_t mask)
 
 void SentNumbers::insert(QByteArrayView utf8)
 {
-    if (const quint64 key = packedBytes(utf8.data(), utf8.size()))
-        insertPacked(key);
-    else
-        m_other.insert(QString::fromUtf8(utf8));
+    insert(Ready { packedBytes(utf8.data(), utf8.size()), utf8 });
 }
 
 SentNumbers::Ready SentNumbers::prepare(QByteArrayView utf8) const

@@ -77,6 +77,44 @@ MessagesDB::Value valueOf(sqlite3_stmt *stmt, int column)
     }
 }
 
+// `sql` made a statement of `db`, or the error that says why it could not be.
+sqlite3_stmt *prepared(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sqlUtf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(db);
+        sqlite3_finalize(stmt);
+        throw DBError(DBError::Query, message, busy);
+    }
+    return stmt;
+}
+
+// Ends a kept statement's read transaction however its stepping ends, as finalizing did, and forgets the
+// call's values; `stmt` is let go of when the statement is finalized instead.
+struct StatementReset
+{
+    sqlite3_stmt *stmt;
+    ~StatementReset()
+    {
+        if (stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    }
+};
+
+// The error of a stepping that failed, the statement finalized: a statement that failed is not reused.
+[[noreturn]] void failedStep(sqlite3 *db, StatementReset &reset)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const bool busy = isBusy(db);
+    sqlite3_finalize(reset.stmt);
+    reset.stmt = nullptr;
+    throw DBError(DBError::Query, message, busy);
+}
+
 } // namespace
 
 QString MessagesDB::location()
@@ -196,16 +234,9 @@ void MessagesDB::finalizeStatements()
 
 sqlite3_stmt *MessagesDB::statement(const QString &sql)
 {
-    sqlite3_stmt *stmt = m_statements.value(sql);
-    if (stmt)
+    if (sqlite3_stmt *stmt = m_statements.value(sql))
         return stmt;
-    const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        const bool busy = isBusy(db);
-        sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message, busy);
-    }
+    sqlite3_stmt *stmt = prepared(db, sql);
     m_statements.insert(sql, stmt);
     return stmt;
 }
@@ -213,19 +244,7 @@ sqlite3_stmt *MessagesDB::statement(const QString &sql)
 void MessagesDB::step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row)
 {
     sqlite3_stmt *stmt = statement(sql);
-    // Ends the statement's read transaction however the stepping ends, as finalizing did, and forgets this
-    // call's values.
-    struct Reset
-    {
-        sqlite3_stmt *stmt;
-        ~Reset()
-        {
-            if (stmt) {
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
-            }
-        }
-    } reset { stmt };
+    StatementReset reset { stmt };
     int index = 1;
     for (const Bind &b : binds) {
         if (const QString *s = std::get_if<QString>(&b)) {
@@ -242,13 +261,8 @@ void MessagesDB::step(const QString &sql, const QList<Bind> &binds, const std::f
             return;
     }
     if (rc != SQLITE_DONE) {
-        // A statement that failed is not reused.
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        const bool busy = isBusy(db);
         m_statements.remove(sql);
-        reset.stmt = nullptr;
-        sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message, busy);
+        failedStep(db, reset);
     }
 }
 
@@ -349,14 +363,7 @@ sqlite3_stmt *MessagesDB::lookupStatement(Lookup question, qsizetype handles)
                          "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
                          "WHERE h.id IN (")
             + placeholders(handles) + QStringLiteral(")\nORDER BY h.id, h.service, ch.ROWID");
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sqlUtf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sqlUtf8.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        const bool busy = isBusy(db);
-        sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message, busy);
-    }
+    sqlite3_stmt *stmt = prepared(db, sql);
     m_lookups.insert(key, stmt);
     return stmt;
 }
@@ -365,18 +372,7 @@ template<typename RowFunction>
 void MessagesDB::stepLookup(Lookup question, const QList<QByteArray> &handles, RowFunction row)
 {
     sqlite3_stmt *stmt = lookupStatement(question, handles.size());
-    // As step(): the read ends however the stepping ends, and no value of this call stays bound.
-    struct Reset
-    {
-        sqlite3_stmt *stmt;
-        ~Reset()
-        {
-            if (stmt) {
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
-            }
-        }
-    } reset { stmt };
+    StatementReset reset { stmt };
     // Up to the first NUL, as every text bound by step() is.
     for (qsizetype i = 0; i < handles.size(); ++i)
         sqlite3_bind_text(stmt, int(i + 1), handles[i].constData(), -1, SQLITE_STATIC);
@@ -386,12 +382,8 @@ void MessagesDB::stepLookup(Lookup question, const QList<QByteArray> &handles, R
             return;
     }
     if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        const bool busy = isBusy(db);
         m_lookups.remove(lookupKey(question, handles.size()));
-        reset.stmt = nullptr;
-        sqlite3_finalize(stmt);
-        throw DBError(DBError::Query, message, busy);
+        failedStep(db, reset);
     }
 }
 

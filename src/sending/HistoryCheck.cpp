@@ -5,7 +5,6 @@
 #include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <RunLog.h>
-#include <algorithm>
 #include <memory>
 
 namespace {

@@ -75,7 +75,7 @@ void ActivityListModel::syncLog()
     bool sameStart = log.size() >= old;
     // Lines both copies share as read are the same entry without making either.
     for (qsizetype i = 0; sameStart && i < old; ++i)
-        sameStart = log.sameEntry(i, m_entries, i) || log.id(i) == m_entries.id(i);
+        sameStart = log.sameLine(i, m_entries) || log.id(i) == m_entries.id(i);
 
     if (sameStart) {
         // The usual case during a run: entries appended at the end of the log appear at the top.
