@@ -480,19 +480,24 @@ void BM_ThreadQueries_Plain(benchmark::State &state)
 }
 
 // The reader's part of a load alone: a fresh reader asking the conversation lookup for every usable person
-// in one snapshot, as loadRecipients() does; the rest of the load is the people list itself.
+// in one snapshot, as loadRecipients() does; the rest of the load is the people list itself. The people's
+// handles are made beforehand, as the list's analysis makes them (and keeps them while the cards are
+// unchanged).
 void BM_ThreadQueries_Reader(benchmark::State &state)
 {
     QList<Person> asked;
     const QList<QList<QByteArray>> who = lookups(int(state.range(0)), &asked);
+    QList<QList<QByteArray>> handles;
+    for (const Person &p : std::as_const(asked))
+        handles.append(MessagesDB::handles(p.phone, p.emails));
     timeIt(
         state,
         [&] {
             MessagesDB reader(BenchEnv::data().historyFile());
             const MessagesDB::Snapshot snapshot(&reader);
             qint64 threads = 0;
-            for (const Person &p : std::as_const(asked))
-                threads += reader.thread(p.phone, p.emails).has_value();
+            for (const QList<QByteArray> &h : std::as_const(handles))
+                threads += reader.thread(h).has_value();
             return threads;
         },
         who.size());

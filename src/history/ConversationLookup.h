@@ -4,14 +4,14 @@
 
 #include "ThreadInfo.h"
 
-#include <QString>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 #include <functional>
 #include <optional>
 
-// The latest conversation with a number, also looked for under the person's other handles; nothing when
-// there is none or it could not be looked up.
-using ConversationLookup = std::function<std::optional<ThreadInfo>(const QString &phone, const QStringList &ids)>;
+// The latest conversation with a person, asked by everything the history may file it under (their number's
+// forms and e-mail addresses, MessagesDB::handles); nothing when there is none or it could not be looked up.
+using ConversationLookup = std::function<std::optional<ThreadInfo>(const QList<QByteArray> &handles)>;
 
 // The conversation lookups of one list load on one open reader. A failed lookup reads as no conversation.
 // A lock held by Messages would make every later lookup wait it out in turn, freezing the load for the

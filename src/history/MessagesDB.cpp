@@ -410,25 +410,29 @@ QString MessagesDB::repeatedText(sqlite3_stmt *stmt, int column, Skip skip)
     return made;
 }
 
+QList<QByteArray> MessagesDB::handles(const QString &phone, const QStringList &ids)
+{
+    // Bound as UTF-8 made once per person, not once per statement.
+    const QStringList variants = phoneHandleVariants(phone);
+    QList<QByteArray> out;
+    out.reserve(variants.size() + 2 * ids.size());
+    for (const QString &v : variants)
+        out.append(v.toUtf8());
+    for (const QString &id : ids)
+        out.append(id.toUtf8());
+    for (const QString &id : ids)
+        out.append(id.toLower().toUtf8());
+    return out;
+}
+
 std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QStringList &ids)
 {
-    const QStringList variants = phoneHandleVariants(phone);
-    // Bound as UTF-8 made once per person, not once per statement.
-    QList<QByteArray> handles;
-    handles.reserve(variants.size() + 2 * ids.size());
-    for (const QString &v : variants)
-        handles.append(v.toUtf8());
-    for (const QString &id : ids)
-        handles.append(id.toUtf8());
-    for (const QString &id : ids)
-        handles.append(id.toLower().toUtf8());
-    const auto wholeChats = [&] {
-        QStringList texts = variants;
-        texts += ids;
-        for (const QString &id : ids)
-            texts.append(id.toLower());
-        return threadFromWholeChats(texts);
-    };
+    return thread(handles(phone, ids));
+}
+
+std::optional<ThreadInfo> MessagesDB::thread(const QList<QByteArray> &handles)
+{
+    const auto wholeChats = [&] { return threadFromWholeChats(handles); };
 
     {
         bool trusted = true;
@@ -497,11 +501,12 @@ std::optional<ThreadInfo> MessagesDB::thread(const QString &phone, const QString
     return ThreadInfo { newest.service, withLine.line };
 }
 
-std::optional<ThreadInfo> MessagesDB::threadFromWholeChats(const QStringList &handles)
+std::optional<ThreadInfo> MessagesDB::threadFromWholeChats(const QList<QByteArray> &handles)
 {
+    // Texts of valid UTF-8, as toUtf8() makes them: bound again, they are the same bytes.
     QList<Bind> binds;
-    for (const QString &h : handles)
-        binds.append(h);
+    for (const QByteArray &h : handles)
+        binds.append(QString::fromUtf8(h));
     const QString joins = QStringLiteral("SELECT m.service, m.destination_caller_id FROM chat_handle_join ch\n"
                                          "JOIN handle h ON h.ROWID = ch.handle_id\n"
                                          "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"

@@ -40,6 +40,11 @@ public:
     // The service of the newest error-free message in the one-to-one chats with the person, and the line of
     // the newest error-free one that names a line. Lines are folded (HistoryLine).
     std::optional<ThreadInfo> thread(const QString &phone, const QStringList &ids);
+    // The same, asked by the person's handles made beforehand: a list read again keeps them with its people.
+    std::optional<ThreadInfo> thread(const QList<QByteArray> &handles);
+    // What the history may file a person's conversations under, as UTF-8: the number's forms
+    // (phoneHandleVariants), then the e-mail addresses as given and in lower case.
+    static QList<QByteArray> handles(const QString &phone, const QStringList &ids);
     // The newest message the user sent to the number at or after `since`, also one typed on another device
     // (recorded without a handle, found through the person's one-to-one chat).
     std::optional<SentRecord> sentRecord(const QString &phone, qint64 since);
@@ -85,7 +90,7 @@ private:
     // Steps the statement, handing each row to `row` until it returns false; the statement is then reset
     // for its next use. Throws DBError as query() does.
     void step(const QString &sql, const QList<Bind> &binds, const std::function<bool(sqlite3_stmt *)> &row);
-    std::optional<ThreadInfo> threadFromWholeChats(const QStringList &handles);
+    std::optional<ThreadInfo> threadFromWholeChats(const QList<QByteArray> &handles);
 
     // The conversation lookup's two questions, each prepared once per number of handles and found by that
     // number: a list load asks them once per person, and spelling out their text and hashing it for every

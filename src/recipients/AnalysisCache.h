@@ -13,8 +13,9 @@
 
 class ContactsService;
 
-// What the last read of a list made of its cards alone, the analysed people with their texts, kept for
-// the next read: a reload of an unchanged address book then asks only the history and the run log again.
+// What the last read of a list made of its cards alone, the analysed people with their handles and texts,
+// kept for the next read: a reload of an unchanged address book then asks only the history and the run log
+// again.
 // It is taken while the cards, the phone region their numbers were read in and the locale the names sort
 // in are the same; the texts, while the message and the notes are too. Reads on several worker threads
 // may ask at once.

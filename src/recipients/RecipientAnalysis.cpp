@@ -1,6 +1,7 @@
 #include "RecipientAnalysis.h"
 
 #include <HistoryLine.h>
+#include <MessagesDB.h>
 #include <Phone.h>
 
 #include <QCollator>
@@ -72,16 +73,17 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
         analysed.people.append(std::move(result[i]));
     }
     for (qsizetype card = 0; card < qsizetype(position.size()); ++card) {
-        if (analysed.people.at(position[size_t(card)]).usable) {
+        const Recipient &r = analysed.people.at(position[size_t(card)]);
+        if (r.usable) {
             analysed.textable.append(position[size_t(card)]);
-            analysed.cards.append(card);
+            analysed.handles.append(MessagesDB::handles(r.phone, people.at(card).emailAddresses));
         }
     }
     return analysed;
 }
 
-QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreContact> &people,
-    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+QList<Recipient> withHistory(
+    const AnalysedCards &analysed, const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
 {
     QList<Recipient> result = analysed.people;
     // A list's conversations run on a handful of lines: each line's notice is worded once.
@@ -108,7 +110,7 @@ QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreCon
         return result;
     for (qsizetype i = 0; i < analysed.textable.size(); ++i) {
         Recipient &r = result[analysed.textable.at(i)];
-        const std::optional<ThreadInfo> thread = lookup(r.phone, people.at(analysed.cards.at(i)).emailAddresses);
+        const std::optional<ThreadInfo> thread = lookup(analysed.handles.at(i));
         if (!thread) {
             r.issue = kNewThread;
         } else {
@@ -122,7 +124,7 @@ QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreCon
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
     const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
 {
-    return withHistory(analysedCards(people, contacts), people, sender, sent, lookup);
+    return withHistory(analysedCards(people, contacts), sender, sent, lookup);
 }
 
 bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,

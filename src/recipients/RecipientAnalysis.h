@@ -30,13 +30,14 @@ struct AnalysedCards
     QList<Recipient> people;
     // Where each card's person stands in `people`; of the people who can be texted, in the cards' order.
     QList<qsizetype> textable;
-    // The card each of those came from, in the same order.
-    QList<qsizetype> cards;
+    // What the history may file each of those one's conversations under (MessagesDB::handles), in the
+    // same order.
+    QList<QList<QByteArray>> handles;
 };
 AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts);
-// The rest of the analysis, asked in the cards' order: `people` are the cards `analysed` was made from.
-QList<Recipient> withHistory(const AnalysedCards &analysed, const QList<StoreContact> &people,
-    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
+// The rest of the analysis, the conversations asked in the cards' order.
+QList<Recipient> withHistory(
+    const AnalysedCards &analysed, const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
 
 // Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
 // it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to

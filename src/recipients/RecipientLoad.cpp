@@ -60,6 +60,6 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
     // The texts are rendered here rather than when the result is applied: thousands of texts are work the
     // window would otherwise wait for.
     const AnalysedCards cards = cache.analysed(people, contacts, versions, notes);
-    load.recipients = withHistory(cards, people, sender, sent, lookup);
+    load.recipients = withHistory(cards, sender, sent, lookup);
     return load;
 }
