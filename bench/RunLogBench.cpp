@@ -33,6 +33,7 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
     useHome();
     const QString batch = batchFor(state.range(0));
     qsizetype counted = 0;
+    double best = 1e9;
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -40,10 +41,12 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
         // Kept past the timer, as in the floors: freeing what was read is not part of reading it.
         const auto answer = read(batch);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
         counted = count(answer);
     }
     BenchEnv::reportMemory(state, memory);
     state.counters[counter] = benchmark::Counter(double(counted));
+    state.counters["best_ms"] = best;
 }
 
 // The engine's reader: every entry with its fresh identifier, its fields where they lie in the text; a field
@@ -74,6 +77,7 @@ void BM_LoadLog_Floor(benchmark::State &state)
 {
     useHome();
     const QString path = logFileURL(batchFor(state.range(0)));
+    double best = 1e9;
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -82,9 +86,11 @@ void BM_LoadLog_Floor(benchmark::State &state)
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
         benchmark::DoNotOptimize(bytes.size());
     }
     BenchEnv::reportMemory(state, memory);
+    state.counters["best_ms"] = best;
 }
 
 // The log's fields, split and kept as bytes, for the answer floors below.

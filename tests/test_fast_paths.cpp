@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTest>
 #include <RunLog.h>
+#include <RunLogBitmap.h>
 #include <TestHome.h>
 #include <random>
 
@@ -29,6 +30,8 @@ private slots:
     void loadLogMatchesThePlainReading_data();
     void loadLogMatchesThePlainReading();
     void loadLogMatchesThePlainReadingOnNoise();
+    void longRowsReadAsThePlainReading();
+    void bothClassifiersAgree();
 };
 
 namespace {
@@ -317,6 +320,78 @@ void FastPathsTest::loadLogMatchesThePlainReadingOnNoise()
     }
     // The noise makes whole entries, not only rows too short to read.
     QVERIFY(entries > 0);
+}
+
+// Rows of every length around the places the reader of numbers cuts the text at: fields that put the seventh
+// comma on both sides of 64 and 128 bytes, details past the row's window, plain, in quotes or with a quote
+// after the window, and a log of several stretches, so rows and quoted fields cross from one into the next.
+void FastPathsTest::longRowsReadAsThePlainReading()
+{
+    TestHome home;
+    const QString batch = QStringLiteral("long");
+    std::mt19937 random(20251219);
+    const auto some = [&](int most, char c) {
+        return QByteArray(std::uniform_int_distribution<int>(0, most)(random), c);
+    };
+    QByteArray bytes = "time,batch,name,phone,service,line,status,detail\n";
+    int row = 0;
+    while (bytes.size() < 3 * RunLogBitmap::kStretch + 5000) {
+        const QByteArray phone = "+1555" + QByteArray::number(1000000 + row % 700);
+        const char *status = row % 5 == 4 ? "failed" : row % 7 == 3 ? "sent_unverified" : "sent";
+        QByteArray detail;
+        switch (row % 6) {
+        case 1: detail = some(200, 'd'); break;
+        case 2: detail = "\"" + some(150, 'q') + "\"\"" + some(100, 'q') + "\""; break;
+        case 3: detail = some(140, 'd') + "\"x"; break; // a quote past the window, not opening the field
+        case 4: detail = "\"a\n" + some(300, 'b') + "\""; break; // a quoted line feed
+        default: break;
+        }
+        bytes += "2025-03-14T09:26:53Z," + some(90, 'b') + "," + some(60, 'n') + "," + phone + ",iMessage,"
+            + some(20, 'l') + "," + status + "," + detail + (row % 11 == 10 ? "\r\n" : "\n");
+        ++row;
+    }
+    bytes += "t,b,Last,+15559999999,SMS,,sent," + some(300, 'e');
+    writeLog(batch, bytes);
+    const std::optional<QList<LogEntry>> plain = plainReading(bytes, kReading);
+    QSet<QString> sent;
+    for (const LogEntry &e : plain.value_or(QList<LogEntry> {})) {
+        if (e.countsAsSent())
+            sent.insert(e.phone);
+    }
+    QVERIFY(plain && plain->size() == row + 1 && sent.size() > 100);
+    QCOMPARE(lines(readLog(batch, kReading)), lines(plain));
+    QCOMPARE(sentPhones(batch), sent);
+}
+
+// The processor's best instructions and the baseline ones mark the same bytes, at every place of a window
+// and up to the end of a text that stops short.
+void FastPathsTest::bothClassifiersAgree()
+{
+    std::mt19937 random(7);
+    const char alphabet[] = { ',', '"', '\n', '\r', 'a', '\0', char(0xAC), ' ' };
+    QByteArray text(RunLogBitmap::kStretch + 300, Qt::Uninitialized);
+    for (char &c : text)
+        c = alphabet[std::uniform_int_distribution<int>(0, 7)(random)];
+    for (const qsizetype length : { qsizetype(0), qsizetype(1), qsizetype(63), qsizetype(64), qsizetype(200), text.size() }) {
+        const char *end = text.constData() + length;
+        RunLogBitmap best, baseline;
+        best.classify(text.constData(), end, RunLogBitmap::Instructions::Best);
+        baseline.classify(text.constData(), end, RunLogBitmap::Instructions::Baseline);
+        for (qsizetype at = 0; at < std::min(length, RunLogBitmap::kStretch); ++at) {
+            const RunLogScan::RowWindow a = best.windowAt(text.constData() + at);
+            const RunLogScan::RowWindow b = baseline.windowAt(text.constData() + at);
+            for (int w = 0; w < 2; ++w) {
+                QCOMPARE(a.commas[w], b.commas[w]);
+                QCOMPARE(a.specials[w], b.specials[w]);
+            }
+            // And both as the bytes say.
+            for (int i = 0; i < RunLogScan::RowWindow::kSize; ++i) {
+                const char c = at + i < length ? text[at + i] : 'a';
+                QCOMPARE(bool(a.commas[i / 64] >> (i % 64) & 1), c == ',');
+                QCOMPARE(bool(a.specials[i / 64] >> (i % 64) & 1), c == '"' || c == '\n' || c == '\r');
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(FastPathsTest)

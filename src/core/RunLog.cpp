@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "RunLogEntries.h"
+#include "RunLogBitmap.h"
 #include "RunLogScan.h"
 #include "RunName.h"
 
@@ -274,65 +275,87 @@ bool saysSent(const char *status, const char *statusEnd)
 }
 
 // The numbers of the sent rows of a log's bytes, as the entries read from its text give them. Only the phone
-// and status fields matter, so a row whose first seven fields hold no quote and no carriage return (every row
-// Parlane writes) is read from its commas alone; a row that holds one there is read by the full scanner, and
-// of a row whose detail holds a quote the scanner reads only the detail, for where the row ends.
+// and status fields matter, and a row is read one at a time from a window on its first 128 bytes: the
+// commas in it and its first byte that shapes rows otherwise (a line feed, a quote, a carriage return). A row
+// whose first seven fields hold no such byte (every row Parlane writes) is read from its commas alone, its
+// end found after them; a row that holds one there, or whose fields do not fit the window, is read by the
+// full scanner, and of a row whose detail holds a quote the scanner reads only the detail, for where the row
+// ends. The full scanner's reading of a row from its start is the reading every shortcut here must give.
 SentNumbers sentPhonesOfBytes(QByteArrayView text)
 {
     SentNumbers out;
-    // No room set aside: a table that grows with the numbers stays small enough to be in the cache while the
-    // text streams past.
+    // Room for a number every 256 bytes, about half the rows a log of Parlane's holds: a table that size
+    // stays in the cache while the text streams past, and a log of people texted again and again does not
+    // make it grow step by step.
+    out.reserve(text.size() / 256);
     const char *const begin = text.data();
+    const char *const end = begin + text.size();
     const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
     const auto ignoreEnd = [](qsizetype, int) {};
     // Each number goes in while the row after it is read (see SentNumbers::prepare).
-    std::optional<SentNumbers::Ready> waiting;
-    const auto takePlain = [&](const char *const *commas) {
-        if (!saysSent(commas[5] + 1, commas[6]))
+    SentNumbers::Ready waiting; // at first none, which goes in as nothing
+    const auto take = [&](const char *phone, const char *phoneEnd, const char *status, const char *statusEnd) {
+        if (!saysSent(status, statusEnd))
             return;
-        const SentNumbers::Ready ready = out.prepare(QByteArrayView(commas[2] + 1, commas[3]));
-        if (waiting)
-            out.insert(*waiting);
+        const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd));
+        out.insert(waiting);
         waiting = ready;
     };
-    // The full scanner's reading of the row from `at`, where the next row starts.
-    const auto takeScanned = [&](qsizetype at) {
+    // The full scanner's reading of the row that starts at `row`; where the next row starts.
+    const auto takeScanned = [&](const char *row) {
         QByteArray kept;
         QByteArrayView phone;
         bool sent = false;
-        return RunLogScan::scanRowFrom(
-            text, at, 0,
-            [&](qsizetype, int column, QByteArrayView f, bool copied) {
-                if (column == 3) {
-                    kept = copied ? f.toByteArray() : QByteArray();
-                    phone = copied ? QByteArrayView(kept) : f;
-                } else if (column == 6) {
-                    sent = saysSent(f.data(), f.data() + f.size());
-                }
-            },
-            [&](qsizetype, int columns) {
-                if (columns >= 8 && sent)
-                    out.insert(phone);
-            });
+        return begin
+            + RunLogScan::scanRowFrom(
+                text, row - begin, 0,
+                [&](qsizetype, int column, QByteArrayView f, bool copied) {
+                    if (column == 3) {
+                        kept = copied ? f.toByteArray() : QByteArray();
+                        phone = copied ? QByteArrayView(kept) : f;
+                    } else if (column == 6) {
+                        sent = saysSent(f.data(), f.data() + f.size());
+                    }
+                },
+                [&](qsizetype, int columns) {
+                    if (columns >= 8 && sent)
+                        out.insert(phone);
+                });
     };
 
-    const qsizetype header = RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd);
-    RunLogScan::walkRows(
-        text, header,
-        [&](const char *, const char *const *commas, int found, const char *) {
-            if (found >= 7)
-                takePlain(commas);
-        },
-        [&](const char *rowStart, const char *const *commas, int found, const char *odd) {
-            if (found < 7)
-                return takeScanned(rowStart - begin);
-            takePlain(commas);
-            if (const char *lf = RunLogScan::quotedDetailEnd(commas, found, odd, text.data() + text.size()))
-                return qsizetype(lf + 1 - begin);
-            return RunLogScan::scanRowFrom(text, commas[6] + 1 - begin, 7, ignore, ignoreEnd);
-        });
-    if (waiting)
-        out.insert(*waiting);
+    const char *row = begin + RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd);
+    RunLogBitmap bits;
+    while (row < end) {
+        if (!bits.holds(row))
+            bits.classify(row, end);
+        const RunLogScan::RowWindow window = bits.windowAt(row);
+        const int first = window.firstSpecial();
+        const std::optional<RunLogScan::RowWindow::Fields> fields = window.fieldsBefore(first);
+        if (!fields) {
+            if (first < RunLogScan::RowWindow::kSize && row[first] == '\n') {
+                row += first + 1; // a plain row of fewer than eight fields is no entry
+                continue;
+            }
+            row = takeScanned(row);
+            continue;
+        }
+        take(row + fields->phoneComma + 1, row + fields->phoneEnd, row + fields->statusComma + 1, row + fields->statusEnd);
+        // The detail, past the window when it is long.
+        const char *detail = row + fields->statusEnd + 1;
+        const char *odd = first < RunLogScan::RowWindow::kSize
+            ? row + first
+            : bits.firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
+        if (odd == end) {
+            row = end;
+        } else if (*odd == '\n') {
+            row = odd + 1;
+        } else if (const char *lf = odd == detail && *odd == '"' ? RunLogScan::quotedUntilLineEnd(odd, end) : nullptr) {
+            row = lf + 1;
+        } else {
+            row = begin + RunLogScan::scanRowFrom(text, detail - begin, 7, ignore, ignoreEnd);
+        }
+    }
+    out.insert(waiting);
     return out;
 }
 

@@ -157,6 +157,70 @@ inline quint64 specialsAt(const char *p, const char *end)
     return kinds.commas | kinds.lineFeeds | kinds.others;
 }
 
+// The commas and the other bytes that shape rows (line feeds, quotes, carriage returns) among the 128 bytes of
+// a row from its start, none past the end of the text: room for the first seven fields of nearly every row,
+// whose places are then found without a branch on which of the two words holds each.
+struct RowWindow
+{
+    static constexpr int kSize = 128;
+    quint64 commas[2] = { 0, 0 };
+    quint64 specials[2] = { 0, 0 };
+
+    // Where the first line feed, quote or carriage return lies, or kSize.
+    int firstSpecial() const
+    {
+        return specials[0] ? std::countr_zero(specials[0]) : 64 + std::countr_zero(specials[1]);
+    }
+    // Where the phone and status fields of a row lie: the third and fourth commas, the sixth and seventh.
+    struct Fields
+    {
+        int phoneComma, phoneEnd, statusComma, statusEnd;
+    };
+    // Those places, when seven commas lie before `limit`.
+    std::optional<Fields> fieldsBefore(int limit) const
+    {
+        quint64 lo = commas[0], hi = commas[1];
+        if (limit < 64) {
+            lo &= (quint64(1) << limit) - 1;
+            hi = 0;
+        } else if (limit < 128) {
+            hi &= (quint64(1) << (limit - 64)) - 1;
+        }
+        // Cleared one comma at a time, the two words as one: the seventh is there when something is left
+        // before it is taken.
+        const auto lowest = [&] { return lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi); };
+        const auto clear = [&] {
+            const quint64 borrow = lo == 0;
+            lo &= lo - 1;
+            hi &= hi - borrow;
+        };
+        clear();
+        clear();
+        Fields out;
+        out.phoneComma = lowest();
+        clear();
+        out.phoneEnd = lowest();
+        clear();
+        clear();
+        out.statusComma = lowest();
+        clear();
+        if (!(lo | hi))
+            return std::nullopt;
+        out.statusEnd = lowest();
+        return out;
+    }
+};
+// The first line feed, quote or carriage return from `p`, or `end`.
+inline const char *firstSpecialFrom(const char *p, const char *end)
+{
+    for (; p < end; p += 64) {
+        const ByteKinds kinds = kindsAt(p, end);
+        if (const quint64 specials = kinds.lineFeeds | kinds.others)
+            return std::min(p + std::countr_zero(specials), end);
+    }
+    return end;
+}
+
 // Where the line ends after a field that starts with the quote at `quote`, when the field has the one shape
 // the log writes a text with a quote or a comma in: the quote, text in which every quote is doubled and that
 // holds no line feed, and the closing quote right before the line feed. The scanner reads such a field to
