@@ -384,11 +384,18 @@ void FastPathsTest::bothClassifiersAgree()
                 QCOMPARE(a.commas[w], b.commas[w]);
                 QCOMPARE(a.specials[w], b.specials[w]);
             }
+            const RunLogScan::ByteKinds k = best.kindsAt(text.constData() + at);
+            const RunLogScan::ByteKinds l = baseline.kindsAt(text.constData() + at);
+            QCOMPARE(k.lineFeeds, l.lineFeeds);
+            QCOMPARE(k.commas, a.commas[0]);
+            QCOMPARE(k.lineFeeds | k.others, a.specials[0]);
             // And both as the bytes say.
             for (int i = 0; i < RunLogScan::RowWindow::kSize; ++i) {
                 const char c = at + i < length ? text[at + i] : 'a';
                 QCOMPARE(bool(a.commas[i / 64] >> (i % 64) & 1), c == ',');
                 QCOMPARE(bool(a.specials[i / 64] >> (i % 64) & 1), c == '"' || c == '\n' || c == '\r');
+                if (i < 64)
+                    QCOMPARE(bool(k.lineFeeds >> i & 1), c == '\n');
             }
         }
     }

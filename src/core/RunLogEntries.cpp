@@ -1,6 +1,7 @@
 #include "RunLogEntries.h"
 
 #include "RunLog.h"
+#include "RunLogBitmap.h"
 #include "RunLogScan.h"
 
 #include <QDate>

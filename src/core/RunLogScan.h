@@ -266,52 +266,6 @@ inline void appendUnquoted(QByteArray &out, const char *quote, const char *lf)
     }
 }
 
-// The rows of the text from `at` (the start of a row) as the full scanner reads them, the plain ones read
-// from their commas and line feed alone, 64 bytes at a time across rows: a log is nearly all such rows.
-// `plain(rowStart, commas, found, rowEnd)` gets a row without a quote or a carriage return, with where its
-// first `found` commas lie (at most eight; the fields after the eighth are never read) and where it ends (its
-// line feed, or the end of a last row without one). `other(rowStart, commas, found, odd)` gets any other row,
-// with the commas before `odd`, its first quote or carriage return, reads it, and returns where the next row
-// starts.
-template<typename Plain, typename Other> void walkRows(QByteArrayView text, qsizetype at, Plain &&plain, Other &&other)
-{
-    const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    const char *rowStart = begin + at;
-    const char *commas[8];
-    int found = 0; // commas of the row so far
-    const char *block = rowStart;
-    while (block < end) {
-        const ByteKinds kinds = kindsAt(block, end);
-        const char *next = block + 64;
-        for (int pos = 0; pos < 64;) {
-            const quint64 from = ~quint64(0) << pos;
-            const quint64 feeds = kinds.lineFeeds & from;
-            const int rowEnd = feeds ? std::countr_zero(feeds) : 64;
-            const quint64 row = rowEnd == 64 ? from : from & ((quint64(1) << rowEnd) - 1);
-            if (const quint64 odd = kinds.others & row) {
-                const quint64 before = (odd & (0 - odd)) - 1;
-                for (quint64 m = kinds.commas & row & before; m && found < 8; m &= m - 1)
-                    commas[found++] = block + std::countr_zero(m);
-                rowStart = next = begin + other(rowStart, commas, found, block + std::countr_zero(odd));
-                found = 0;
-                break;
-            }
-            for (quint64 m = kinds.commas & row; m && found < 8; m &= m - 1)
-                commas[found++] = block + std::countr_zero(m);
-            if (!feeds)
-                break; // the row goes on in the next block
-            plain(rowStart, commas, found, block + rowEnd);
-            found = 0;
-            rowStart = block + rowEnd + 1;
-            pos = rowEnd + 1;
-        }
-        block = next;
-    }
-    if (rowStart < end)
-        plain(rowStart, commas, found, end);
-}
-
 // The scanner behind scanRows and scanRowFrom: from `at`, the start of field `column` of a row, to the end
 // of the text, or with `OneRow` to the end of that row, whose end it returns.
 template<bool OneRow, typename Field, typename RowEnd>
