@@ -297,7 +297,7 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
     const auto take = [&](const char *phone, const char *phoneEnd, const char *status, const char *statusEnd) {
         if (!saysSent(status, statusEnd))
             return;
-        const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd));
+        const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd), end - phone);
         out.insert(waiting);
         waiting = ready;
     };

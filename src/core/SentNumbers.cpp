@@ -10,14 +10,14 @@ quint64 packed(QStringView text)
     const qsizetype n = text.size();
     if (n < 2 || n > 16)
         return 0;
-    char bytes[16];
+    char bytes[16] = {};
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c >= 0x80)
             return 0;
         bytes[i] = char(c);
     }
-    return SentNumbers::keyOf(bytes, n);
+    return SentNumbers::keyOf(bytes, n, sizeof bytes);
 }
 
 QString unpacked(quint64 key)
@@ -25,16 +25,8 @@ QString unpacked(quint64 key)
     const int n = int(key >> SentNumbers::kCountShift) + 1;
     char bytes[16];
     bytes[0] = '+';
-    if (n <= 8) {
-        quint64 value = key & ((quint64(1) << SentNumbers::kCountShift) - 1);
-        for (int i = n - 1; i >= 1; --i, value /= 10)
-            bytes[i] = char('0' + value % 10);
-    } else {
-        for (int i = 1; i < 8; ++i)
-            bytes[i] = char('0' + ((key >> (4 * (i - 1))) & 0xF));
-        for (int j = 0; j < 8; ++j)
-            bytes[n - 8 + j] = char('0' + ((key >> (28 + 4 * j)) & 0xF));
-    }
+    for (int i = 1; i < n; ++i)
+        bytes[i] = char('0' + ((key >> (4 * (i - 1))) & 0xF));
     return QString::fromLatin1(bytes, n);
 }
 
@@ -43,7 +35,7 @@ QString unpacked(quint64 key)
 void SentNumbers::insert(QByteArrayView utf8)
 {
     // Not through a Ready: an empty field may come as a view of nothing, and is still the empty number.
-    if (const quint64 key = keyOf(utf8.data(), utf8.size()))
+    if (const quint64 key = keyOf(utf8.data(), utf8.size(), utf8.size()))
         insertPacked(key);
     else
         m_other.insert(QString::fromUtf8(utf8));

@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
-#include <QtEndian>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 struct LogEntry;
@@ -30,7 +31,8 @@ public:
         quint64 key = 0;
         QByteArrayView utf8; // when it does not pack; a Ready made empty is no number at all, and goes in as nothing
     };
-    Ready prepare(QByteArrayView utf8) const;
+    // `readable`: how many bytes from the field's start may be read, at least its size.
+    Ready prepare(QByteArrayView utf8, qsizetype readable) const;
     void insert(const Ready &number);
     void insert(const QString &phone);
     // Room for this many numbers without growing.
@@ -42,15 +44,13 @@ public:
     // Whether it holds exactly these numbers.
     bool operator==(const QSet<QString> &texts) const;
 
-    // A number's key: "+" and 1 to 15 digits in one word, their count less one in the top four bits. Up to
-    // seven digits are kept as their value; eight and more as one nibble a digit, read eight bytes at a time
-    // from both ends of the text (which overlap, and cover it all). 0 when the text is not of that form.
-    static quint64 keyOf(const char *s, qsizetype n);
+    // A number's key: "+" and 1 to 15 digits in one word, a nibble a digit (the first digit lowest) and their
+    // count less one in the top four bits; 0 when the text is not of that form. `readable` is how many bytes
+    // from `s` may be read: with 16 the digits are read and checked all at once.
+    static quint64 keyOf(const char *s, qsizetype n, qsizetype readable);
     static constexpr int kCountShift = 60;
 
 private:
-    // The eight ASCII digits of `w` as eight nibbles, or -1 when a byte is not a digit.
-    static qint64 digitNibbles(quint64 w);
     static size_t slotOf(quint64 key, size_t mask);
     void insertPacked(quint64 key);
     // Out of the readers' loops: seldom called, and it makes a text.
@@ -66,47 +66,38 @@ private:
 
 // What a reader of many rows calls once a row is here, to be made part of its loop.
 
-inline qint64 SentNumbers::digitNibbles(quint64 w)
-{
-    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0ULL, kThrees = 0x3030303030303030ULL;
-    // Every high nibble 3, and no low nibble above 9 (adding 6 would carry into the high one).
-    if ((w & kHigh) != kThrees || ((w + 0x0606060606060606ULL) & kHigh) != kThrees)
-        return -1;
-    quint64 x = w & 0x0F0F0F0F0F0F0F0FULL;
-    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
-    x = (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
-    return qint64(x);
-}
-
-inline quint64 SentNumbers::keyOf(const char *s, qsizetype n)
+inline quint64 SentNumbers::keyOf(const char *s, qsizetype n, qsizetype readable)
 {
     if (n < 2 || n > 16 || s[0] != '+')
         return 0;
     const quint64 count = quint64(n - 1) << kCountShift;
-    if (n <= 8) {
-        quint64 value = 0;
-        for (qsizetype i = 1; i < n; ++i) {
-            const unsigned d = unsigned(uchar(s[i])) - unsigned('0');
-            if (d > 9)
-                return 0;
-            value = value * 10 + d;
-        }
-        return count | value;
+#if defined(__SSE2__)
+    if (readable >= 16) {
+        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), _mm_set1_epi8('0'));
+        // Bytes 1 to n-1 must be digits; the '+' and what follows the number are dropped.
+        const int isDigit = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_subs_epu8(digits, _mm_set1_epi8(9)), _mm_setzero_si128()));
+        const int wanted = ((1 << n) - 1) & ~1;
+        if ((isDigit & wanted) != wanted)
+            return 0;
+        const __m128i place = _mm_setr_epi8(127, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i kept = _mm_and_si128(digits, _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), place));
+        // Each two bytes made one: the even digit low, the odd one high.
+        const __m128i pairs = _mm_and_si128(_mm_or_si128(kept, _mm_srli_epi16(kept, 4)), _mm_set1_epi16(0xFF));
+        const quint64 nibbles = quint64(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, pairs)));
+        return count | (nibbles >> 4);
     }
-    quint64 head, tail;
-    std::memcpy(&head, s, 8);
-    std::memcpy(&tail, s + n - 8, 8);
-    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-        head = qbswap(head);
-        tail = qbswap(tail);
+#else
+    Q_UNUSED(readable)
+#endif
+    quint64 nibbles = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        const unsigned d = unsigned(uchar(s[i])) - unsigned('0');
+        if (d > 9)
+            return 0;
+        nibbles |= quint64(d) << (4 * (i - 1));
     }
-    // The '+' (the lowest byte) read as a '0', whose nibble is then dropped.
-    const qint64 first = digitNibbles((head & ~quint64(0xFF)) | '0');
-    const qint64 last = digitNibbles(tail);
-    if (first < 0 || last < 0)
-        return 0;
-    return count | (quint64(last) << 28) | (quint64(first) >> 4);
+    return count | nibbles;
 }
 
 inline size_t SentNumbers::slotOf(quint64 key, size_t mask)
@@ -115,9 +106,9 @@ inline size_t SentNumbers::slotOf(quint64 key, size_t mask)
     return size_t(h ^ (h >> 29)) & mask;
 }
 
-inline SentNumbers::Ready SentNumbers::prepare(QByteArrayView utf8) const
+inline SentNumbers::Ready SentNumbers::prepare(QByteArrayView utf8, qsizetype readable) const
 {
-    const quint64 key = keyOf(utf8.data(), utf8.size());
+    const quint64 key = keyOf(utf8.data(), utf8.size(), readable);
     if (key)
         __builtin_prefetch(m_slots.data() + slotOf(key, m_slots.size() - 1));
     return Ready { key, utf8 };
