@@ -24,6 +24,8 @@ void classifyBlocks(const char *p, qsizetype blocks, quint64 *commas, quint64 *l
 #if defined(PARLANE_RUNLOG_AVX2)
 // The same with AVX2, for the processors that have it: half the instructions a block. Built for that target
 // alone and called only after asking the processor; nothing else in the program is built for it.
+// Line feeds are marked apart only for a reader that asks for them.
+template<bool LineFeeds>
 [[gnu::target("avx2")]] void classifyBlocksAvx2(
     const char *p, qsizetype blocks, quint64 *commas, quint64 *lineFeeds, quint64 *specials)
 {
@@ -37,11 +39,13 @@ void classifyBlocks(const char *p, qsizetype blocks, quint64 *commas, quint64 *l
             const __m256i special
                 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, cr)), feed);
             c |= quint64(quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, comma)))) << (32 * k);
-            l |= quint64(quint32(_mm256_movemask_epi8(feed))) << (32 * k);
+            if constexpr (LineFeeds)
+                l |= quint64(quint32(_mm256_movemask_epi8(feed))) << (32 * k);
             s |= quint64(quint32(_mm256_movemask_epi8(special))) << (32 * k);
         }
         commas[b] = c;
-        lineFeeds[b] = l;
+        if constexpr (LineFeeds)
+            lineFeeds[b] = l;
         specials[b] = s;
     }
 }
@@ -60,8 +64,12 @@ void RunLogBitmap::classify(const char *from, const char *end, Instructions inst
     m_from = from;
     const qsizetype full = std::clamp<qsizetype>((end - from) / 64, 0, kWords);
 #if defined(PARLANE_RUNLOG_AVX2)
-    if (instructions == Instructions::Best && hasAvx2())
-        classifyBlocksAvx2(from, full, m_commas, m_lineFeeds, m_specials);
+    if (instructions == Instructions::Best && hasAvx2()) {
+        if (m_lineFeedsApart)
+            classifyBlocksAvx2<true>(from, full, m_commas, m_lineFeeds, m_specials);
+        else
+            classifyBlocksAvx2<false>(from, full, m_commas, m_lineFeeds, m_specials);
+    }
     else
         classifyBlocks(from, full, m_commas, m_lineFeeds, m_specials);
 #else

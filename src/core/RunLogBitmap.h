@@ -18,11 +18,16 @@ public:
     // The rows that start within this many bytes of the stretch's start read their windows from it.
     static constexpr qsizetype kStretch = 16384;
 
+    // Line feeds are kept apart from the other bytes that shape rows only when asked for (for kindsAt).
+    explicit RunLogBitmap(bool lineFeedsApart = true)
+        : m_lineFeedsApart(lineFeedsApart)
+    { }
+
     // The processor's instructions the classifying uses: the best it has, or those every x86-64 has.
     enum class Instructions { Best, Baseline };
     // Classifies the stretch from `from`, and the window's length past it, up to `end`.
     void classify(const char *from, const char *end, Instructions instructions = Instructions::Best);
-    bool holds(const char *row) const { return row >= m_from && row - m_from < kStretch; }
+    bool holds(const char *row) const { return quintptr(row) - quintptr(m_from) < quintptr(kStretch); }
     // The window of the row that starts at `row`, which the stretch holds: bits past the text's end are 0.
     RunLogScan::RowWindow windowAt(const char *row) const
     {
@@ -36,7 +41,8 @@ public:
         }
         return out;
     }
-    // The kinds of the 64 bytes from `p`, which the stretch holds: bits past the text's end are 0.
+    // The kinds of the 64 bytes from `p`, which the stretch holds, its line feeds kept apart: bits past the
+    // text's end are 0.
     RunLogScan::ByteKinds kindsAt(const char *p) const
     {
         const qsizetype at = p - m_from;
@@ -77,6 +83,7 @@ private:
         return (bits[word] >> shift) | ((bits[word + 1] << 1) << (63 - shift));
     }
 
+    bool m_lineFeedsApart;
     const char *m_from = nullptr;
     quint64 m_commas[kWords] = {};
     quint64 m_lineFeeds[kWords] = {};
