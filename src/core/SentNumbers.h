@@ -128,10 +128,16 @@ inline void SentNumbers::insertPacked(quint64 key)
         grow();
     const size_t mask = m_slots.size() - 1;
     size_t i = slotOf(key, mask);
-    while (m_slots[i] != 0 && m_slots[i] != key)
+    // Whether the number was there already is a coin toss in a log (people come again from run to run): the
+    // slot that settles it is found with one branch a slot, taken only past another number, and what it says
+    // is counted without one.
+    quint64 found = m_slots[i];
+    // Another number in the slot: what it holds unless that is this number, in one word tested once.
+    const auto other = [key](quint64 slot) { return slot & (0 - quint64(slot != key)); };
+    while (other(found)) {
         i = (i + 1) & mask;
-    // Whether the number was there already is a coin toss in a log (people come again from run to run): decided
-    // without a branch.
-    m_used += m_slots[i] == 0;
+        found = m_slots[i];
+    }
+    m_used += found == 0;
     m_slots[i] = key;
 }
