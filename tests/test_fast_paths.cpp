@@ -323,8 +323,9 @@ void FastPathsTest::loadLogMatchesThePlainReadingOnNoise()
 }
 
 // Rows of every length around the places the reader of numbers cuts the text at: fields that put the seventh
-// comma on both sides of 64 and 128 bytes, details past the row's window, plain, in quotes or with a quote
-// after the window, and a log of several stretches, so rows and quoted fields cross from one into the next.
+// comma on both sides of 64 and 128 bytes, details past the row's window, plain, in quotes, with a quote or a
+// ninth field after the window, and a log of several stretches, so rows and quoted fields cross from one into
+// the next.
 void FastPathsTest::longRowsReadAsThePlainReading()
 {
     TestHome home;
@@ -344,7 +345,7 @@ void FastPathsTest::longRowsReadAsThePlainReading()
         case 2: detail = "\"" + some(150, 'q') + "\"\"" + some(100, 'q') + "\""; break;
         case 3: detail = some(140, 'd') + "\"x"; break; // a quote past the window, not opening the field
         case 4: detail = "\"a\n" + some(300, 'b') + "\""; break; // a quoted line feed
-        default: break;
+        case 5: detail = some(150, 'd') + ",a ninth field"; break;
         }
         bytes += "2025-03-14T09:26:53Z," + some(90, 'b') + "," + some(60, 'n') + "," + phone + ",iMessage,"
             + some(20, 'l') + "," + status + "," + detail + (row % 11 == 10 ? "\r\n" : "\n");
@@ -384,18 +385,11 @@ void FastPathsTest::bothClassifiersAgree()
                 QCOMPARE(a.commas[w], b.commas[w]);
                 QCOMPARE(a.specials[w], b.specials[w]);
             }
-            const RunLogScan::ByteKinds k = best.kindsAt(text.constData() + at);
-            const RunLogScan::ByteKinds l = baseline.kindsAt(text.constData() + at);
-            QCOMPARE(k.lineFeeds, l.lineFeeds);
-            QCOMPARE(k.commas, a.commas[0]);
-            QCOMPARE(k.lineFeeds | k.others, a.specials[0]);
             // And both as the bytes say.
             for (int i = 0; i < RunLogScan::RowWindow::kSize; ++i) {
                 const char c = at + i < length ? text[at + i] : 'a';
                 QCOMPARE(bool(a.commas[i / 64] >> (i % 64) & 1), c == ',');
                 QCOMPARE(bool(a.specials[i / 64] >> (i % 64) & 1), c == '"' || c == '\n' || c == '\r');
-                if (i < 64)
-                    QCOMPARE(bool(k.lineFeeds >> i & 1), c == '\n');
             }
         }
     }

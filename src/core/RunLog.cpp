@@ -324,7 +324,7 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
     };
 
     const char *row = begin + RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd);
-    RunLogBitmap bits(false);
+    RunLogBitmap bits;
     while (row < end) {
         if (!bits.holds(row))
             bits.classify(row, end);

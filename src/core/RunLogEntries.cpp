@@ -88,26 +88,56 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
         return &row;
     };
 
-    const qsizetype header = RunLogScan::scanRowFrom(utf8, 0, 0, ignore, ignoreEnd);
-    RunLogScan::walkRows(
-        utf8, header,
-        [&](const char *rowStart, const char *const *commas, int found, const char *rowEndAt) {
-            if (found >= 7)
-                takePlain(rowStart, commas, 8, found >= 8 ? commas[7] : rowEndAt);
-        },
-        [&](const char *rowStart, const char *const *commas, int found, const char *odd) {
-            if (found < 7)
-                return RunLogScan::scanRowFrom(utf8, rowStart - begin, 0, field, rowEnd);
-            // Only the detail holds a quote or a carriage return; nearly always it is a text in quotes.
-            current = takePlain(rowStart, commas, 7, commas[6]);
-            if (const char *lf = RunLogScan::quotedDetailEnd(commas, found, odd, begin + utf8.size())) {
+    // A row at a time from the window on its first bytes (see RunLogBitmap): a row whose first seven fields
+    // hold no quote and no carriage return (every row Parlane writes) is read from its commas; any other row
+    // by the full scanner, whose reading from the row's start every shortcut here must give.
+    const char *const end = begin + utf8.size();
+    const char *row = begin + RunLogScan::scanRowFrom(utf8, 0, 0, ignore, ignoreEnd);
+    RunLogBitmap bits;
+    while (row < end) {
+        if (!bits.holds(row))
+            bits.classify(row, end);
+        const RunLogScan::RowWindow window = bits.windowAt(row);
+        const int first = window.firstSpecial();
+        const std::optional<RunLogScan::RowWindow::Commas> found = window.commasBefore(first);
+        if (!found) {
+            if (first < RunLogScan::RowWindow::kSize && row[first] == '\n') {
+                row += first + 1; // a plain row of fewer than eight fields is no entry
+                continue;
+            }
+            row = begin + RunLogScan::scanRowFrom(utf8, row - begin, 0, field, rowEnd);
+            continue;
+        }
+        const char *commas[8];
+        for (int k = 0; k < 7; ++k)
+            commas[k] = row + found->at[k];
+        const char *detail = commas[6] + 1;
+        // The detail's end: the eighth comma or the line feed, whichever comes first, past the window when the
+        // row is long.
+        const char *odd = first < RunLogScan::RowWindow::kSize
+            ? row + first
+            : bits.firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
+        const char *eighth = found->eighth ? row + found->eighth
+            : first < RunLogScan::RowWindow::kSize ? odd
+                                                  : bits.firstCommaFrom(std::min(row + RunLogScan::RowWindow::kSize, odd), odd);
+        if (odd == end || *odd == '\n') {
+            takePlain(row, commas, 8, std::min(eighth, odd));
+            row = odd == end ? end : odd + 1;
+            continue;
+        }
+        // Only the detail holds a quote or a carriage return; nearly always it is a text in quotes.
+        current = takePlain(row, commas, 7, commas[6]);
+        if (odd == detail && *odd == '"') {
+            if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, end)) {
                 const quint32 at = textSize + quint32(assembled.size());
                 RunLogScan::appendUnquoted(assembled, odd, lf);
                 current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
-                return qsizetype(lf + 1 - begin);
+                row = lf + 1;
+                continue;
             }
-            return RunLogScan::scanRowFrom(utf8, commas[6] + 1 - begin, 7, field, rowEnd);
-        });
+        }
+        row = begin + RunLogScan::scanRowFrom(utf8, detail - begin, 7, field, rowEnd);
+    }
 
     read->bytes = std::move(utf8);
     read->assembled = std::move(assembled);

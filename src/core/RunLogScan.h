@@ -171,6 +171,42 @@ struct RowWindow
     {
         return specials[0] ? std::countr_zero(specials[0]) : 64 + std::countr_zero(specials[1]);
     }
+    // The places of a row's first seven commas, and of an eighth when there is one: 0 where there is none.
+    struct Commas
+    {
+        int at[7];
+        int eighth;
+    };
+    // Those places, when seven commas lie before `limit`; the eighth is looked for before `limit` too.
+    std::optional<Commas> commasBefore(int limit) const
+    {
+        quint64 lo = commas[0], hi = commas[1];
+        if (limit < 64) {
+            lo &= (quint64(1) << limit) - 1;
+            hi = 0;
+        } else if (limit < 128) {
+            hi &= (quint64(1) << (limit - 64)) - 1;
+        }
+        // Cleared one comma at a time, the two words as one: the seventh is there when something is left
+        // before it is taken.
+        const auto lowest = [&] { return lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi); };
+        const auto clear = [&] {
+            const quint64 borrow = lo == 0;
+            lo &= lo - 1;
+            hi &= hi - borrow;
+        };
+        Commas out;
+        for (int k = 0; k < 6; ++k) {
+            out.at[k] = lowest();
+            clear();
+        }
+        if (!(lo | hi))
+            return std::nullopt;
+        out.at[6] = lowest();
+        clear();
+        out.eighth = (lo | hi) ? lowest() : 0;
+        return out;
+    }
     // Where the phone and status fields of a row lie: the third and fourth commas, the sixth and seventh.
     struct Fields
     {
