@@ -180,31 +180,17 @@ struct RowWindow
     // Those places, when seven commas lie before `limit`; the eighth is looked for before `limit` too.
     std::optional<Commas> commasBefore(int limit) const
     {
-        quint64 lo = commas[0], hi = commas[1];
-        if (limit < 64) {
-            lo &= (quint64(1) << limit) - 1;
-            hi = 0;
-        } else if (limit < 128) {
-            hi &= (quint64(1) << (limit - 64)) - 1;
-        }
-        // Cleared one comma at a time, the two words as one: the seventh is there when something is left
-        // before it is taken.
-        const auto lowest = [&] { return lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi); };
-        const auto clear = [&] {
-            const quint64 borrow = lo == 0;
-            lo &= lo - 1;
-            hi &= hi - borrow;
-        };
+        CommaCursor c(commas, limit);
         Commas out;
         for (int k = 0; k < 6; ++k) {
-            out.at[k] = lowest();
-            clear();
+            out.at[k] = c.lowest();
+            c.clear();
         }
-        if (!(lo | hi))
+        if (!c.any())
             return std::nullopt;
-        out.at[6] = lowest();
-        clear();
-        out.eighth = (lo | hi) ? lowest() : 0;
+        out.at[6] = c.lowest();
+        c.clear();
+        out.eighth = c.any() ? c.lowest() : 0;
         return out;
     }
     // Where the phone and status fields of a row lie: the third and fourth commas, the sixth and seventh.
@@ -212,39 +198,52 @@ struct RowWindow
     {
         int phoneComma, phoneEnd, statusComma, statusEnd;
     };
-    // Those places, when seven commas lie before `limit`.
+    // Those places, when seven commas lie before `limit`: the ones between left unplaced.
     std::optional<Fields> fieldsBefore(int limit) const
     {
-        quint64 lo = commas[0], hi = commas[1];
-        if (limit < 64) {
-            lo &= (quint64(1) << limit) - 1;
-            hi = 0;
-        } else if (limit < 128) {
-            hi &= (quint64(1) << (limit - 64)) - 1;
+        CommaCursor c(commas, limit);
+        c.clear();
+        c.clear();
+        Fields out;
+        out.phoneComma = c.lowest();
+        c.clear();
+        out.phoneEnd = c.lowest();
+        c.clear();
+        c.clear();
+        out.statusComma = c.lowest();
+        c.clear();
+        if (!c.any())
+            return std::nullopt;
+        out.statusEnd = c.lowest();
+        return out;
+    }
+
+private:
+    // The commas before a limit, taken from the lowest one at a time with the two words as one: the k-th is
+    // there when something is left after k-1 were cleared.
+    struct CommaCursor
+    {
+        CommaCursor(const quint64 *commas, int limit)
+            : lo(commas[0])
+            , hi(commas[1])
+        {
+            if (limit < 64) {
+                lo &= (quint64(1) << limit) - 1;
+                hi = 0;
+            } else if (limit < 128) {
+                hi &= (quint64(1) << (limit - 64)) - 1;
+            }
         }
-        // Cleared one comma at a time, the two words as one: the seventh is there when something is left
-        // before it is taken.
-        const auto lowest = [&] { return lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi); };
-        const auto clear = [&] {
+        int lowest() const { return lo ? std::countr_zero(lo) : 64 + std::countr_zero(hi); }
+        void clear()
+        {
             const quint64 borrow = lo == 0;
             lo &= lo - 1;
             hi &= hi - borrow;
-        };
-        clear();
-        clear();
-        Fields out;
-        out.phoneComma = lowest();
-        clear();
-        out.phoneEnd = lowest();
-        clear();
-        clear();
-        out.statusComma = lowest();
-        clear();
-        if (!(lo | hi))
-            return std::nullopt;
-        out.statusEnd = lowest();
-        return out;
-    }
+        }
+        bool any() const { return (lo | hi) != 0; }
+        quint64 lo, hi;
+    };
 };
 // The first line feed, quote or carriage return from `p`, or `end`.
 inline const char *firstSpecialFrom(const char *p, const char *end)
