@@ -290,8 +290,6 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
     out.reserve(text.size() / 256);
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
-    const auto ignoreEnd = [](qsizetype, int) {};
     // Each number goes in while the row after it is read (see SentNumbers::prepare).
     SentNumbers::Ready waiting; // at first none, which goes in as nothing
     const auto take = [&](const char *phone, const char *phoneEnd, const char *status, const char *statusEnd) {
@@ -309,7 +307,7 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
         return begin
             + RunLogScan::scanRowFrom(
                 text, row - begin, 0,
-                [&](qsizetype, int column, QByteArrayView f, bool copied) {
+                [&](int column, QByteArrayView f, bool copied) {
                     if (column == 3) {
                         kept = copied ? f.toByteArray() : QByteArray();
                         phone = copied ? QByteArrayView(kept) : f;
@@ -317,43 +315,34 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
                         sent = saysSent(f.data(), f.data() + f.size());
                     }
                 },
-                [&](qsizetype, int columns) {
+                [&](int columns) {
                     if (columns >= 8 && sent)
                         out.insert(phone);
                 });
     };
 
-    const char *row = begin + RunLogScan::scanRowFrom(text, 0, 0, ignore, ignoreEnd);
+    const char *row = begin + RunLogScan::rowEndFrom(text, 0, 0); // past the header
     RunLogBitmap bits;
     while (row < end) {
-        if (!bits.holds(row))
-            bits.classify(row, end);
-        const RunLogScan::RowWindow window = bits.windowAt(row);
+        const RunLogScan::RowWindow window = bits.windowFor(row, end);
         const int first = window.firstSpecial();
         const std::optional<RunLogScan::RowWindow::Fields> fields = window.fieldsBefore(first);
         if (!fields) {
-            if (first < RunLogScan::RowWindow::kSize && row[first] == '\n') {
-                row += first + 1; // a plain row of fewer than eight fields is no entry
-                continue;
-            }
-            row = takeScanned(row);
+            // A plain row of fewer than eight fields is no entry.
+            row = RunLogScan::RowWindow::endsAt(row, first) ? row + first + 1 : takeScanned(row);
             continue;
         }
         take(row + fields->phoneComma + 1, row + fields->phoneEnd, row + fields->statusComma + 1, row + fields->statusEnd);
-        // The detail, past the window when it is long.
         const char *detail = row + fields->statusEnd + 1;
-        const char *odd = first < RunLogScan::RowWindow::kSize
-            ? row + first
-            : bits.firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
-        if (odd == end) {
+        const char *odd = bits.firstSpecialOfRow(row, first, end);
+        if (odd == end)
             row = end;
-        } else if (*odd == '\n') {
+        else if (*odd == '\n')
             row = odd + 1;
-        } else if (const char *lf = odd == detail && *odd == '"' ? RunLogScan::quotedUntilLineEnd(odd, end) : nullptr) {
+        else if (const char *lf = RunLogScan::quotedDetailEnd(detail, odd, end))
             row = lf + 1;
-        } else {
-            row = begin + RunLogScan::scanRowFrom(text, detail - begin, 7, ignore, ignoreEnd);
-        }
+        else
+            row = begin + RunLogScan::rowEndFrom(text, detail - begin, 7);
     }
     out.insert(waiting);
     return out;

@@ -16,7 +16,7 @@ void classifyBlocks(const char *p, qsizetype blocks, quint64 *commas, quint64 *s
     for (qsizetype b = 0; b < blocks; ++b, p += 64) {
         const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(p, p + 64);
         commas[b] = kinds.commas;
-        specials[b] = kinds.lineFeeds | kinds.others;
+        specials[b] = kinds.others;
     }
 }
 
@@ -68,7 +68,7 @@ void RunLogBitmap::classify(const char *from, const char *end, Instructions inst
     if (word < kWords && from + 64 * word < end) {
         const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(from + 64 * word, end);
         m_commas[word] = kinds.commas;
-        m_specials[word] = kinds.lineFeeds | kinds.others;
+        m_specials[word] = kinds.others;
         ++word;
     }
     std::memset(m_commas + word, 0, sizeof(quint64) * size_t(kWords - word));

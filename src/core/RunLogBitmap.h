@@ -36,6 +36,22 @@ public:
         }
         return out;
     }
+    // The window of the row that starts at `row` (before `end`), the stretch from it classified first when
+    // this one does not hold it.
+    RunLogScan::RowWindow windowFor(const char *row, const char *end)
+    {
+        if (!holds(row))
+            classify(row, end);
+        return windowAt(row);
+    }
+    // The row's first line feed, quote or carriage return, whose window found its first at `first`: that one,
+    // or the first past the window.
+    const char *firstSpecialOfRow(const char *row, int first, const char *end) const
+    {
+        if (first < RunLogScan::RowWindow::kSize)
+            return row + first;
+        return firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
+    }
     // The first line feed, quote or carriage return from `p` (a row's detail past its window), from the bits
     // where they reach, or `end`.
     const char *firstSpecialFrom(const char *p, const char *end) const

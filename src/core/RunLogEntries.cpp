@@ -57,7 +57,7 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
     // The full scanner's reading of the row from `at`, straight into the entry at the end, which a row too
     // short gives back; where the next row starts.
     Row *current = nullptr;
-    const auto field = [&](qsizetype, int column, QByteArrayView f, bool copied) {
+    const auto field = [&](int column, QByteArrayView f, bool copied) {
         if (column > 7)
             return;
         if (column == 0)
@@ -70,12 +70,10 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
             assembled.append(f.data(), f.size());
         }
     };
-    const auto rowEnd = [&](qsizetype, int columns) {
+    const auto rowEnd = [&](int columns) {
         if (columns < 8)
             rows.pop_back();
     };
-    const auto ignore = [](qsizetype, int, QByteArrayView, bool) {};
-    const auto ignoreEnd = [](qsizetype, int) {};
     // The first fields of a row up to `count` from its commas, the last one ending at `lastEnd`.
     const auto takePlain = [&](const char *rowStart, const char *const *commas, int count, const char *lastEnd) {
         Row &row = rows.emplace_back();
@@ -92,20 +90,17 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
     // hold no quote and no carriage return (every row Parlane writes) is read from its commas; any other row
     // by the full scanner, whose reading from the row's start every shortcut here must give.
     const char *const end = begin + utf8.size();
-    const char *row = begin + RunLogScan::scanRowFrom(utf8, 0, 0, ignore, ignoreEnd);
+    const char *row = begin + RunLogScan::rowEndFrom(utf8, 0, 0); // past the header
     RunLogBitmap bits;
     while (row < end) {
-        if (!bits.holds(row))
-            bits.classify(row, end);
-        const RunLogScan::RowWindow window = bits.windowAt(row);
+        const RunLogScan::RowWindow window = bits.windowFor(row, end);
         const int first = window.firstSpecial();
         const std::optional<RunLogScan::RowWindow::Commas> found = window.commasBefore(first);
         if (!found) {
-            if (first < RunLogScan::RowWindow::kSize && row[first] == '\n') {
-                row += first + 1; // a plain row of fewer than eight fields is no entry
-                continue;
-            }
-            row = begin + RunLogScan::scanRowFrom(utf8, row - begin, 0, field, rowEnd);
+            // A plain row of fewer than eight fields is no entry.
+            row = RunLogScan::RowWindow::endsAt(row, first)
+                ? row + first + 1
+                : begin + RunLogScan::scanRowFrom(utf8, row - begin, 0, field, rowEnd);
             continue;
         }
         const char *commas[8];
@@ -114,9 +109,7 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
         const char *detail = commas[6] + 1;
         // The detail's end: the eighth comma or the line feed, whichever comes first, past the window when the
         // row is long.
-        const char *odd = first < RunLogScan::RowWindow::kSize
-            ? row + first
-            : bits.firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
+        const char *odd = bits.firstSpecialOfRow(row, first, end);
         const char *eighth = found->eighth ? row + found->eighth
             : first < RunLogScan::RowWindow::kSize ? odd
                                                   : bits.firstCommaFrom(std::min(row + RunLogScan::RowWindow::kSize, odd), odd);
@@ -127,14 +120,12 @@ RunLogEntries RunLogEntries::parse(QByteArray utf8, const QDateTime &readingTime
         }
         // Only the detail holds a quote or a carriage return; nearly always it is a text in quotes.
         current = takePlain(row, commas, 7, commas[6]);
-        if (odd == detail && *odd == '"') {
-            if (const char *lf = RunLogScan::quotedUntilLineEnd(odd, end)) {
-                const quint32 at = textSize + quint32(assembled.size());
-                RunLogScan::appendUnquoted(assembled, odd, lf);
-                current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
-                row = lf + 1;
-                continue;
-            }
+        if (const char *lf = RunLogScan::quotedDetailEnd(detail, odd, end)) {
+            const quint32 at = textSize + quint32(assembled.size());
+            RunLogScan::appendUnquoted(assembled, odd, lf);
+            current->fields[Detail] = Span { at, textSize + quint32(assembled.size()) - at };
+            row = lf + 1;
+            continue;
         }
         row = begin + RunLogScan::scanRowFrom(utf8, detail - begin, 7, field, rowEnd);
     }
@@ -273,9 +264,7 @@ SentNumbers RunLogEntries::sentNumbers() const
     SentNumbers out;
     out.reserve(size() / 2);
     for (qsizetype i = 0; i < readCount(); ++i) {
-        if (!isRead(i))
-            continue;
-        if (bytes(i, Status).startsWith("sent"))
+        if (isRead(i) && countsAsSent(i))
             out.insert(bytes(i, Phone));
     }
     for (auto it = m_replaced.cbegin(); it != m_replaced.cend(); ++it) {

@@ -111,12 +111,11 @@ inline bool shapesRows(char c)
     return c == '"' || c == ',' || c == '\n' || c == '\r';
 }
 
-// Three bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, which line
-// feeds, and which shape rows otherwise (a quote or a carriage return).
+// Two bits for each of the 64 bytes from `p` (fewer at the end of the text): which are commas, and which
+// shape rows otherwise (a quote, a line feed or a carriage return).
 struct ByteKinds
 {
     quint64 commas = 0;
-    quint64 lineFeeds = 0;
     quint64 others = 0;
 };
 inline ByteKinds kindsAt(const char *p, const char *end)
@@ -133,17 +132,16 @@ inline ByteKinds kindsAt(const char *p, const char *end)
                   cr = _mm_set1_epi8('\r');
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr));
+        const __m128i other
+            = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
         out.commas |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * k);
-        out.lineFeeds |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
         out.others |= quint64(quint16(_mm_movemask_epi8(other))) << (16 * k);
     }
 #else
     const qsizetype n = std::min<qsizetype>(64, end - p);
     for (qsizetype i = 0; i < n; ++i) {
         out.commas |= quint64(p[i] == ',') << i;
-        out.lineFeeds |= quint64(p[i] == '\n') << i;
-        out.others |= quint64(p[i] == '"' || p[i] == '\r') << i;
+        out.others |= quint64(p[i] != ',' && shapesRows(p[i])) << i;
     }
 #endif
     return out;
@@ -154,7 +152,7 @@ inline ByteKinds kindsAt(const char *p, const char *end)
 inline quint64 specialsAt(const char *p, const char *end)
 {
     const ByteKinds kinds = kindsAt(p, end);
-    return kinds.commas | kinds.lineFeeds | kinds.others;
+    return kinds.commas | kinds.others;
 }
 
 // The commas and the other bytes that shape rows (line feeds, quotes, carriage returns) among the 128 bytes of
@@ -171,6 +169,9 @@ struct RowWindow
     {
         return specials[0] ? std::countr_zero(specials[0]) : 64 + std::countr_zero(specials[1]);
     }
+    // Whether that first one, at `first` of the row at `row`, is a line feed within the window: the row is
+    // plain and ends there.
+    static bool endsAt(const char *row, int first) { return first < kSize && row[first] == '\n'; }
     // The places of a row's first seven commas, and of an eighth when there is one: 0 where there is none.
     struct Commas
     {
@@ -250,8 +251,8 @@ inline const char *firstSpecialFrom(const char *p, const char *end)
 {
     for (; p < end; p += 64) {
         const ByteKinds kinds = kindsAt(p, end);
-        if (const quint64 specials = kinds.lineFeeds | kinds.others)
-            return std::min(p + std::countr_zero(specials), end);
+        if (kinds.others)
+            return std::min(p + std::countr_zero(kinds.others), end);
     }
     return end;
 }
@@ -277,13 +278,11 @@ inline const char *quotedUntilLineEnd(const char *quote, const char *end)
     return lf;
 }
 
-// The line feed that ends a row whose first quote or carriage return, `odd`, opens its detail (the eighth
-// field, after the row's `found` commas) in that shape; nothing for any other row.
-inline const char *quotedDetailEnd(const char *const *commas, int found, const char *odd, const char *end)
+// The line feed that ends a row whose first quote or carriage return after its seventh comma, `odd`, opens
+// its detail (which starts at `detail`) in that shape; nothing for any other row.
+inline const char *quotedDetailEnd(const char *detail, const char *odd, const char *end)
 {
-    if (found != 7 || odd != commas[6] + 1 || *odd != '"')
-        return nullptr;
-    return quotedUntilLineEnd(odd, end);
+    return odd == detail && *odd == '"' ? quotedUntilLineEnd(odd, end) : nullptr;
 }
 
 // The text of such a field: what lies between its quotes, each doubled quote made one.
@@ -301,10 +300,13 @@ inline void appendUnquoted(QByteArray &out, const char *quote, const char *lf)
     }
 }
 
-// The scanner behind scanRows and scanRowFrom: from `at`, the start of field `column` of a row, to the end
-// of the text, or with `OneRow` to the end of that row, whose end it returns.
-template<bool OneRow, typename Field, typename RowEnd>
-qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
+// One row of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
+// shape rows are ASCII, so bytes and characters agree), from `at`, the start of field `column` of that row (a
+// row's start is the start of its field 0): `field(column, bytes, copied)` for each field (`bytes` valid only
+// during the call; `copied` when they are not a view into `text`) and `rowEnd(columns)` after it; and where
+// the next row starts (or the text's size).
+template<typename Field, typename RowEnd>
+qsizetype scanRowFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
@@ -312,7 +314,6 @@ qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field,
     const char *fieldBegin = p;
     qsizetype lineEnd = 0;
     FieldBytes buf;
-    qsizetype row = 0;
     for (const char *block = p; block < end;) {
         quint64 mask = specialsAt(block, end);
         const char *next = block + std::min<qsizetype>(64, end - block);
@@ -325,7 +326,7 @@ qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field,
                 buf.append(p, q - p);
             switch (*q) {
             case ',':
-                field(row, column++, buf.view(), buf.copied());
+                field(column++, buf.view(), buf.copied());
                 buf.clear();
                 p = fieldBegin = q + 1;
                 continue;
@@ -337,14 +338,9 @@ qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field,
                 ++q; // its line feed is passed over as lying before `p`
                 [[fallthrough]];
             case '\n':
-                field(row, column++, buf.view(), buf.copied());
-                buf.clear();
-                rowEnd(row++, column);
-                if constexpr (OneRow)
-                    return q + 1 - begin;
-                column = 0;
-                p = fieldBegin = q + 1;
-                continue;
+                field(column++, buf.view(), buf.copied());
+                rowEnd(column);
+                return q + 1 - begin;
             default: // a quote
                 p = q + 1;
                 if (!quoteOpens(begin, text.size(), q - begin, q == fieldBegin, lineEnd))
@@ -377,27 +373,16 @@ qsizetype scanFrom(QByteArrayView text, qsizetype at, int column, Field &&field,
     if (p < end)
         buf.append(p, end - p);
     if (!buf.isEmpty() || column > 0) {
-        field(row, column++, buf.view(), buf.copied());
-        rowEnd(row, column);
+        field(column++, buf.view(), buf.copied());
+        rowEnd(column);
     }
     return text.size();
 }
 
-// The rows of a run log's UTF-8 bytes exactly as RunLogFormat::parseRows reads its text (the characters that
-// shape rows are ASCII, so bytes and characters agree): `field(row, column, bytes, copied)` for each field
-// (`bytes` valid only during the call; `copied` when they are not a view into `text`), and
-// `rowEnd(row, columns)` after each row.
-template<typename Field, typename RowEnd> void scanRows(QByteArrayView text, Field &&field, RowEnd &&rowEnd)
+// Where the row read from `at` (the start of its field `column`) ends, as scanRowFrom reads it.
+inline qsizetype rowEndFrom(QByteArrayView text, qsizetype at, int column)
 {
-    scanFrom<false>(text, 0, 0, std::forward<Field>(field), std::forward<RowEnd>(rowEnd));
-}
-
-// One row of the same reading, from `at`, the start of field `column` of that row (a row's start is the
-// start of its field 0): the same calls with row 0, and where the next row starts (or the text's size).
-template<typename Field, typename RowEnd>
-qsizetype scanRowFrom(QByteArrayView text, qsizetype at, int column, Field &&field, RowEnd &&rowEnd)
-{
-    return scanFrom<true>(text, at, column, std::forward<Field>(field), std::forward<RowEnd>(rowEnd));
+    return scanRowFrom(text, at, column, [](int, QByteArrayView, bool) {}, [](int) {});
 }
 
 inline int digitsAt(const char *t, qsizetype at)

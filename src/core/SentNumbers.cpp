@@ -1,8 +1,5 @@
 #include "SentNumbers.h"
 
-#include "LogEntry.h"
-
-
 namespace {
 
 quint64 packed(QStringView text)
@@ -45,16 +42,6 @@ void SentNumbers::insertText(QByteArrayView utf8)
 {
     if (utf8.data())
         m_other.insert(QString::fromUtf8(utf8));
-}
-
-SentNumbers SentNumbers::of(const QList<LogEntry> &entries)
-{
-    SentNumbers out;
-    for (const LogEntry &e : entries) {
-        if (e.countsAsSent())
-            out.insert(e.phone);
-    }
-    return out;
 }
 
 void SentNumbers::insert(const QString &phone)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -10,8 +9,6 @@
 #endif
 #include <vector>
 
-struct LogEntry;
-
 // The numbers a run name has already texted, as the question "was this one sent?" needs them. Nearly every
 // number a log holds is E.164 ('+' and up to fifteen digits), which fits one 64-bit word: those are kept
 // packed in a flat table, with no text made for them. Anything else in the phone field (a number typed
@@ -19,8 +16,6 @@ struct LogEntry;
 class SentNumbers
 {
 public:
-    // The numbers of the entries that count as sent.
-    static SentNumbers of(const QList<LogEntry> &entries);
     // The field's UTF-8 bytes as they lie in the log; bytes that are not UTF-8 read as the text reader
     // reads them (replaced).
     void insert(QByteArrayView utf8);
