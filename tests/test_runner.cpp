@@ -167,6 +167,7 @@ private slots:
     void stopDuringASlowHandOver();
     void stopDuringARealSlowHandOver();
     void reconcileUpgradesSentEntries();
+    void reconcileFailsATextOnlyByItsOwnRecord();
     void supersededReconcileIsNeverApplied();
     void aLogNotAllUtf8KeepsItsEntries();
     void keepAwakeWithoutABusNeverBlocks();
@@ -700,6 +701,62 @@ void RunnerTest::reconcileUpgradesSentEntries()
     QCOMPARE(first.detail, QString());
     QCOMPARE(first.time, t);
     QCOMPARE(f.runner.log()[1].service, QStringLiteral("SMS"));
+    f.verifyFileMatchesLog();
+}
+
+void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
+{
+    // Runs killed while Messages took a text: the newest failed record may be an earlier text's, and only
+    // an unconfirmed text with no earlier one in reach is failed (and so sent again).
+    Fixture f;
+    const QDateTime t = f.clock.now().addDays(-1);
+    auto entry = [&](int i, qint64 secondsAfter, const QString &status, const QString &detail) {
+        LogEntry e;
+        e.time = t.addSecs(secondsAfter);
+        e.batch = kBatch;
+        e.name = QStringLiteral("P%1").arg(i);
+        e.phone = Fixture::phone(i);
+        e.service = QStringLiteral("iMessage");
+        e.status = status;
+        e.detail = detail;
+        appendLog(e);
+    };
+    auto failedRecord = [&](int i, qint64 msAfter) {
+        HistoryWriter::Message m;
+        m.handle = Fixture::phone(i);
+        m.date = HistoryTime::fromDateTime(t.addMSecs(msAfter));
+        m.error = 22;
+        f.history.insertMessage(m);
+    };
+    const QString noRecord = QStringLiteral("No record in Messages yet. Check the thread on your phone.");
+    const QString error = QStringLiteral("Messages error 22");
+    // 1: failed a second before; the newer text not in the history yet.
+    entry(1, 0, QStringLiteral("failed"), error);
+    entry(1, 1, QStringLiteral("sent_unverified"), noRecord);
+    failedRecord(1, 900);
+    // 2: the same, the earlier text's record from the second of the newer entry.
+    entry(2, 0, QStringLiteral("failed"), error);
+    entry(2, 1, QStringLiteral("sent_unverified"), noRecord);
+    failedRecord(2, 1200);
+    // 3: the earlier text long before, beyond reach of the newer one's look-back: the record is the newer's.
+    entry(3, -600, QStringLiteral("failed"), error);
+    failedRecord(3, -599000);
+    entry(3, 1, QStringLiteral("sent_unverified"), noRecord);
+    failedRecord(3, 1200);
+    // 4: a text of its own, failed.
+    entry(4, 1, QStringLiteral("sent_unverified"), noRecord);
+    failedRecord(4, 1200);
+
+    f.runner.setBatch(kBatch);
+    QCoro::waitFor(f.runner.reconcileTask());
+    QStringList statuses;
+    for (const LogEntry &e : f.runner.log())
+        statuses.append(e.status);
+    QCOMPARE(statuses,
+        (QStringList { "failed", "sent_unverified", "failed", "sent_unverified", "failed", "failed", "failed" }));
+    QCOMPARE(f.runner.log()[5].detail, error);
+    QVERIFY(sentPhones(kBatch).contains(Fixture::phone(1)));
+    QVERIFY(!sentPhones(kBatch).contains(Fixture::phone(3)));
     f.verifyFileMatchesLog();
 }
 

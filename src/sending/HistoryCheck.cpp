@@ -4,6 +4,7 @@
 
 #include <HistoryTime.h>
 #include <MessagesDB.h>
+#include <QHash>
 #include <RunLog.h>
 #include <memory>
 
@@ -14,6 +15,9 @@ const QLatin1String kStatusUnverified("sent_unverified");
 const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
+// How long after its entry's time a text can still reach the history: Messages may keep a script waiting
+// up to its own two-minute limit before it records the text.
+constexpr qint64 kAnswerLimit = 120LL * 1000000000LL;
 
 // Whether a record's service is the one an entry's text went on. The newest record can be an earlier send's:
 // the iMessage error of a text whose SMS fallback is not in the history yet must not fail the fallback.
@@ -103,13 +107,19 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
         qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(batch), qUtf8Printable(e.description()));
         return check;
     }
+    // Per person, their latest entry so far: the text handed over before the entry looked at.
+    QHash<QString, qsizetype> handedOverBefore;
     for (qsizetype i = 0; i < check.entries.size(); ++i) {
+        const QString phone = check.entries.text(i, RunLogEntries::Phone);
+        const qsizetype earlier = handedOverBefore.value(phone, -1);
+        handedOverBefore.insert(phone, i);
         if (check.entries.hasStatus(i, kStatusSent))
             continue;
         const LogEntry e = check.entries.at(i);
+        const qint64 at = HistoryTime::fromDateTime(e.time);
         std::optional<SentRecord> record;
         try {
-            record = reader->sentRecord(e.phone, HistoryTime::fromDateTime(e.time) - kLookBack);
+            record = reader->sentRecord(e.phone, at - kLookBack);
         } catch (const DBError &error) {
             noteReadError("reconciling an entry", error);
             continue;
@@ -121,6 +131,12 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             // "failed" the next run sends it again, with its SMS fallback. An entry already "failed" keeps
             // its own detail.
             if (e.status != kStatusUnverified || !sameService(e.service, record->service))
+                continue;
+            // An earlier text to the person whose record could fall where this one's is looked for: the
+            // failed record may be that text's, this one still on its way (a crash while Messages took it),
+            // and failing it would text them twice. It stays unconfirmed.
+            if (earlier >= 0
+                && HistoryTime::fromDateTime(check.entries.time(earlier)) + kAnswerLimit >= at - kLookBack)
                 continue;
             check.entries.replace(
                 i, settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
