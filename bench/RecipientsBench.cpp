@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTemporaryFile>
 #include <QVarLengthArray>
 #include <VCardBook.h>
@@ -414,6 +416,21 @@ void timeIt(benchmark::State &state, const std::function<qint64()> &work, qsizet
 // Floors: range(1) is 0 for a reload (files unchanged), 1 for a first load (the address book parsed), 2 for
 // a reload with every statement in a read transaction of its own, as a reader that answers each question
 // afresh has it.
+// One pass of the floor's work: the address book's share, then the lookups in one connection of their own.
+qint64 floorOnce(int people, const QList<QList<QByteArray>> &who, bool cold, bool ownTransactions, qint64 *fallbacks)
+{
+    qint64 seen = addressBook(people, cold);
+    sqlite3 *db = openHistory();
+    {
+        PerConversation lookup(db);
+        lookup.oneTransaction = !ownTransactions;
+        seen += lookup.run(who);
+        *fallbacks = lookup.fallbacks;
+    }
+    sqlite3_close(db);
+    return seen;
+}
+
 void BM_LoadRecipients_Floor(benchmark::State &state)
 {
     const int people = int(state.range(0));
@@ -421,21 +438,51 @@ void BM_LoadRecipients_Floor(benchmark::State &state)
     const bool ownTransactions = state.range(1) == 2;
     const QList<QList<QByteArray>> who = lookups(people);
     qint64 fallbacks = 0;
-    timeIt(
-        state,
-        [&] {
-            qint64 seen = addressBook(people, cold);
-            sqlite3 *db = openHistory();
-            {
-                PerConversation lookup(db);
-                lookup.oneTransaction = !ownTransactions;
-                seen += lookup.run(who);
-                fallbacks = lookup.fallbacks;
+    timeIt(state, [&] { return floorOnce(people, who, cold, ownTransactions, &fallbacks); }, who.size());
+    state.counters["fallbacks"] = benchmark::Counter(double(fallbacks));
+}
+
+// The reload and its floor in turn, one of each per iteration, which goes first alternating: on a machine
+// whose speed drifts from one minute to the next, both meet the same moments. Between them the work a
+// reload leaves running (the run log's re-check) is let finish, as a user's next reload would find it.
+// The time is the reload's; "floor_ms" is the floor's mean, "ratio" the reload's total over the floor's.
+void BM_LoadRecipients_Paired(benchmark::State &state)
+{
+    const int people = int(state.range(0));
+    const QList<QList<QByteArray>> who = lookups(people);
+    BenchModel bench(BenchEnv::data(), people);
+    bench.pickPeople();
+    AppModel &m = bench.model();
+    const auto settle = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+    };
+    double reloads = 0, floors = 0;
+    qint64 fallbacks = 0, round = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        double reload = 0;
+        for (int half = 0; half < 2; ++half) {
+            settle();
+            QElapsedTimer t;
+            t.start();
+            if ((half == 0) == (round % 2 == 0)) {
+                QCoro::waitFor(m.recipients()->loadRecipientsTask());
+                reload = double(t.nsecsElapsed()) / 1e9;
+            } else {
+                benchmark::DoNotOptimize(floorOnce(people, who, false, false, &fallbacks));
+                floors += double(t.nsecsElapsed()) / 1e9;
             }
-            sqlite3_close(db);
-            return seen;
-        },
-        who.size());
+        }
+        ++round;
+        reloads += reload;
+        state.SetIterationTime(reload);
+    }
+    BenchEnv::reportMemory(state, memory);
+    reportList(state, m);
+    state.counters["floor_ms"] = benchmark::Counter(round ? floors * 1e3 / double(round) : 0.0);
+    state.counters["ratio"] = benchmark::Counter(floors > 0 ? reloads / floors : 0.0);
     state.counters["fallbacks"] = benchmark::Counter(double(fallbacks));
 }
 
@@ -573,6 +620,12 @@ BENCHMARK(BM_LoadRecipients_Floor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+BENCHMARK(BM_LoadRecipients_Paired)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4);
 BENCHMARK(BM_ThreadQueries_Plain)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(2000)

@@ -253,6 +253,15 @@ def main():
         out.append("| Subject | Size | Next to | Its time | Subject's time | Ratio |")
         out.append("|---|---|---|---|---|---|")
         out.extend(refs)
+    paired = runs.get("BM_LoadRecipients_Paired/5000")
+    if paired and "error" not in paired:
+        median = paired.get("median_row", paired)
+        best, typical = paired.get("ratio", 0), median.get("ratio", 0)
+        out.append("")
+        out.append("The reload and its floor measured in turn, 5,000 people (one of each per iteration): reload %s, "
+                   "floor %.1f ms (median %.1f ms), ratio %.2f× (median %.2f×); target ≤ 1.5×: %s." % (
+                       fmt_time(paired), paired.get("floor_ms", 0), median.get("floor_ms", 0), best, typical,
+                       "met" if typical and typical <= 1.5 else "no"))
     checks = []
     for size in (2000, 5000):
         plain = runs.get("BM_ThreadQueries_Plain/%d" % size)

@@ -373,9 +373,8 @@ void MessagesDB::stepLookup(Lookup question, const QList<QByteArray> &handles, R
 {
     sqlite3_stmt *stmt = lookupStatement(question, handles.size());
     StatementReset reset { stmt };
-    // Up to the first NUL, as every text bound by step() is.
     for (qsizetype i = 0; i < handles.size(); ++i)
-        sqlite3_bind_text(stmt, int(i + 1), handles[i].constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, int(i + 1), handles[i].constData(), int(handles[i].size()), SQLITE_STATIC);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!row(stmt))
@@ -412,16 +411,23 @@ QString MessagesDB::repeatedText(sqlite3_stmt *stmt, int column, Skip skip)
 
 QList<QByteArray> MessagesDB::handles(const QString &phone, const QStringList &ids)
 {
-    // Bound as UTF-8 made once per person, not once per statement.
+    // Bound as UTF-8 made once per person, not once per statement; up to a first NUL, as every text bound
+    // by step() is, so that they are bound by their length.
+    const auto utf8 = [](const QString &text) {
+        QByteArray bytes = text.toUtf8();
+        if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+            bytes.truncate(nul);
+        return bytes;
+    };
     const QStringList variants = phoneHandleVariants(phone);
     QList<QByteArray> out;
     out.reserve(variants.size() + 2 * ids.size());
     for (const QString &v : variants)
-        out.append(v.toUtf8());
+        out.append(utf8(v));
     for (const QString &id : ids)
-        out.append(id.toUtf8());
+        out.append(utf8(id));
     for (const QString &id : ids)
-        out.append(id.toLower().toUtf8());
+        out.append(utf8(id.toLower()));
     return out;
 }
 

@@ -40,7 +40,8 @@ public:
     // The service of the newest error-free message in the one-to-one chats with the person, and the line of
     // the newest error-free one that names a line. Lines are folded (HistoryLine).
     std::optional<ThreadInfo> thread(const QString &phone, const QStringList &ids);
-    // The same, asked by the person's handles made beforehand: a list read again keeps them with its people.
+    // The same, asked by the person's handles made beforehand (as handles() makes them, each bound whole): a
+    // list read again keeps them with its people.
     std::optional<ThreadInfo> thread(const QList<QByteArray> &handles);
     // What the history may file a person's conversations under, as UTF-8: the number's forms
     // (phoneHandleVariants), then the e-mail addresses as given and in lower case.
