@@ -11,8 +11,10 @@
 #include <QTest>
 #include <RunLog.h>
 #include <RunLogBitmap.h>
+#include <RunLogRowBytes.h>
 #include <TestHome.h>
 #include <random>
+#include <vector>
 
 class FastPathsTest : public QObject
 {
@@ -31,7 +33,7 @@ private slots:
     void loadLogMatchesThePlainReading();
     void loadLogMatchesThePlainReadingOnNoise();
     void longRowsReadAsThePlainReading();
-    void bothClassifiersAgree();
+    void theClassifiersAgree();
 };
 
 namespace {
@@ -366,7 +368,7 @@ void FastPathsTest::longRowsReadAsThePlainReading()
 
 // The processor's best instructions and the baseline ones mark the same bytes, at every place of a window
 // and up to the end of a text that stops short.
-void FastPathsTest::bothClassifiersAgree()
+void FastPathsTest::theClassifiersAgree()
 {
     std::mt19937 random(7);
     const char alphabet[] = { ',', '"', '\n', '\r', 'a', '\0', char(0xAC), ' ' };
@@ -385,7 +387,19 @@ void FastPathsTest::bothClassifiersAgree()
                 QCOMPARE(a.commas[w], b.commas[w]);
                 QCOMPARE(a.specials[w], b.specials[w]);
             }
-            // And both as the bytes say.
+            // The windows read from a row's own bytes, with and without AVX2, the same.
+            std::vector<RunLogScan::RowWindow> fromBytes { RunLogRowBytes::window(text.constData() + at, end) };
+#if defined(PARLANE_RUNLOG_ROW_AVX2)
+            if (RunLogRowBytes::hasAvx2())
+                fromBytes.push_back(RunLogRowBytes::windowAvx2(text.constData() + at, end));
+#endif
+            for (const RunLogScan::RowWindow &c : fromBytes) {
+                for (int w = 0; w < 2; ++w) {
+                    QCOMPARE(c.commas[w], a.commas[w]);
+                    QCOMPARE(c.specials[w], a.specials[w]);
+                }
+            }
+            // And all as the bytes say.
             for (int i = 0; i < RunLogScan::RowWindow::kSize; ++i) {
                 const char c = at + i < length ? text[at + i] : 'a';
                 QCOMPARE(bool(a.commas[i / 64] >> (i % 64) & 1), c == ',');

@@ -2,7 +2,7 @@
 
 #include "AppFolder.h"
 #include "RunLogEntries.h"
-#include "RunLogBitmap.h"
+#include "RunLogRowBytes.h"
 #include "RunLogScan.h"
 #include "RunName.h"
 
@@ -275,13 +275,15 @@ bool saysSent(const char *status, const char *statusEnd)
 }
 
 // The numbers of the sent rows of a log's bytes, as the entries read from its text give them. Only the phone
-// and status fields matter, and a row is read one at a time from a window on its first 128 bytes: the
-// commas in it and its first byte that shapes rows otherwise (a line feed, a quote, a carriage return). A row
-// whose first seven fields hold no such byte (every row Parlane writes) is read from its commas alone, its
-// end found after them; a row that holds one there, or whose fields do not fit the window, is read by the
-// full scanner, and of a row whose detail holds a quote the scanner reads only the detail, for where the row
-// ends. The full scanner's reading of a row from its start is the reading every shortcut here must give.
-SentNumbers sentPhonesOfBytes(QByteArrayView text)
+// and status fields matter, and a row is read one at a time from a window on its first 128 bytes
+// (RunLogRowBytes, made by `window`): the commas in it and its first byte that shapes rows otherwise (a line
+// feed, a quote, a carriage return). A row whose first seven fields hold no such byte (every row Parlane
+// writes) is read from its commas alone, its end found after them; a row that holds one there, or whose fields
+// do not fit the window, is read by the full scanner, and of a row whose detail holds a quote the scanner reads
+// only the detail, for where the row ends. The full scanner's reading of a row from its start is the reading
+// every shortcut here must give.
+template<typename Window>
+[[gnu::always_inline]] inline SentNumbers sentPhonesWith(QByteArrayView text, Window &&window)
 {
     SentNumbers out;
     // Room for a number every 256 bytes, about half the rows a log of Parlane's holds: a table that size
@@ -298,8 +300,7 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
         const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd), end - phone);
         out.insert(waiting);
         waiting = ready;
-    };
-    // The full scanner's reading of the row that starts at `row`; where the next row starts.
+    };    // The full scanner's reading of the row that starts at `row`; where the next row starts.
     const auto takeScanned = [&](const char *row) {
         QByteArray kept;
         QByteArrayView phone;
@@ -322,11 +323,10 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
     };
 
     const char *row = begin + RunLogScan::rowEndFrom(text, 0, 0); // past the header
-    RunLogBitmap bits;
     while (row < end) {
-        const RunLogScan::RowWindow window = bits.windowFor(row, end);
-        const int first = window.firstSpecial();
-        const std::optional<RunLogScan::RowWindow::Fields> fields = window.fieldsBefore(first);
+        const RunLogScan::RowWindow w = window(row, end);
+        const int first = w.firstSpecial();
+        const std::optional<RunLogScan::RowWindow::Fields> fields = w.fieldsBefore(first);
         if (!fields) {
             // A plain row of fewer than eight fields is no entry.
             row = RunLogScan::RowWindow::endsAt(row, first) ? row + first + 1 : takeScanned(row);
@@ -334,7 +334,9 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
         }
         take(row + fields->phoneComma + 1, row + fields->phoneEnd, row + fields->statusComma + 1, row + fields->statusEnd);
         const char *detail = row + fields->statusEnd + 1;
-        const char *odd = bits.firstSpecialOfRow(row, first, end);
+        const char *odd = first < RunLogScan::RowWindow::kSize
+            ? row + first
+            : RunLogScan::firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
         if (odd == end)
             row = end;
         else if (*odd == '\n')
@@ -346,6 +348,29 @@ SentNumbers sentPhonesOfBytes(QByteArrayView text)
     }
     out.insert(waiting);
     return out;
+}
+
+SentNumbers sentPhonesBaseline(QByteArrayView text)
+{
+    return sentPhonesWith(text, RunLogRowBytes::window);
+}
+
+#if defined(PARLANE_RUNLOG_ROW_AVX2)
+// The same loop built for AVX2 (and the bit instructions that come with it), whose windows cost half the
+// instructions; called only after asking the processor.
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt")]] SentNumbers sentPhonesAvx2(QByteArrayView text)
+{
+    return sentPhonesWith(text, RunLogRowBytes::windowAvx2);
+}
+#endif
+
+SentNumbers sentPhonesOfBytes(QByteArrayView text)
+{
+#if defined(PARLANE_RUNLOG_ROW_AVX2)
+    if (RunLogRowBytes::hasAvx2())
+        return sentPhonesAvx2(text);
+#endif
+    return sentPhonesBaseline(text);
 }
 
 } // namespace

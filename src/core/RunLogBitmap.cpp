@@ -1,5 +1,7 @@
 #include "RunLogBitmap.h"
 
+#include "RunLogRowBytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,12 +42,6 @@ void classifyBlocks(const char *p, qsizetype blocks, quint64 *commas, quint64 *s
         specials[b] = s;
     }
 }
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 } // namespace
@@ -55,7 +51,7 @@ void RunLogBitmap::classify(const char *from, const char *end, Instructions inst
     m_from = from;
     const qsizetype full = std::clamp<qsizetype>((end - from) / 64, 0, kWords);
 #if defined(PARLANE_RUNLOG_AVX2)
-    if (instructions == Instructions::Best && hasAvx2())
+    if (instructions == Instructions::Best && RunLogRowBytes::hasAvx2())
         classifyBlocksAvx2(from, full, m_commas, m_specials);
     else
         classifyBlocks(from, full, m_commas, m_specials);
