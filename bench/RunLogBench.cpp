@@ -73,6 +73,14 @@ void BM_SentPhones(benchmark::State &state)
         [](const SentNumbers &read) { return read.size(); });
 }
 
+// The floor: the file's bytes read.
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 void BM_LoadLog_Floor(benchmark::State &state)
 {
     useHome();
@@ -82,15 +90,69 @@ void BM_LoadLog_Floor(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
+        const QByteArray bytes = readBytes(path);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         best = std::min(best, double(t.nsecsElapsed()) / 1e6);
         benchmark::DoNotOptimize(bytes.size());
     }
     BenchEnv::reportMemory(state, memory);
     state.counters["best_ms"] = best;
+}
+
+// A reader and the floor in turn, one call of each per iteration, which goes first alternating: on a machine
+// whose speed drifts, both meet the same moments. The time is the reader's; "floor_ms" is the floor's mean,
+// "ratio" the reader's total over the floor's, "best_ratio" the reader's fastest call over the floor's.
+template<typename Read>
+void timePaired(benchmark::State &state, Read read)
+{
+    useHome();
+    const QString batch = batchFor(state.range(0));
+    const QString path = logFileURL(batch);
+    // Both run a while first: the allocator settles how it hands out buffers of the file's size only after
+    // the first ones were given back, and until then the floor's first reads fault in fresh pages.
+    for (int i = 0; i < 50; ++i) {
+        benchmark::DoNotOptimize(read(batch).size());
+        benchmark::DoNotOptimize(readBytes(path).size());
+    }
+    double reads = 0, floors = 0, bestRead = 1e9, bestFloor = 1e9;
+    qint64 calls = 0;
+    PeakMemory memory;
+    for (auto _ : state) {
+        double readTime = 0;
+        for (int half = 0; half < 2; ++half) {
+            QElapsedTimer t;
+            t.start();
+            if ((half == 0) == (calls % 2 == 0)) {
+                const auto answer = read(batch);
+                readTime = double(t.nsecsElapsed()) / 1e6;
+                benchmark::DoNotOptimize(answer.size());
+            } else {
+                const QByteArray bytes = readBytes(path);
+                const double floorTime = double(t.nsecsElapsed()) / 1e6;
+                benchmark::DoNotOptimize(bytes.size());
+                floors += floorTime;
+                bestFloor = std::min(bestFloor, floorTime);
+            }
+        }
+        ++calls;
+        reads += readTime;
+        bestRead = std::min(bestRead, readTime);
+        state.SetIterationTime(readTime / 1e3);
+    }
+    BenchEnv::reportMemory(state, memory);
+    state.counters["floor_ms"] = calls ? floors / double(calls) : 0.0;
+    state.counters["ratio"] = floors > 0 ? reads / floors : 0.0;
+    state.counters["best_ratio"] = bestFloor < 1e9 ? bestRead / bestFloor : 0.0;
+}
+
+void BM_LoadLog_Paired(benchmark::State &state)
+{
+    timePaired(state, [](const QString &batch) { return loadLog(batch, kReadingTime); });
+}
+
+void BM_SentPhones_Paired(benchmark::State &state)
+{
+    timePaired(state, [](const QString &batch) { return sentPhones(batch); });
 }
 
 // The log's fields, split and kept as bytes, for the answer floors below.
@@ -197,6 +259,16 @@ BENCHMARK(BM_LoadLog_Records)
 BENCHMARK(BM_SentPhones)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLog_Paired)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentPhones_Paired)
+    ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -253,15 +253,25 @@ def main():
         out.append("| Subject | Size | Next to | Its time | Subject's time | Ratio |")
         out.append("|---|---|---|---|---|---|")
         out.extend(refs)
-    paired = runs.get("BM_LoadRecipients_Paired/5000")
-    if paired and "error" not in paired:
+    # Each measured in turn with its floor, one of each per iteration: (label, benchmark, target ratio).
+    paired_rows = [("the reload, 5,000 people", "BM_LoadRecipients_Paired/5000", 1.5),
+                   ("loadLog, 10,000 lines", "BM_LoadLog_Paired/10000", 10.0),
+                   ("sentPhones, 10,000 lines", "BM_SentPhones_Paired/10000", 5.0)]
+    paired_lines = []
+    for label, name, target in paired_rows:
+        paired = runs.get(name)
+        if not paired or "error" in paired:
+            continue
         median = paired.get("median_row", paired)
         best, typical = paired.get("ratio", 0), median.get("ratio", 0)
+        paired_lines.append("- %s: %s, its floor %s (median %s), ratio %.2f× (median %.2f×); target ≤ %g×: %s" % (
+            label, fmt_time(paired), fmt_ms(paired.get("floor_ms", 0)), fmt_ms(median.get("floor_ms", 0)), best,
+            typical, target, "met" if typical and typical <= target else "no"))
+    if paired_lines:
         out.append("")
-        out.append("The reload and its floor measured in turn, 5,000 people (one of each per iteration): reload %s, "
-                   "floor %.1f ms (median %.1f ms), ratio %.2f× (median %.2f×); target ≤ 1.5×: %s." % (
-                       fmt_time(paired), paired.get("floor_ms", 0), median.get("floor_ms", 0), best, typical,
-                       "met" if typical and typical <= 1.5 else "no"))
+        out.append("Measured in turn with their floors (one call of each per iteration, the same moments for both):")
+        out.append("")
+        out.extend(paired_lines)
     checks = []
     for size in (2000, 5000):
         plain = runs.get("BM_ThreadQueries_Plain/%d" % size)
