@@ -300,7 +300,8 @@ template<typename Window>
         const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd), end - phone);
         out.insert(waiting);
         waiting = ready;
-    };    // The full scanner's reading of the row that starts at `row`; where the next row starts.
+    };
+    // The full scanner's reading of the row that starts at `row`; where the next row starts.
     const auto takeScanned = [&](const char *row) {
         QByteArray kept;
         QByteArrayView phone;
@@ -358,7 +359,7 @@ SentNumbers sentPhonesBaseline(QByteArrayView text)
 #if defined(PARLANE_RUNLOG_ROW_AVX2)
 // The same loop built for AVX2 (and the bit instructions that come with it), whose windows cost half the
 // instructions; called only after asking the processor.
-[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt")]] SentNumbers sentPhonesAvx2(QByteArrayView text)
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] SentNumbers sentPhonesAvx2(QByteArrayView text)
 {
     return sentPhonesWith(text, RunLogRowBytes::windowAvx2);
 }

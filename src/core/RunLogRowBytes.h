@@ -72,12 +72,14 @@ inline RunLogScan::RowWindow window(const char *row, const char *end)
     return out;
 }
 
-// Whether the processor has AVX2 and the run-log readers may use it: PARLANE_BASELINE_INSTRUCTIONS set
-// keeps them to what every x86-64 has (the tests run both).
+// Whether the processor has AVX2, with the bit instructions (BMI1, BMI2, POPCNT) that the loops built for it
+// use too, and the run-log readers may use them: PARLANE_BASELINE_INSTRUCTIONS set keeps them to what every
+// x86-64 has (the tests run both).
 inline bool hasAvx2()
 {
-    static const bool has
-        = __builtin_cpu_supports("avx2") && qEnvironmentVariableIsEmpty("PARLANE_BASELINE_INSTRUCTIONS");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+        && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")
+        && qEnvironmentVariableIsEmpty("PARLANE_BASELINE_INSTRUCTIONS");
     return has;
 }
 #endif
