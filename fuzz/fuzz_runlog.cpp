@@ -119,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 sent.insert(entries.at(i).phone);
         }
         FUZZ_CHECK(fast.sentNumbers() == sent);
+        // And the reader of the numbers alone, straight from the bytes as they are.
+        FUZZ_CHECK(RunLogFormat::sentNumbers(bytes) == sent);
         FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
         for (const LogEntry &e : entries) {
             FUZZ_CHECK(e.time.isValid());

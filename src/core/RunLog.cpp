@@ -680,6 +680,12 @@ std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem
     return sentPhonesOfBytes(*bytes);
 }
 
+SentNumbers RunLogFormat::sentNumbers(QByteArray bytes)
+{
+    bytes.chop(incompleteTail(bytes));
+    return sentPhonesOfBytes(bytes);
+}
+
 SentNumbers sentPhones(const QString &batch)
 {
     return readSentPhones(batch).value_or(SentNumbers {});

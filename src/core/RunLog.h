@@ -55,6 +55,9 @@ QByteArray separatorAfter(const QByteArray &existing);
 // The text of a file as the readers take it: an incomplete character at the very end (a write cut short) left
 // out, other bytes that are not UTF-8 replaced.
 QString decode(const QByteArray &bytes);
+// The numbers of a file's bytes that count as sent, as readSentPhones reads them: what the entries parsed
+// from decode(bytes) give.
+SentNumbers sentNumbers(QByteArray bytes);
 // The sentence for a run name whose log is there and cannot be read, `reason` saying why.
 QString unreadable(const QString &batch, const QString &reason);
 } // namespace RunLogFormat
