@@ -13,6 +13,7 @@
 #include <ContactsService.h>
 #include <MessagesDB.h>
 #include <Phone.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,9 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QVarLengthArray>
 #include <VCardBook.h>
 #include <VCardParser.h>
@@ -413,9 +413,6 @@ void timeIt(benchmark::State &state, const std::function<qint64()> &work, qsizet
     state.counters["queries"] = benchmark::Counter(double(queries));
 }
 
-// Floors: range(1) is 0 for a reload (files unchanged), 1 for a first load (the address book parsed), 2 for
-// a reload with every statement in a read transaction of its own, as a reader that answers each question
-// afresh has it.
 // One pass of the floor's work: the address book's share, then the lookups in one connection of their own.
 qint64 floorOnce(int people, const QList<QList<QByteArray>> &who, bool cold, bool ownTransactions, qint64 *fallbacks)
 {
@@ -431,6 +428,9 @@ qint64 floorOnce(int people, const QList<QList<QByteArray>> &who, bool cold, boo
     return seen;
 }
 
+// Floors: range(1) is 0 for a reload (files unchanged), 1 for a first load (the address book parsed), 2 for
+// a reload with every statement in a read transaction of its own, as a reader that answers each question
+// afresh has it.
 void BM_LoadRecipients_Floor(benchmark::State &state)
 {
     const int people = int(state.range(0));

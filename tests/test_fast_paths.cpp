@@ -389,7 +389,7 @@ void FastPathsTest::theClassifiersAgree()
             }
             // The windows read from a row's own bytes, with and without AVX2, the same.
             std::vector<RunLogScan::RowWindow> fromBytes { RunLogRowBytes::window(text.constData() + at, end) };
-#if defined(PARLANE_RUNLOG_ROW_AVX2)
+#if defined(PARLANE_RUNLOG_AVX2)
             if (RunLogRowBytes::hasAvx2())
                 fromBytes.push_back(RunLogRowBytes::windowAvx2(text.constData() + at, end));
 #endif

@@ -356,7 +356,7 @@ SentNumbers sentPhonesBaseline(QByteArrayView text)
     return sentPhonesWith(text, RunLogRowBytes::window);
 }
 
-#if defined(PARLANE_RUNLOG_ROW_AVX2)
+#if defined(PARLANE_RUNLOG_AVX2)
 // The same loop built for AVX2 (and the bit instructions that come with it), whose windows cost half the
 // instructions; called only after asking the processor.
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] SentNumbers sentPhonesAvx2(QByteArrayView text)
@@ -367,7 +367,7 @@ SentNumbers sentPhonesBaseline(QByteArrayView text)
 
 SentNumbers sentPhonesOfBytes(QByteArrayView text)
 {
-#if defined(PARLANE_RUNLOG_ROW_AVX2)
+#if defined(PARLANE_RUNLOG_AVX2)
     if (RunLogRowBytes::hasAvx2())
         return sentPhonesAvx2(text);
 #endif
@@ -544,7 +544,7 @@ namespace {
 
 enum class Decoding { Utf8, AsIs };
 
-// The bytes of a run name's log as UTF-8 text (or as they are, but for a character cut off at the end): empty
+// The bytes of a run name's log as UTF-8 text (or as they are): empty
 // for an absent file; nothing for one that is there and cannot be read, with the sentence that says why in
 // `problem`.
 std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, Decoding decoding = Decoding::Utf8)
@@ -570,10 +570,8 @@ std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, D
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (decoding == Decoding::AsIs) {
-        bytes.chop(incompleteTail(bytes));
+    if (decoding == Decoding::AsIs)
         return bytes;
-    }
     return asUtf8(std::move(bytes));
 }
 
@@ -674,10 +672,10 @@ std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem
     // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
     // identifier drawn for each line. The bytes are not checked as UTF-8 first: only the phone field of a
     // sent row is kept, and SentNumbers replaces what is not UTF-8 in it as the text reader does.
-    const std::optional<QByteArray> bytes = readLogBytes(batch, problem, Decoding::AsIs);
+    std::optional<QByteArray> bytes = readLogBytes(batch, problem, Decoding::AsIs);
     if (!bytes)
         return std::nullopt;
-    return sentPhonesOfBytes(*bytes);
+    return RunLogFormat::sentNumbers(std::move(*bytes));
 }
 
 SentNumbers RunLogFormat::sentNumbers(QByteArray bytes)

@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define PARLANE_RUNLOG_AVX2 1
-#endif
-
 namespace {
 
 // Blocks of 64 bytes with SSE2 (or a byte at a time where there is none).

@@ -12,46 +12,36 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define PARLANE_RUNLOG_ROW_AVX2 1
+#define PARLANE_RUNLOG_AVX2 1
 #endif
 
 namespace RunLogRowBytes {
 
-// The row's bytes where the window may read them whole, or a copy with nothing after the end.
-struct Readable
-{
-    alignas(32) char padded[RunLogScan::RowWindow::kSize];
-    const char *bytes;
-    Readable(const char *row, const char *end)
-        : bytes(row)
-    {
-        if (end - row < RunLogScan::RowWindow::kSize) {
-            std::memset(padded, 0, sizeof padded);
-            std::memcpy(padded, row, size_t(end - row));
-            bytes = padded;
-        }
-    }
-};
-
-// With what every x86-64 has (SSE2), or a byte at a time.
+// With what every x86-64 has (SSE2), or a byte at a time; kindsAt reads a copy of 64 bytes the text ends in.
 inline RunLogScan::RowWindow window(const char *row, const char *end)
 {
-    const Readable readable(row, end);
     RunLogScan::RowWindow out;
-    for (int w = 0; w < 2; ++w) {
-        const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(readable.bytes + 64 * w, readable.bytes + 64 * (w + 1));
+    for (int w = 0; w < 2 && row + 64 * w < end; ++w) {
+        const RunLogScan::ByteKinds kinds = RunLogScan::kindsAt(row + 64 * w, end);
         out.commas[w] = kinds.commas;
         out.specials[w] = kinds.others;
     }
     return out;
 }
 
-#if defined(PARLANE_RUNLOG_ROW_AVX2)
+#if defined(PARLANE_RUNLOG_AVX2)
 // With AVX2, for a loop built for it (and run only after asking the processor). The four bytes that shape rows
 // have four different low nibbles: one table lookup by that nibble and one comparison mark all of them.
 [[gnu::target("avx2")]] inline RunLogScan::RowWindow windowAvx2(const char *row, const char *end)
 {
-    const Readable readable(row, end);
+    // The row's bytes where the window may read them whole, else a copy with nothing after the end.
+    alignas(32) char padded[RunLogScan::RowWindow::kSize];
+    const char *bytes = row;
+    if (end - row < RunLogScan::RowWindow::kSize) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, row, size_t(end - row));
+        bytes = padded;
+    }
     // By low nibble the one byte of the four that has it: 0x22 '"', 0x0A line feed, 0x2C ',', 0x0D carriage
     // return; every other nibble a byte whose own low nibble differs, so that nothing matches it.
     const __m256i table = _mm256_setr_epi8(1, 0, '"', 0, 0, 0, 0, 0, 0, 0, '\n', 0, ',', '\r', 0, 0, //
@@ -60,7 +50,7 @@ inline RunLogScan::RowWindow window(const char *row, const char *end)
     RunLogScan::RowWindow out;
     quint32 marks[4], commas[4];
     for (int k = 0; k < 4; ++k) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(readable.bytes + 32 * k));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 32 * k));
         // A byte of 0x80 or more looks up 0, which no such byte equals.
         marks[k] = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v)));
         commas[k] = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, comma)));

@@ -9,13 +9,12 @@
 // `osascript -` does: exit 0 when accepted, else "…: execution error: <message> (<number>)" on standard
 // error. On Linux the program is the Messages substitute; on macOS the same class can run osascript.
 // The program runs while the calling thread goes on with its events; an answer that takes longer than
-// `answerLimit` (by default two minutes, Messages' own scripting timeout) counts as a failure and the program
-// is killed.
+// `answerLimit` (by default Messages' own scripting timeout) counts as a failure and the program is killed.
 class ProcessScriptRunner : public ScriptRunner
 {
 public:
     explicit ProcessScriptRunner(
-        QString program, QStringList arguments = {}, std::chrono::milliseconds answerLimit = std::chrono::minutes(2));
+        QString program, QStringList arguments = {}, std::chrono::milliseconds answerLimit = kAnswerLimit);
     QCoro::Task<ScriptOutcome> run(QString script) override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,9 @@ struct ScriptOutcome
 class ScriptRunner
 {
 public:
+    // How long Messages may keep a script waiting before it answers: its own scripting timeout.
+    static constexpr std::chrono::minutes kAnswerLimit { 2 };
+
     virtual ~ScriptRunner() = default;
     // Completes when Messages has answered; Messages may take seconds, and the caller's thread stays free
     // meanwhile. The script is taken by value: it has to outlive the caller's suspension.

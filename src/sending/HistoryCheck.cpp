@@ -6,6 +6,8 @@
 #include <MessagesDB.h>
 #include <QHash>
 #include <RunLog.h>
+#include <ScriptRunner.h>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -15,9 +17,9 @@ const QLatin1String kStatusUnverified("sent_unverified");
 const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
-// How long after its entry's time a text can still reach the history: Messages may keep a script waiting
-// up to its own two-minute limit before it records the text.
-constexpr qint64 kAnswerLimit = 120LL * 1000000000LL;
+// How long after its entry's time a text can still reach the history: as long as Messages may keep its
+// script waiting before it records the text.
+constexpr qint64 kAnswerLimit = std::chrono::nanoseconds(ScriptRunner::kAnswerLimit).count();
 
 // Whether a record's service is the one an entry's text went on. The newest record can be an earlier send's:
 // the iMessage error of a text whose SMS fallback is not in the history yet must not fail the fallback.
