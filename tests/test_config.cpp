@@ -3,6 +3,7 @@
 #include <HistoryWriter.h>
 #include <ManualClock.h>
 #include <MessagesDB.h>
+#include <Worker.h>
 #include <TestHome.h>
 #include <qcoro/qcorotask.h>
 #include <AppFolder.h>
@@ -250,6 +251,7 @@ void ConfigTest::handEditedNumbersAreClamped()
 
 void ConfigTest::aHugeVerificationWaitStillWaitsForTheRecord()
 {
+    Worker worker;
     // A wait of 1e300 seconds, as a hand-edited file may hold and the engine hands on: the history is still
     // polled until the text settles (the conversion to milliseconds overflowed, and the wait ended at once).
     TestHome home;
@@ -262,7 +264,7 @@ void ConfigTest::aHugeVerificationWaitStillWaitsForTheRecord()
     m.date = HistoryTime::fromDateTime(clock.now());
     const qint64 row = history.insertMessage(m);
     QCoro::Task<std::optional<SentRecord>> waiting
-        = MessagesDB::waitForRecord(clock, m.handle, m.date, 1e300);
+        = MessagesDB::waitForRecord(worker, clock, m.handle, m.date, 1e300);
     QVERIFY(clock.advanceUntil([&] { return waiting.isReady(); }, 3s, 100ms) == false);
     history.settle(row, true, true, 0, QStringLiteral("+15559876543"), QStringLiteral("iMessage"));
     QVERIFY(clock.advanceUntil([&] { return waiting.isReady(); }, 10s, 100ms));

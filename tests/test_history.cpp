@@ -3,6 +3,7 @@
 #include <HistoryWriter.h>
 #include <ManualClock.h>
 #include <MessagesDB.h>
+#include <Worker.h>
 #include <MessagesTransport.h>
 #include <QFile>
 #include <QTest>
@@ -236,6 +237,7 @@ void HistoryTest::waitForRecord_data()
 
 void HistoryTest::waitForRecord()
 {
+    Worker worker;
     QFETCH(int, settleAfterMs);
     QFETCH(int, outcome);
     QFETCH(int, iMessageError);
@@ -262,7 +264,7 @@ void HistoryTest::waitForRecord()
     const qint64 since = HistoryTime::fromDateTime(start);
     MessagesTransport transport(scripts);
     QCoro::waitFor(transport.send(kSam, Service::iMessage, QStringLiteral("Hi")));
-    auto task = MessagesDB::waitForRecord(clock, kSam, since, timeout);
+    auto task = MessagesDB::waitForRecord(worker, clock, kSam, since, timeout);
     QVERIFY(finish(clock, task));
     QCOMPARE(start.msecsTo(clock.now()), returnsAtMs);
     const std::optional<SentRecord> record = QCoro::waitFor(task);
@@ -278,6 +280,7 @@ void HistoryTest::waitForRecord()
 
 void HistoryTest::waitForRecordRidesOutALockedHistory()
 {
+    Worker worker;
     TestHome home;
     {
         HistoryWriter w(home.historyFile());
@@ -297,7 +300,7 @@ void HistoryTest::waitForRecordRidesOutALockedHistory()
 
     ManualClock clock;
     const QDateTime start = clock.now();
-    auto task = MessagesDB::waitForRecord(clock, kSam, 0, 20);
+    auto task = MessagesDB::waitForRecord(worker, clock, kSam, 0, 20);
     clock.advance(5s);
     QVERIFY(!task.isReady());
     sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr);

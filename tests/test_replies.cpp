@@ -18,6 +18,7 @@
 #include <ReplyTracker.h>
 #include <Report.h>
 #include <RunLog.h>
+#include <RunName.h>
 #include <SimulatedMessages.h>
 #include <qcoro/qcorotask.h>
 
@@ -327,7 +328,7 @@ void RepliesTest::reportTellsRepliesAndOptOuts()
     store->add("c", "Cy", "Young", "555 123 0003");
     store->addGroup("g", "Friends", { "a", "b", "c" });
     ContactsService contacts(std::move(store));
-    const QString run = defaultRunName(QStringLiteral("Friends"), clock.now());
+    const QString run = RunName::proposed(QStringLiteral("Friends"), clock.now());
     const QDateTime sent = clock.now().addSecs(-3600);
     for (const QString &phone : { kAnn, kBob }) {
         message(w, phone, true, sent, QStringLiteral("Hi"));

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <Report.h>
 #include <RunLog.h>
+#include <RunName.h>
 #include <TestHome.h>
 #include <VCardContactStore.h>
 
@@ -173,7 +174,7 @@ void ReportTest::tellsWhatTheWindowWouldShow()
     // Ann was sent under the run name the list's runs go by today.
     LogEntry sent;
     sent.time = kNow;
-    sent.batch = defaultRunName("Close Friends", kNow);
+    sent.batch = RunName::proposed("Close Friends", kNow);
     sent.name = "Ann Lee";
     sent.phone = "+15550100001";
     sent.status = "sent";
@@ -249,7 +250,7 @@ void ReportTest::listsAreNamedOnceOrNotAtAll()
         report.gather(QStringLiteral("Work"));
         QFAIL("an unknown list must be refused");
     } catch (const ReportError &e) {
-        QCOMPARE(e.sentence(),
+        QCOMPARE(e.description(),
             QStringLiteral("There is no list named \u201CWork\u201D. The lists are: All Contacts, Friends, Friends."));
     }
     const QString collection = VCardContactStore::collectionIdentifier(QDir(home.contactsFolder()).filePath("friends"));
@@ -257,7 +258,7 @@ void ReportTest::listsAreNamedOnceOrNotAtAll()
         report.gather(QStringLiteral("FRIENDS"));
         QFAIL("a name two lists share must be refused");
     } catch (const ReportError &e) {
-        QCOMPARE(e.sentence(),
+        QCOMPARE(e.description(),
             QStringLiteral("2 lists are named \u201CFRIENDS\u201D; name one of them by its identifier instead: "
                            "category:Friends, ")
                 + collection + '.');

@@ -5,6 +5,7 @@
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <MessagesDB.h>
+#include <Worker.h>
 #include <MessagesTransport.h>
 #include <ModelFixture.h>
 #include <PreferencesAliasSource.h>
@@ -96,6 +97,7 @@ private slots:
 
 void SimProcessTest::sendRecordSettleWait()
 {
+    Worker worker;
     TestHome home;
     Scenario s;
     s.lines = { kLine };
@@ -130,9 +132,9 @@ void SimProcessTest::sendRecordSettleWait()
         std::nullopt);
 
     // Nobody calls the substitute again: its settler brings both to their outcome.
-    const auto settled = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15551234567"), since, 20));
+    const auto settled = QCoro::waitFor(MessagesDB::waitForRecord(worker, clock, QStringLiteral("+15551234567"), since, 20));
     QCOMPARE(settled, (std::optional<SentRecord>(SentRecord { QStringLiteral("iMessage"), kLine, 0, true, true })));
-    const auto failed = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15550100106"), since, 20));
+    const auto failed = QCoro::waitFor(MessagesDB::waitForRecord(worker, clock, QStringLiteral("+15550100106"), since, 20));
     QVERIFY(failed);
     QCOMPARE(failed->error, 22);
     QVERIFY(!failed->sent);
@@ -142,7 +144,7 @@ void SimProcessTest::sendRecordSettleWait()
     QCOMPARE(QCoro::waitFor(
                  refusalOf(transport.send(QStringLiteral("+15550100106"), Service::sms, QStringLiteral("Hi Frank")))),
         std::nullopt);
-    const auto sms = QCoro::waitFor(MessagesDB::waitForRecord(clock, QStringLiteral("+15550100106"), smsSince, 20));
+    const auto sms = QCoro::waitFor(MessagesDB::waitForRecord(worker, clock, QStringLiteral("+15550100106"), smsSince, 20));
     QCOMPARE(sms, (std::optional<SentRecord>(SentRecord { QStringLiteral("SMS"), kLine, 0, true, true })));
 
     // With nothing left to settle, the settler has gone (its lock is free).
@@ -322,6 +324,7 @@ void SimProcessTest::demoSeed()
 
 void SimProcessTest::recordsAsRealHistoriesHoldThem()
 {
+    Worker worker;
     ModelFixture f;
     installScenario(f.home, realShapes());
     SystemClock clock;
@@ -358,7 +361,7 @@ void SimProcessTest::recordsAsRealHistoriesHoldThem()
     }
 
     const auto record
-        = [&](const QString &phone) { return QCoro::waitFor(MessagesDB::waitForRecord(clock, phone, since, 20)); };
+        = [&](const QString &phone) { return QCoro::waitFor(MessagesDB::waitForRecord(worker, clock, phone, since, 20)); };
     QCOMPARE(record(kTelLine), (std::optional<SentRecord>(SentRecord { "iMessage", kOtherLine, 0, true, true })));
     QCOMPARE(record(kNoLine), (std::optional<SentRecord>(SentRecord { "iMessage", QString(), 0, true, true })));
     QCOMPARE(record(kTypedOnPhone), (std::optional<SentRecord>(SentRecord { "iMessage", kLine, 0, true, true })));

@@ -19,6 +19,7 @@
 #include <ReplyScan.h>
 #include <ReplyTracker.h>
 #include <RunLog.h>
+#include <RunName.h>
 #include <memory>
 #include <thread>
 
@@ -241,7 +242,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     } catch (const ContactStoreError &e) {
         throw ReportError(QStringLiteral("Couldn't read that list: ") + e.description());
     }
-    const QString runName = defaultRunName(chosen.name, m_clock.now());
+    const QString runName = RunName::proposed(chosen.name, m_clock.now());
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // A run log that is there and can't be read is said, never shown as nobody sent.
     QString runLogProblem;

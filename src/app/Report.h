@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <exception>
+#include <UserFacingError.h>
 #include <optional>
 
 class AliasSource;
@@ -11,20 +11,11 @@ class Clock;
 class ContactsService;
 
 // Input the report cannot answer for: a list that isn't there, a name that several lists share, a list
-// that cannot be read. sentence() says so for a person to read.
-class ReportError : public std::exception
+// that cannot be read.
+class ReportError : public UserFacingError
 {
 public:
-    explicit ReportError(QString sentence)
-        : m_sentence(std::move(sentence))
-        , m_utf8(m_sentence.toUtf8())
-    { }
-    QString sentence() const { return m_sentence; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_sentence;
-    QByteArray m_utf8;
+    using UserFacingError::UserFacingError;
 };
 
 // What Parlane sees, gathered without a window, from the same places and by the same code the window

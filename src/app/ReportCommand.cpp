@@ -83,7 +83,7 @@ int ReportCommand::run(int argc, char **argv, const QString &historyFile, const 
     try {
         result = gathering.gather(parser.isSet(list) ? std::optional<QString>(parser.value(list)) : std::nullopt);
     } catch (const ReportError &e) {
-        return badInput(e.sentence());
+        return badInput(e.description());
     }
     write(stdout,
         parser.isSet(json) ? QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented))

@@ -688,8 +688,3 @@ SentNumbers sentPhones(const QString &batch)
 {
     return readSentPhones(batch).value_or(SentNumbers {});
 }
-
-QString defaultRunName(const QString &listName, const QDateTime &now)
-{
-    return listName + QLatin1Char(' ') + QLocale().toString(now.toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
-}

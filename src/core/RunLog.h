@@ -28,9 +28,6 @@ bool saveLog(const QString &batch, const QList<LogEntry> &entries);
 bool appendLog(const LogEntry &entry);
 SentNumbers sentPhones(const QString &batch);
 
-// The run name a list's run goes by unless the user names it: the list's name and the local date.
-QString defaultRunName(const QString &listName, const QDateTime &now);
-
 // Like loadLog, but tells an absent file (an empty list) from a file that is there and cannot be read
 // (nothing, with the sentence for the user in `problem`): a caller that rewrites the log from what it read
 // must not rewrite the latter, and no run may go by it.

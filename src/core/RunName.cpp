@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 QString RunName::canonical(const QString &batch)
 {
@@ -31,4 +32,9 @@ QString RunName::fileIn(const QString &folder, const QString &fileName)
             return dir.filePath(name);
     }
     return exact;
+}
+
+QString RunName::proposed(const QString &listName, const QDateTime &now)
+{
+    return listName + QLatin1Char(' ') + QLocale().toString(now.toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // Run names as people see them. Two names that look the same on screen must share one run log, or a second
@@ -14,5 +15,8 @@ QString canonical(const QString &batch);
 // The file `fileName` in `folder`: the existing file whose name differs only in letter case when there is
 // one and no file of exactly that name (a Mac's disk does not tell such names apart), else the file itself.
 QString fileIn(const QString &folder, const QString &fileName);
+
+// The run name a list's run goes by unless the user names it: the list's name and the local date.
+QString proposed(const QString &listName, const QDateTime &now);
 
 } // namespace RunName

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QSet>
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
+#include <Worker.h>
 #include <qcoro/qcorofuture.h>
 #include <QVarLengthArray>
 #include <cstring>
@@ -682,8 +682,8 @@ std::optional<SentRecord> MessagesDB::pollRecord(const QString &phone, qint64 si
     }
 }
 
-QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, QString phone, qint64 since,
-                                                                 double timeout)
+QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Worker &worker, Clock &clock, QString phone,
+    qint64 since, double timeout)
 {
     if (!(timeout > 0))
         co_return std::nullopt;
@@ -692,7 +692,7 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Clock &clock, Q
     std::optional<SentRecord> last;
     while (clock.now() < deadline) {
         // Each poll opens its own reader on a worker thread: the open and the query touch the disk.
-        const QFuture<std::optional<SentRecord>> poll = QtConcurrent::run(&MessagesDB::pollRecord, phone, since);
+        const QFuture<std::optional<SentRecord>> poll = worker.run(&MessagesDB::pollRecord, phone, since);
         const std::optional<SentRecord> rec = co_await poll;
         if (rec) {
             if (rec->error != 0 || rec->sent || rec->delivered)

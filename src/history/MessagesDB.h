@@ -20,6 +20,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class Clock;
+class Worker;
 
 // Read-only reader of the Messages history. Short-lived: open one for a group of questions and let it go.
 class MessagesDB
@@ -71,9 +72,9 @@ public:
     };
 
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
-    // The polls run on worker threads; the caller's thread only waits.
-    static QCoro::Task<std::optional<SentRecord>> waitForRecord(Clock &clock, QString phone, qint64 since,
-                                                                double timeout);
+    // The polls run on `worker`'s threads; the caller's thread only waits.
+    static QCoro::Task<std::optional<SentRecord>> waitForRecord(Worker &worker, Clock &clock, QString phone,
+        qint64 since, double timeout);
 
     // The history's location: decided once by the application's wiring (the home folder's
     // Library/Messages/chat.db by default).

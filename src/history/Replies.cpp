@@ -7,17 +7,11 @@
 #include <Phone.h>
 #include <QSet>
 
-namespace {
-
-constexpr qint64 kLookBack = 120LL * 1000000000LL; // in history date units (nanoseconds)
-
-} // namespace
-
 std::optional<Replies> Replies::after(MessagesDB &db, const QString &phone, const QDateTime &sent)
 {
     const QStringList handles = phoneHandleVariants(phone);
     const qint64 sentDate = HistoryTime::fromDateTime(sent);
-    const qint64 from = sentDate - kLookBack;
+    const qint64 from = sentDate - HistoryTime::kLookBackDate;
     QList<Bind> binds { Bind(from) };
     QString placeholders;
     for (const QString &h : handles) {

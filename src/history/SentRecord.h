@@ -12,4 +12,7 @@ struct SentRecord
     bool delivered = false;
 
     bool operator==(const SentRecord &) const = default;
+
+    // The entry's detail for a text Messages recorded an error for.
+    QString errorDetail() const { return QStringLiteral("Messages error ") + QString::number(error); }
 };

@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <exception>
+#include "UserFacingError.h"
 
-class ContactStoreError : public std::exception
+// The address book could not be read; the description says why.
+class ContactStoreError : public UserFacingError
 {
 public:
-    explicit ContactStoreError(QString description)
-        : m_description(std::move(description)), m_utf8(m_description.toUtf8())
-    {
-    }
-    QString description() const { return m_description; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_description;
-    QByteArray m_utf8;
+    using UserFacingError::UserFacingError;
 };

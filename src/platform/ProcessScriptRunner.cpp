@@ -1,10 +1,9 @@
 #include "ProcessScriptRunner.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "NextTurn.h"
+
 #include <QProcess>
 #include <QRegularExpression>
-#include <coroutine>
 #include <qcoro/qcorosignal.h>
 
 using namespace std::chrono_literals;
@@ -76,19 +75,6 @@ QCoro::Task<bool> ended(ProcessEnd &end, std::chrono::milliseconds timeout)
     co_return (co_await signal).has_value();
 }
 
-// The wake-up from `ended` is delivered to the process's watcher; both may only be destroyed once that
-// delivery is over, so the coroutine continues from a later turn of the event loop.
-struct NextTurn
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept { }
-};
-
 } // namespace
 
 ProcessScriptRunner::ProcessScriptRunner(QString program, QStringList arguments, std::chrono::milliseconds answerLimit)
@@ -113,6 +99,8 @@ QCoro::Task<ScriptOutcome> ProcessScriptRunner::run(QString script)
         process.kill();
         co_await ended(end, kKillTimeout);
     }
+    // The wake-up from `ended` is delivered to the process's watcher; both may only go once that delivery
+    // is over.
     co_await NextTurn {};
 
     if (!answered)

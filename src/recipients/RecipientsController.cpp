@@ -5,11 +5,11 @@
 #include <Composer.h>
 #include <ContactsService.h>
 #include <IdentityUpgrade.h>
-#include <QLocale>
 #include <QPointer>
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunName.h>
 #include <Runner.h>
 #include <SentNumbers.h>
 #include <Settings.h>
@@ -326,8 +326,7 @@ QString RecipientsController::defaultBatchName() const
 {
     const auto g = selectedGroup();
     const QString name = g ? g->name : QStringLiteral("run");
-    return name + QLatin1Char(' ')
-        + QLocale().toString(m_clock.now().toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
+    return RunName::proposed(name, m_clock.now());
 }
 
 QCoro::Task<bool> RecipientsController::requestAccess()

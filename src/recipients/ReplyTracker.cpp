@@ -6,7 +6,6 @@
 #include <MessagesDB.h>
 #include <QLocale>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <Runner.h>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -200,7 +199,7 @@ QCoro::Task<> ReplyTracker::save()
     }
     const QString path = m_storePath;
     const QList<OptOut> records = m_store.records();
-    const QFuture<bool> writing = QtConcurrent::run([path, records] { return OptOutStore::write(path, records); });
+    const QFuture<bool> writing = m_worker.run([path, records] { return OptOutStore::write(path, records); });
     m_lastWrite = writing;
     const bool written = co_await writing;
     if (!written)

@@ -16,7 +16,7 @@ const QLatin1String kStatusSent("sent");
 const QLatin1String kStatusUnverified("sent_unverified");
 const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
-constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
+constexpr qint64 kLookBack = HistoryTime::kLookBackDate;
 // How long after its entry's time a text can still reach the history: as long as Messages may keep its
 // script waiting before it records the text.
 constexpr qint64 kAnswerLimit = std::chrono::nanoseconds(ScriptRunner::kAnswerLimit).count();
@@ -141,7 +141,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
                 && HistoryTime::fromDateTime(check.entries.time(earlier)) + kAnswerLimit >= at - kLookBack)
                 continue;
             check.entries.replace(
-                i, settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
+                i, settled(e, *record, kStatusFailed, record->errorDetail()));
             check.upgraded = true;
             continue;
         }

@@ -6,29 +6,10 @@
 
 #include <Composer.h>
 #include <HistoryAccess.h>
-#include <QMetaObject>
+#include <NextTurn.h>
 #include <QPointer>
 #include <Settings.h>
 #include <Templates.h>
-#include <coroutine>
-
-namespace {
-
-// Resumes the awaiting coroutine from the event loop, after the current event has been handled. Tied to
-// a context object: when that is gone the coroutine is never resumed.
-struct NextEventLoopTurn
-{
-    QObject *context;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const
-    {
-        QMetaObject::invokeMethod(
-            context, [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept { }
-};
-
-} // namespace
 
 RunController::RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
     QObject *parent)
@@ -105,7 +86,7 @@ QCoro::Task<> RunController::requestSendTask()
 {
     QPointer<RunController> self(this);
     // The checks see the state after the event that pressed the button.
-    co_await NextEventLoopTurn { this };
+    co_await NextTurn { this };
     if (!self || m_runner.isActive())
         co_return;
     if (const auto message = preflight())

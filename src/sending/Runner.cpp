@@ -4,11 +4,12 @@
 #include "SendingLog.h"
 
 #include <Clock.h>
+#include <HistoryTime.h>
 #include <KeepAwake.h>
+#include <NextTurn.h>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <RandomSource.h>
 #include <RunLog.h>
 #include <algorithm>
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 // Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
 constexpr double kMaxWaitSeconds = AppConfig::kMaxSeconds;
-constexpr qint64 kCheckingPhaseMs = 120 * 1000;
 const QString kUserPause = QStringLiteral("Paused. Resume to go on.");
 } // namespace
 
@@ -34,19 +34,6 @@ struct Runner::ResumeAwaiter
     bool await_resume() const noexcept { return answer; }
 };
 
-// Continues on a later turn of the event loop, so the caller of start(), resume() or stop() returns before
-// the run does any more work.
-struct Runner::NextTurn
-{
-    Runner *runner;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        QMetaObject::invokeMethod(
-            runner, [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept { }
-};
 
 Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
     : QObject(parent)
@@ -204,7 +191,7 @@ QCoro::Task<> Runner::reconcileTask()
     co_await writesDone();
     if (!self)
         co_return;
-    const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_batch, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     if (!self)
         co_return;
@@ -243,7 +230,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 
     // Who this run name has already texted: its log, first brought up to date with the history.
     co_await writesDone();
-    const QFuture<HistoryCheck::LogCheck> reading = QtConcurrent::run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_batch, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     co_await adoptLogCheck(check, m_logGeneration);
     if (!check.readable) {
@@ -339,7 +326,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         co_await verifyPending(config);
     } else if (!m_pending.isEmpty()) {
         setMessage(QStringLiteral("Checking the last sends."));
-        const QDateTime deadline = m_clock.now().addMSecs(kCheckingPhaseMs);
+        const QDateTime deadline = m_clock.now().addSecs(HistoryTime::kLookBack.count());
         while (!m_pending.isEmpty() && !m_stopRequested && m_clock.now() < deadline) {
             co_await verifyPending(config);
             co_await m_clock.sleep(5s);
@@ -446,7 +433,7 @@ QCoro::Task<std::optional<QString>> Runner::writeLog(std::function<std::optional
     co_await writesDone();
     if (!self)
         co_return QStringLiteral("the application is closing");
-    const QFuture<std::optional<QString>> writing = QtConcurrent::run(std::move(write));
+    const QFuture<std::optional<QString>> writing = m_worker.run(std::move(write));
     m_lastWrite = writing;
     co_return co_await writing;
 }

@@ -17,6 +17,7 @@
 #include <coroutine>
 #include <functional>
 #include <optional>
+#include <Worker.h>
 #include <qcoro/qcorotask.h>
 
 class Clock;
@@ -145,7 +146,6 @@ private:
         std::optional<QString> unlogged;
     };
     struct ResumeAwaiter;
-    struct NextTurn;
 
     QCoro::Task<> run(QList<Item> items, qint64 limit, AppConfig config);
     QCoro::Task<bool> delay(double seconds, AppConfig config);
@@ -219,4 +219,6 @@ private:
     int m_failures = 0;
     int m_failedCount = 0;
     std::optional<QCoro::Task<>> m_runTask;
+    // Last, so it goes first: a log write or history read still on its way finishes before the rest goes.
+    Worker m_worker;
 };

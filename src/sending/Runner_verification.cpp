@@ -8,7 +8,6 @@
 #include <HistoryTime.h>
 #include <MessagesDB.h>
 #include <Phone.h>
-#include <QtConcurrent/QtConcurrentRun>
 #include <RunLog.h>
 #include <qcoro/qcorofuture.h>
 
@@ -30,11 +29,6 @@ QString serviceShown(const SentRecord &record, const QString &label)
     if ((record.sent || record.delivered) && label == kFallbackLabel)
         return kFallbackLabel;
     return record.service.isEmpty() ? label : record.service;
-}
-
-QString errorDetail(qint64 error)
-{
-    return QStringLiteral("Messages error ") + QString::number(error);
 }
 
 } // namespace
@@ -106,12 +100,12 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         if (m_stopRequested) {
             const QList<HistoryCheck::Question> question { { item.phone, since } };
             const QFuture<std::optional<QList<std::optional<SentRecord>>>> looking
-                = QtConcurrent::run(HistoryCheck::sentRecords, question);
+                = m_worker.run(HistoryCheck::sentRecords, question);
             const std::optional<QList<std::optional<SentRecord>>> looked = co_await looking;
             if (looked && !looked->isEmpty())
                 record = looked->first();
         } else {
-            record = co_await MessagesDB::waitForRecord(m_clock, item.phone, since, config.verifyWait);
+            record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait);
         }
         if (!record) {
             entry.time = m_clock.now();
@@ -131,7 +125,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         m_pending.append(Pending { item, since, service, label, entry.id });
         co_return Attempt { entry, std::nullopt, slot, std::nullopt };
     } else {
-        record = co_await MessagesDB::waitForRecord(m_clock, item.phone, since, config.verifyWait);
+        record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait);
     }
 
     entry.time = m_clock.now();
@@ -144,7 +138,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         entry.line = record->line;
         if (record->error != 0) {
             entry.status = kStatusFailed;
-            entry.detail = errorDetail(record->error);
+            entry.detail = record->errorDetail();
         } else if (!record->sent && !record->delivered) {
             entry.status = kStatusUnverified;
             entry.detail = kUnconfirmedDetail;
@@ -199,7 +193,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
         for (qsizetype i = next; i < pass.size(); ++i)
             questions.append({ pass.at(i).item.phone, pass.at(i).since });
         const QFuture<std::optional<QList<std::optional<SentRecord>>>> reading
-            = QtConcurrent::run(HistoryCheck::sentRecords, questions);
+            = m_worker.run(HistoryCheck::sentRecords, questions);
         const std::optional<QList<std::optional<SentRecord>>> records = co_await reading;
         if (!records)
             co_return; // everything left stays pending
@@ -229,7 +223,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
                 settled.line = record->line;
                 if (record->error != 0) {
                     settled.status = kStatusFailed;
-                    settled.detail = errorDetail(record->error);
+                    settled.detail = record->errorDetail();
                 } else {
                     settled.status = kStatusSent;
                 }

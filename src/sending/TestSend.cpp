@@ -79,7 +79,7 @@ QCoro::Task<> TestSend::testSendTask()
         co_return;
     }
     const std::optional<SentRecord> record
-        = co_await MessagesDB::waitForRecord(m_clock, *phone, since, m_settings.config().verifyWait);
+        = co_await MessagesDB::waitForRecord(m_worker, m_clock, *phone, since, m_settings.config().verifyWait);
     if (!self)
         co_return;
     if (!record) {

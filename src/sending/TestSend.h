@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <Worker.h>
 #include <qcoro/qcorotask.h>
 
 class Clock;
@@ -45,4 +46,5 @@ private:
     QString m_testPhone;
     QString m_testResult;
     bool m_testing = false;
+    Worker m_worker;
 };

@@ -5,6 +5,7 @@
 
 #include <HistoryTime.h>
 #include <MessagesDB.h>
+#include <Worker.h>
 #include <ModelFixture.h>
 #include <QElapsedTimer>
 #include <QTest>
@@ -127,7 +128,8 @@ std::optional<SentRecord> BusyHistoryTest::waitForRecord(
 {
     QElapsedTimer t;
     t.start();
-    const std::optional<SentRecord> r = QCoro::waitFor(MessagesDB::waitForRecord(realClock, phone, since, timeout));
+    Worker worker;
+    const std::optional<SentRecord> r = QCoro::waitFor(MessagesDB::waitForRecord(worker, realClock, phone, since, timeout));
     *elapsedMs = t.elapsed();
     return r;
 }
