@@ -80,6 +80,14 @@ void TemplatesTest::render_data()
     QTest::newRow("every occurrence") << "{first_name} {first_name}" << "Jo" << "" << "Jo Jo";
     QTest::newRow("unknown braces stay") << "Hi {nickname}" << "Jo" << "" << "Hi {nickname}";
     QTest::newRow("result trimmed") << "{first_name}\n" << "Jo" << "" << "Jo";
+    // What a placeholder stands for is sent as written, never read for placeholders again.
+    QTest::newRow("a first name holding the note's placeholder") << "Hi {first_name}!{custom_note}" << "{custom_note}"
+                                                                 << "See you Friday!"
+                                                                 << "Hi {custom_note}! See you Friday!";
+    QTest::newRow("a note holding the name's placeholder") << "{first_name}:{custom_note}" << "Sam"
+                                                           << "Ask {first_name} too" << "Sam: Ask {first_name} too";
+    QTest::newRow("placeholders back to back") << "{custom_note}{first_name}{custom_note}" << "Jo" << "x"
+                                               << "xJo x";
 }
 
 void TemplatesTest::render()

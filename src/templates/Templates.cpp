@@ -65,10 +65,32 @@ QString renderText(const QStringList &versions, const QString &phone, const QStr
 {
     if (versions.isEmpty())
         return QString();
-    QString text = versions.at(versionIndex(phone, int(versions.size())));
-    text.replace(kFirstNamePlaceholder, firstName);
+    const QString &version = versions.at(versionIndex(phone, int(versions.size())));
     const QString trimmedNote = note.trimmed();
-    text.replace(kCustomNotePlaceholder, trimmedNote.isEmpty() ? QString() : QLatin1Char(' ') + trimmedNote);
+    const QString noteText = trimmedNote.isEmpty() ? QString() : QLatin1Char(' ') + trimmedNote;
+    // One pass over the version: what a placeholder stands for is never read for placeholders again, so a
+    // first name or a note that holds "{custom_note}" is sent as written.
+    QString text;
+    text.reserve(version.size() + firstName.size() + noteText.size());
+    // The two placeholders cannot overlap (braces only at their ends), so each is looked for past the last.
+    qsizetype from = 0;
+    qsizetype name = version.indexOf(kFirstNamePlaceholder);
+    qsizetype noteAt = version.indexOf(kCustomNotePlaceholder);
+    while (name >= 0 || noteAt >= 0) {
+        const bool isName = noteAt < 0 || (name >= 0 && name < noteAt);
+        const qsizetype at = isName ? name : noteAt;
+        text.append(QStringView(version).sliced(from, at - from));
+        if (isName) {
+            text.append(firstName);
+            from = at + kFirstNamePlaceholder.size();
+            name = version.indexOf(kFirstNamePlaceholder, from);
+        } else {
+            text.append(noteText);
+            from = at + kCustomNotePlaceholder.size();
+            noteAt = version.indexOf(kCustomNotePlaceholder, from);
+        }
+    }
+    text.append(QStringView(version).sliced(from));
     return text.trimmed();
 }
 
