@@ -135,9 +135,13 @@ void RepliesTest::phrases_data()
              "opt out", "Opt-out", "Stop texting me", "please stop", "Please, stop!!", "remove me from this",
              "Don't text me again", "don\u2019t text me", "DO NOT TEXT ME", "Don't text me at work" })
         QTest::newRow(yes) << QString::fromUtf8(yes) << true;
+    // Full-width and styled letters, as phone keyboards and fancy-text apps send them.
+    for (const char *yes : { "ＳＴＯＰ", "𝐒𝐓𝐎𝐏", "𝓢𝓽𝓸𝓹 texting me", "ｕｎｓｕｂｓｃｒｉｂｅ", "ſtop" })
+        QTest::newRow(yes) << QString::fromUtf8(yes) << true;
     for (const char *no :
         { "stop by later", "can't stop laughing", "Stopping by at 8", "the end is near", "cancel my 3pm?",
-            "remove meat from the list", "Thanks! See you there", "", "quite", "stops", "I won't stop texting you" })
+            "remove meat from the list", "Thanks! See you there", "", "quite", "stops", "I won't stop texting you",
+            "ＳＴＯＰＳ", "𝐒𝐭𝐨𝐩 by later" })
         QTest::newRow(no) << QString::fromUtf8(no) << false;
 }
 

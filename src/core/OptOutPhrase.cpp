@@ -4,14 +4,17 @@
 
 namespace {
 
-// The reply folded to lower-case words separated by single spaces. Apostrophes vanish without splitting
-// the word, so "don't" and "dont" read the same; other punctuation separates words.
+// The reply folded to lower-case words separated by single spaces. Compatibility forms are read as the
+// letters they stand for first (NFKC: full-width "ＳＴＯＰ", the styled letters of fancy-text keyboards), and
+// case folding catches what lower-casing misses. Apostrophes vanish without splitting the word, so "don't"
+// and "dont" read the same; other punctuation separates words.
 QString folded(const QString &text)
 {
+    const QString plain = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
     QString out;
-    out.reserve(text.size());
+    out.reserve(plain.size());
     bool space = false;
-    for (const QChar c : text) {
+    for (const QChar c : plain) {
         if (c == QLatin1Char('\'') || c == QChar(0x2019) || c == QChar(0x2018))
             continue;
         if (c.isLetterOrNumber()) {
