@@ -1,10 +1,13 @@
 // Phone normalisation takes whatever people typed into Contacts or the test field, read in the user's
 // region. In every region a result must be a normalised number that normalises to itself and reads back
-// from its own display form, and the lookup forms must keep their shape. The North American regions keep
-// their fixed display and lookup rules.
+// from its own display form, and the lookup forms must keep their shape. A usable number is one the library
+// knows to be given out; in the North American regions, where the plan's rules also keep the fictional 555
+// numbers, it may instead be one of the plan's shape. The North American regions keep their fixed display
+// and lookup rules.
 #include "FuzzCheck.h"
 
 #include <Phone.h>
+#include <PhoneLibrary.h>
 #include <PhoneRegion.h>
 #include <QByteArray>
 #include <QString>
@@ -22,6 +25,17 @@ bool isNormalised(const QString &n)
             return false;
     }
     return true;
+}
+
+// The plan's shape, said once more without the code's help: +1 and ten digits whose area code begins with 2
+// to 9, as does the exchange outside the area code 555; any other number begins with a country code there is.
+bool ofThePlansShape(const QString &n)
+{
+    if (n.startsWith(QLatin1String("+1"))) {
+        return n.size() == 12 && n.at(2) >= QLatin1Char('2')
+            && (n.at(5) >= QLatin1Char('2') || n.mid(2, 3) == QLatin1String("555"));
+    }
+    return !PhoneLibrary::regionOfCountryCode(n).isEmpty();
 }
 
 void checkNorthAmerican(const QString &text, const std::optional<QString> &n)
@@ -51,6 +65,8 @@ void check(const QString &text, const char *region)
         FUZZ_CHECK(normalizedPhone(*n) == n);
         FUZZ_CHECK(normalizedPhone(displayPhone(*n)) == n);
         FUZZ_CHECK(sameLine(*n, *n));
+        FUZZ_CHECK(PhoneLibrary::isValid(*n) || (currentPhoneRegion().northAmerican && ofThePlansShape(*n)));
+        FUZZ_CHECK(!phoneNumberProblem(text));
     }
     if (currentPhoneRegion().northAmerican) {
         checkNorthAmerican(text, n);

@@ -1,3 +1,4 @@
+#include <AppConfig.h>
 #include <Phone.h>
 #include <PhoneRegion.h>
 #include <QLocale>
@@ -24,6 +25,10 @@ private slots:
     void regions();
     void northAmericanRegionsKeepTheirRules_data();
     void northAmericanRegionsKeepTheirRules();
+    void displayInRegion_data();
+    void displayInRegion();
+    void incompleteNumbers_data();
+    void incompleteNumbers();
     void handleVariantsInRegion_data();
     void handleVariantsInRegion();
     void sameLine_data();
@@ -32,6 +37,8 @@ private slots:
     void regionSetting();
     void defaultRegionFollowsTheLocale_data();
     void defaultRegionFollowsTheLocale();
+    void automaticRegionFollowsTheSendingNumber_data();
+    void automaticRegionFollowsTheSendingNumber();
     void regionNames();
     void workersReadWhileTheRegionChanges();
 };
@@ -49,13 +56,28 @@ void PhoneTest::normalize_data()
     QTest::newRow("eleven not starting with 1") << "2 555 123 4567" << "";
     QTest::newRow("plus three digits") << "+123" << "";
     QTest::newRow("plus sixteen digits") << "+1234567890123456" << "";
-    QTest::newRow("plus eight digits") << "+12345678" << "+12345678";
-    QTest::newRow("plus fifteen digits") << "+123456789012345" << "+123456789012345";
+    QTest::newRow("plus eight digits") << "+500 12345" << "+50012345";
+    QTest::newRow("plus fifteen digits") << "+49 1234 5678 90123" << "+491234567890123";
     QTest::newRow("blanks and line breaks") << " \n\t555.123.4567 \r\n" << "+15551234567";
     QTest::newRow("plus not first") << "5+55 123 4567" << "+15551234567";
     QTest::newRow("plus with 9 digits falls to rules") << "+555123456" << "+555123456";
-    QTest::newRow("full-width digits only") << QString::fromUtf8("５５５１２３４５６７") << "";
-    QTest::newRow("arabic-indic digits dropped") << QString::fromUtf8("٥٥٥١٢٣٤٥٦٧") << "";
+    // Digits of other scripts are read as the library reads them.
+    QTest::newRow("full-width digits") << QString::fromUtf8("(５５５) １２３-４５６７") << "+15551234567";
+    QTest::newRow("arabic-indic digits") << QString::fromUtf8("٥٥٥١٢٣٤٥٦٧") << "+15551234567";
+    QTest::newRow("devanagari digits") << QString::fromUtf8("१ ५५५ १२३ ४५६७") << "+15551234567";
+    QTest::newRow("superscripts are no digits") << QString::fromUtf8("⁵⁵⁵¹²³⁴⁵⁶⁷") << "";
+    // Where the rules keep what is left of a prefix, the number the library knows is given out stands.
+    QTest::newRow("trunk zero in brackets after the country code") << "+44 (0)20 7946 0958" << "+442079460958";
+    QTest::newRow("international prefix after plus") << "+011 44 20 7946 0958" << "+442079460958";
+    QTest::newRow("Mexico's mobile 1") << "+52 1 55 1234 5678" << "+525512345678";
+    // What breaks the plan's shape is no number.
+    QTest::newRow("area code and exchange of zeros") << "(000) 000-0000" << "";
+    QTest::newRow("area code beginning with 1") << "(123) 555-0143" << "";
+    QTest::newRow("exchange beginning with 0") << "(202) 055-0143" << "";
+    QTest::newRow("plus one and seven digits") << "+12345678" << "";
+    QTest::newRow("plus one and fourteen digits") << "+123456789012345" << "";
+    QTest::newRow("plus zero") << "+0 44 20 7946 0958" << "";
+    QTest::newRow("a country code there is not") << "+999 1234 5678" << "";
     QTest::newRow("letters") << "call me" << "";
     QTest::newRow("empty") << "" << "";
 }
@@ -131,17 +153,22 @@ void PhoneTest::regions_data()
     QTest::newRow("CA: too long") << "CA" << "416 555 0199 123" << "" << "";
     QTest::newRow("CA: letters") << "CA" << "no number" << "" << "";
     QTest::newRow("CA: extension") << "CA" << "416-555-0199 ext 7" << "+14165550199" << "(416) 555-0199";
-    QTest::newRow("GB: mobile") << "GB" << "07700 900123" << "+447700900123" << "07700 900123";
-    QTest::newRow("GB: plus") << "GB" << "+44 7700 900123" << "+447700900123" << "07700 900123";
-    QTest::newRow("GB: 00") << "GB" << "00 44 7700 900123" << "+447700900123" << "07700 900123";
+    QTest::newRow("GB: mobile") << "GB" << "07911 123456" << "+447911123456" << "07911 123456";
+    QTest::newRow("GB: plus") << "GB" << "+44 7911 123456" << "+447911123456" << "07911 123456";
+    QTest::newRow("GB: 00") << "GB" << "00 44 7911 123456" << "+447911123456" << "07911 123456";
     QTest::newRow("GB: trunk prefix in brackets after plus") << "GB" << "+44 (0)20 7946 0958" << "+442079460958"
                                                              << "020 7946 0958";
     QTest::newRow("GB: brackets and dashes") << "GB" << "(020) 7946-0958" << "+442079460958" << "020 7946 0958";
-    QTest::newRow("GB: dots") << "GB" << "07700.900.123" << "+447700900123" << "07700 900123";
-    QTest::newRow("GB: too short") << "GB" << "07700 900" << "" << "";
-    QTest::newRow("GB: too long") << "GB" << "07700 900123 456" << "" << "";
+    QTest::newRow("GB: dots") << "GB" << "07911.123.456" << "+447911123456" << "07911 123456";
+    QTest::newRow("GB: too short") << "GB" << "07911 123" << "" << "";
+    QTest::newRow("GB: too long") << "GB" << "07911 123456 789" << "" << "";
+    // Of the right length but outside the ranges given out: a digit missing, or the range kept for drama.
+    QTest::newRow("GB: a digit missing") << "GB" << "07911 12345" << "" << "";
+    QTest::newRow("GB: the range kept for drama") << "GB" << "07700 900123" << "" << "";
+    QTest::newRow("GB: devanagari digits") << "GB" << QString::fromUtf8("०७९११ १२३४५६") << "+447911123456"
+                                           << "07911 123456";
     // A hostile card's number field: refused as the library would, without running its patterns over it.
-    QTest::newRow("GB: 100,000 characters") << "GB" << (QStringLiteral("07700 ") + QString(100000, QLatin1Char('9')))
+    QTest::newRow("GB: 100,000 characters") << "GB" << (QStringLiteral("07911 ") + QString(100000, QLatin1Char('9')))
                                             << "" << "";
     QTest::newRow("US: 100,000 characters with letters")
         << "US" << (QStringLiteral("+1 ") + QString(100000, QLatin1Char('x'))) << "" << "";
@@ -149,9 +176,9 @@ void PhoneTest::regions_data()
     QTest::newRow("GB: extension") << "GB" << "020 7946 0958 ext. 123" << "+442079460958" << "020 7946 0958";
     QTest::newRow("GB: a zero left over from the international prefix") << "GB" << "000 4987 199" << "" << "";
     QTest::newRow("IT: the zero Italian numbers keep") << "IT" << "06 1234 5678" << "+390612345678" << "06 1234 5678";
-    // The library formats Mexico's old mobile form without the 1 its parser keeps: shown as stored instead.
-    QTest::newRow("GB: a Mexican mobile of the old form") << "GB" << "0052)11143434567" << "+5211143434567"
-                                                          << "+5211143434567";
+    QTest::newRow("GB: a Mexican mobile of the old form") << "GB" << "0052 1 55 1234 5678" << "+525512345678"
+                                                          << "+52 55 1234 5678";
+    QTest::newRow("GB: a Mexican number the 1 makes too long") << "GB" << "0052)11143434567" << "" << "";
     QTest::newRow("GB: a US number") << "GB" << "+1 202 555 0143" << "+12025550143" << "+1 202-555-0143";
     QTest::newRow("DE: mobile") << "DE" << "0151 23456789" << "+4915123456789" << "01512 3456789";
     QTest::newRow("DE: landline") << "DE" << "030 123456" << "+4930123456" << "030 123456";
@@ -160,6 +187,9 @@ void PhoneTest::regions_data()
     QTest::newRow("DE: brackets and slash") << "DE" << "(030) 12/34/56" << "+4930123456" << "030 123456";
     QTest::newRow("DE: too short") << "DE" << "0151 2" << "" << "";
     QTest::newRow("DE: too long") << "DE" << "0151 234567890123" << "" << "";
+    QTest::newRow("DE: a mobile with a digit missing") << "DE" << "0151 2345678" << "" << "";
+    QTest::newRow("DE: full-width digits") << "DE" << QString::fromUtf8("０３０ １２３４５６") << "+4930123456"
+                                           << "030 123456";
     QTest::newRow("DE: letters") << "DE" << "Handy" << "" << "";
     QTest::newRow("DE: extension") << "DE" << "030 123456 ext. 78" << "+4930123456" << "030 123456";
     QTest::newRow("DE: a French number") << "DE" << "+33 6 12 34 56 78" << "+33612345678" << "+33 6 12 34 56 78";
@@ -205,8 +235,7 @@ void PhoneTest::regions_data()
     QTest::newRow("JP: plus") << "JP" << "+81 90 1234 5678" << "+819012345678" << "090-1234-5678";
     QTest::newRow("JP: international prefix") << "JP" << "010 81 90 1234 5678" << "+819012345678" << "090-1234-5678";
     QTest::newRow("JP: brackets") << "JP" << "(03) 1234-5678" << "+81312345678" << "03-1234-5678";
-    QTest::newRow("JP: outside the ranges, shown so it dials") << "JP" << "+81 10 4909 910" << "+81104909910"
-                                                               << "+81 104-90-9910";
+    QTest::newRow("JP: outside the ranges") << "JP" << "+81 10 4909 910" << "" << "";
     QTest::newRow("JP: too short") << "JP" << "090-1234" << "" << "";
     QTest::newRow("JP: too long") << "JP" << "090-1234-5678-9" << "" << "";
     QTest::newRow("JP: letters") << "JP" << "keitai" << "" << "";
@@ -239,8 +268,11 @@ void PhoneTest::northAmericanRegionsKeepTheirRules_data()
         QTest::addRow("%s: plus and ten digits", region) << region << "+5551234567" << "+5551234567";
         QTest::addRow("%s: plus and nine digits", region) << region << "+555123456" << "+555123456";
         QTest::addRow("%s: ten digits", region) << region << "555.123.4567" << "+15551234567";
-        QTest::addRow("%s: other scripts", region) << region << QString::fromUtf8("٥٥٥١٢٣٤٥٦٧") << "";
+        QTest::addRow("%s: other scripts", region) << region << QString::fromUtf8("٥٥٥١٢٣٤٥٦٧") << "+15551234567";
         QTest::addRow("%s: seven digits", region) << region << "555-1234" << "";
+        QTest::addRow("%s: trunk zero after the country code", region) << region << "+33 (0)6 12 34 56 78"
+                                                                       << "+33612345678";
+        QTest::addRow("%s: no area code", region) << region << "(000) 000-0000" << "";
     }
 }
 
@@ -253,6 +285,57 @@ void PhoneTest::northAmericanRegionsKeepTheirRules()
     QCOMPARE(normalizedPhone(input).value_or(QString()), expected);
     QCOMPARE(displayPhone(QStringLiteral("+15551234567")), QStringLiteral("(555) 123-4567"));
     QCOMPARE(displayPhone(QStringLiteral("+442079460958")), QStringLiteral("+442079460958"));
+}
+
+// Numbers stored before (a run log, the settings) are shown too, also those no region reads any more.
+void PhoneTest::displayInRegion_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("JP: outside the ranges, shown so it dials") << "JP" << "+81104909910" << "+81 104-90-9910";
+    // The library formats Mexico's old mobile form without the 1 its parser keeps: shown as stored instead.
+    QTest::newRow("GB: a Mexican mobile of the old form") << "GB" << "+5211143434567" << "+5211143434567";
+    QTest::newRow("GB: the range kept for drama") << "GB" << "+447700900123" << "07700 900123";
+    QTest::newRow("DE: a fictional US number") << "DE" << "+15551234567" << "+1 555-123-4567";
+}
+
+void PhoneTest::displayInRegion()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, number);
+    setPhoneRegion(region);
+    QTEST(displayPhone(number), "shown");
+}
+
+void PhoneTest::incompleteNumbers_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("problem"); // empty: nothing to say
+    QTest::newRow("GB: a digit missing")
+        << "GB" << " 07911 12345 " << "07911 12345 doesn't look like a complete number for the United Kingdom.";
+    QTest::newRow("DE: a British number")
+        << "DE" << "+44 7911 12345" << "+44 7911 12345 doesn't look like a complete number for the United Kingdom.";
+    QTest::newRow("DE: a digit missing")
+        << "DE" << "0151 2345678" << "0151 2345678 doesn't look like a complete number for Germany.";
+    QTest::newRow("GB: a number") << "GB" << "07911 123456" << "";
+    QTest::newRow("GB: far too short") << "GB" << "079" << "";
+    QTest::newRow("GB: no number at all") << "GB" << "call me" << "";
+    // In North America the plan's rules decide, and what they refuse is simply no number.
+    QTest::newRow("US: a digit missing") << "US" << "(202) 555-014" << "";
+    QTest::newRow("US: a British number with a digit missing") << "US" << "+44 7911 12345" << "";
+}
+
+void PhoneTest::incompleteNumbers()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, written);
+    QFETCH(QString, problem);
+    setPhoneRegion(region);
+    QCOMPARE(phoneNumberProblem(written).value_or(QString()), problem);
+    if (!problem.isEmpty())
+        QVERIFY(!normalizedPhone(written));
 }
 
 void PhoneTest::handleVariantsInRegion_data()
@@ -283,7 +366,8 @@ void PhoneTest::sameLine_data()
     QTest::addColumn<bool>("same");
     QTest::newRow("equal text") << "US" << "+15551234567" << "+15551234567" << true;
     QTest::newRow("two numbers") << "US" << "+15551234567" << "+15551234568" << false;
-    QTest::newRow("written with blanks") << "GB" << "+447700900123" << "+44 7700 900123" << true;
+    QTest::newRow("written with blanks") << "GB" << "+447911123456" << "+44 7911 123456" << true;
+    QTest::newRow("the trunk zero of another country") << "US" << "+44 (0)20 7946 0958" << "+442079460958" << true;
     QTest::newRow("trunk prefix kept after the country code") << "DE" << "+49 (0)30 123456" << "+4930123456" << true;
     QTest::newRow("same e-mail account") << "GB" << "me@icloud.com" << "me@icloud.com" << true;
     QTest::newRow("e-mail with the number's digits") << "US" << "5551234567@x.com" << "+15551234567" << false;
@@ -346,6 +430,44 @@ void PhoneTest::defaultRegionFollowsTheLocale()
     QTEST(set, "region");
 }
 
+void PhoneTest::automaticRegionFollowsTheSendingNumber_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("sendingNumber");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("number"); // "(555) 123-4567" read in the region
+    const QLocale britain(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale usa(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("a US line under a British locale") << britain << "" << "+12025550143" << "US" << "+15551234567";
+    QTest::newRow("no line: the locale") << britain << "" << "" << "GB" << "+445551234567";
+    QTest::newRow("a British line in the United States") << usa << "" << "+447911123456" << "GB" << "+445551234567";
+    QTest::newRow("Canada shares the line's country code")
+        << QLocale(QLocale::English, QLocale::Canada) << "" << "+12025550143" << "CA" << "+15551234567";
+    QTest::newRow("a chosen region wins") << britain << "de" << "+12025550143" << "DE" << "+495551234567";
+    QTest::newRow("an unknown choice is none") << britain << "XX" << "+12025550143" << "US" << "+15551234567";
+    QTest::newRow("a line of no country") << britain << "" << "+80012345678" << "GB" << "+445551234567";
+    QTest::newRow("a line of no country code there is") << britain << "" << "+9991234567" << "GB" << "+445551234567";
+}
+
+void PhoneTest::automaticRegionFollowsTheSendingNumber()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, chosen);
+    QFETCH(QString, sendingNumber);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    AppConfig config;
+    config.setPhoneRegionText(chosen);
+    config.senderNumber = sendingNumber;
+    usePhoneRegionOf(config);
+    const QString region = phoneRegion();
+    const QString number = normalizedPhone(QStringLiteral("(555) 123-4567")).value_or(QString());
+    QLocale::setDefault(before);
+    QTEST(region, "region");
+    QTEST(number, "number");
+}
+
 void PhoneTest::regionNames()
 {
     const QList<PhoneRegionName> names = phoneRegionNames();
@@ -371,14 +493,14 @@ void PhoneTest::regionNames()
 // region's answer, whole.
 void PhoneTest::workersReadWhileTheRegionChanges()
 {
-    const QString text = QStringLiteral("07700 900123");
+    const QString text = QStringLiteral("07911 123456");
     setPhoneRegion(QStringLiteral("GB"));
     const QString inGB = normalizedPhone(text).value_or(QString());
     const QString shownInGB = displayPhone(inGB);
     setPhoneRegion(QStringLiteral("AU"));
     const QString inAU = normalizedPhone(text).value_or(QString());
     const QString shownInAU = displayPhone(inGB);
-    QVERIFY(inGB != inAU && shownInGB != shownInAU);
+    QVERIFY(!inGB.isEmpty() && inGB != inAU && shownInGB != shownInAU);
 
     std::atomic<bool> stop { false };
     std::atomic<int> wrong { 0 };

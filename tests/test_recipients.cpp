@@ -263,6 +263,11 @@ void RecipientsTest::conversationLine()
         writeConversation(f.home.historyFile(), QStringLiteral("+15550009999"), kSender); // somebody else
     if (!handle.isEmpty())
         writeConversation(f.home.historyFile(), handle, line, 2000);
+    // Chosen, so that a sending number of another country does not move the region with it.
+    AppConfig saved;
+    saved.phoneRegion = QStringLiteral("US");
+    QVERIFY(QDir().mkpath(f.home.dataFolder()));
+    QVERIFY(saved.save(f.home.configFile()));
     f.store->add("a", "Ann", "Lee", "(555) 000-1111").emailAddresses = QStringList { "Ann@Example.com" };
     f.store->add("x", "", "", "555 000 2222"); // unusable people are never looked up
     AppModel &m = f.makeModel();
@@ -286,19 +291,22 @@ void RecipientsTest::numbersOfTheRegion_data()
     QTest::addColumn<QString>("issue");
 
     QTest::newRow("British mobile, thread on another line")
-        << "GB" << "07700 900123" << "+447700900456" << "+447700900789" << "+447700900123"
-        << "Your thread with them is on 07700 900456. Text them once by hand from 07700 900789 first.";
+        << "GB" << "07911 123456" << "+447911123457" << "+447911123458" << "+447911123456"
+        << "Your thread with them is on 07911 123457. Text them once by hand from 07911 123458 first.";
     QTest::newRow("British mobile, thread on the sending number")
-        << "GB" << "07700 900123" << "+447700900789" << "+447700900789" << "+447700900123" << "-";
+        << "GB" << "07911 123456" << "+447911123458" << "+447911123458" << "+447911123456" << "-";
     QTest::newRow("the same number is not another line")
-        << "GB" << "07700 900123" << "+44 7700 900789" << "+447700900789" << "+447700900123" << "-";
+        << "GB" << "07911 123456" << "+44 7911 123458" << "+447911123458" << "+447911123456" << "-";
     QTest::newRow("German mobile found in the history")
         << "DE" << "0151 23456789" << "+4915100000001" << "+4915100000001" << "+4915123456789" << "-";
     QTest::newRow("other countries' lines shown internationally")
-        << "IN" << "98765 43210" << "+447700900456" << "+447700900789" << "+919876543210"
-        << "Your thread with them is on +44 7700 900456. Text them once by hand from +44 7700 900789 first.";
+        << "IN" << "98765 43210" << "+447911123457" << "+447911123458" << "+919876543210"
+        << "Your thread with them is on +44 7911 123457. Text them once by hand from +44 7911 123458 first.";
     QTest::newRow("a British number read in the United States")
-        << "US" << "07700 900123" << "" << "+15551234567" << "" << "No usable phone number.";
+        << "US" << "07911 123456" << "" << "+15551234567" << "" << "No usable phone number.";
+    QTest::newRow("a British number with a digit missing")
+        << "GB" << "07911 12345" << "" << "+447911123458" << ""
+        << "07911 12345 doesn't look like a complete number for the United Kingdom.";
 }
 
 void RecipientsTest::numbersOfTheRegion()
@@ -330,7 +338,7 @@ void RecipientsTest::numbersOfTheRegion()
 void RecipientsTest::choosingTheRegionReadsTheListAgain()
 {
     ModelFixture f;
-    f.store->add("a", "Ann", "Lee", "07700 900123");
+    f.store->add("a", "Ann", "Lee", "07911 123456");
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID);
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
@@ -340,7 +348,7 @@ void RecipientsTest::choosingTheRegionReadsTheListAgain()
     m.recipients()->choosePhoneRegion(QStringLiteral("GB"));
     ManualClock::drain();
     QCOMPARE(phoneRegion(), QStringLiteral("GB"));
-    QCOMPARE(byID(m, "a").phone, QStringLiteral("+447700900123"));
+    QCOMPARE(byID(m, "a").phone, QStringLiteral("+447911123456"));
     QVERIFY(byID(m, "a").usable);
     QCOMPARE(AppConfig::load(f.home.configFile()).phoneRegion, std::optional<QString>(QStringLiteral("GB")));
 
@@ -555,7 +563,7 @@ void RecipientsTest::aReadAgainFollowsEveryChange()
     f.store->add("b", "Bob", "Stone", "555 000 2222");
     f.store->add("c", "", "Cole", "555 000 4444");
     f.store->add("d", "Dan", "", "555 000 2222"); // Bob's number: Bob comes first in the cards
-    f.store->add("e", "Emma", "", "07700 900123"); // a number only the United Kingdom reads
+    f.store->add("e", "Emma", "", "07911 123456"); // a number only the United Kingdom reads
     f.store->add("n", "Nell", "", "");
     f.store->add("o", "Olof", "", "555 000 5555");
     f.store->add("z", "Zed", "", "555 000 6666");

@@ -154,6 +154,8 @@ private slots:
     void writesNoFile();
     void demoHome();
     void collectionsAndAddedFolders();
+    void numbersReadInTheSettingsRegion_data();
+    void numbersReadInTheSettingsRegion();
     void badInput_data();
     void badInput();
 };
@@ -401,6 +403,55 @@ void ReportTest::collectionsAndAddedFolders()
             added + " (added in Settings)", QStringLiteral("      c3.vcf: 1 card"),
             QStringLiteral("  Hisoka Morrow, can't be texted") })
         QVERIFY2(out.contains(expected), qPrintable(expected + "\n\n" + out));
+}
+
+void ReportTest::numbersReadInTheSettingsRegion_data()
+{
+    QTest::addColumn<QString>("region"); // empty: none chosen
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("phone"); // empty: no usable number
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a British mobile in the United Kingdom") << "GB" << kSender << "07911 123456" << "+447911123456"
+                                                            << "New thread. Your iPhone uses their preferred line, "
+                                                               "or your default line.";
+    QTest::newRow("a British mobile with a digit missing")
+        << "GB" << kSender << "07911 12345" << ""
+        << "07911 12345 doesn't look like a complete number for the United Kingdom.";
+    QTest::newRow("the trunk zero after the country code") << "US" << kSender << "+44 (0)20 7946 0958"
+                                                           << "+442079460958"
+                                                           << "New thread. Your iPhone uses their preferred line, "
+                                                              "or your default line.";
+    QTest::newRow("no area code") << "US" << kSender << "(000) 000-0000" << "" << "No usable phone number.";
+    QTest::newRow("no region chosen: the sending number's") << "" << "+447911123456" << "07911 123456"
+                                                            << "+447911123456"
+                                                            << "New thread. Your iPhone uses their preferred line, "
+                                                               "or your default line.";
+}
+
+// As the window reads them: in the region of the settings, or without one in the sending number's.
+void ReportTest::numbersReadInTheSettingsRegion()
+{
+    QFETCH(QString, region);
+    QFETCH(QString, sender);
+    QFETCH(QString, written);
+    TestHome home;
+    writeFile(QDir(home.contactsFolder()).filePath("export.vcf"), card("N:Lee;Ann;;;\nTEL:" + written.toUtf8()));
+    writeHistory(home);
+    AppConfig c;
+    c.senderNumber = sender;
+    c.setPhoneRegionText(region);
+    QVERIFY(c.save(AppFolder::configFile()));
+
+    const Run run = runApp(home.path(), { "--report", "--json", "--list", kAllContactsName }, home.supportFolder());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject list = QJsonDocument::fromJson(run.out).object().value("list").toObject();
+    const QJsonArray people = list.value("people").toArray();
+    QCOMPARE(people.size(), 1);
+    const QJsonObject ann = people.first().toObject();
+    QTEST(ann.value("phone").toString(), "phone");
+    QCOMPARE(ann.value("usable").toBool(), !ann.value("phone").toString().isEmpty());
+    QTEST(ann.value("notice").toString(), "notice");
 }
 
 void ReportTest::badInput_data()

@@ -9,6 +9,7 @@
 #include <MessagesDB.h>
 #include <ParallelNumbers.h>
 #include <Phone.h>
+#include <PhoneRegion.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -169,6 +170,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     r.insert("dataFolder", AppFolder::url());
     AppConfig config;
     r.insert("settingsFile", settingsFile(config));
+    // Numbers are read as the window reads them: in the region of these settings.
+    usePhoneRegionOf(config);
     r.insert("senderNumber", config.senderNumber);
 
     QJsonObject history { { "path", MessagesDB::location() } };

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 
 namespace {
 
@@ -13,8 +14,8 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The North American rules the application has always used: ASCII digits only, ten of them completed with
-// "+1", eleven beginning with 1 taken as they are, and a leading "+" keeping its 8 to 15 digits unchanged.
+// The North American rules: ten digits completed with "+1", eleven beginning with 1 taken as they are, and a
+// leading "+" keeping its 8 to 15 digits unchanged; digits of other scripts are read before (withAsciiDigits).
 std::optional<QString> northAmericanNormalized(const QString &trimmed)
 {
     QString digits;
@@ -33,28 +34,29 @@ std::optional<QString> northAmericanNormalized(const QString &trimmed)
     return std::nullopt;
 }
 
-// Text of digits, blanks and the usual separators only: nothing the library could read as an extension,
-// letters or digits of another script, so the North American rules alone decide it.
-bool onlyDigitsAndSeparators(const QString &text)
+// Text of digits, blanks and the usual separators only, with no "+": the North American rules complete its
+// digits to the number the library would read too, so the library need not be asked.
+bool plainNationalDigits(const QString &text)
 {
     for (const QChar c : text) {
         if (!isAsciiDigit(c) && c != QLatin1Char(' ') && c != QLatin1Char('(') && c != QLatin1Char(')')
-            && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('+') && c != QLatin1Char('/'))
+            && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('/'))
             return false;
     }
     return true;
 }
 
-// The North American rules drop digits of other scripts like letters; the library would read them as digits.
-QString withoutOtherDigits(const QString &text)
+// Whether a number the North American rules made has the shape the plan and E.164 give numbers: a +1 number
+// is ten digits, an area code and an exchange that begin with 2 to 9; any other begins with a country code
+// there is. The plan gives out no numbers in the area code 555, which examples, the demo and tests use with
+// any exchange ("(555) 123-4567"), so there the exchange is not asked.
+bool fitsNorthAmericanPlan(const QString &number)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (isAsciiDigit(c) || !c.isDigit())
-            out.append(c);
-    }
-    return out;
+    if (!number.startsWith(QLatin1String("+1")))
+        return !PhoneLibrary::regionOfCountryCode(number).isEmpty();
+    if (number.size() != 12 || number.at(2) < QLatin1Char('2'))
+        return false;
+    return number.at(5) >= QLatin1Char('2') || QStringView(number).sliced(2, 3) == QLatin1String("555");
 }
 
 bool isNormalisedForm(const QString &number)
@@ -161,24 +163,62 @@ PhoneLibrary::Reading libraryReading(const QString &text, const QString &region)
     return answers().reading(region, text, [&] { return PhoneLibrary::read(text, region); });
 }
 
+// A country's name as it stands in a sentence: "the United Kingdom", "the Netherlands", "Germany".
+QString withArticle(const QString &name)
+{
+    static const QStringList words { QStringLiteral("Kingdom"), QStringLiteral("Republic"), QStringLiteral("States"),
+        QStringLiteral("Emirates"), QStringLiteral("Islands"), QStringLiteral("Isle") };
+    static const QStringList names { QStringLiteral("Netherlands"), QStringLiteral("Philippines"),
+        QStringLiteral("Bahamas"), QStringLiteral("Gambia"), QStringLiteral("Maldives"), QStringLiteral("Seychelles"),
+        QStringLiteral("Comoros"), QStringLiteral("Vatican City"), QStringLiteral("Caribbean Netherlands") };
+    const QStringList parts = name.split(QLatin1Char(' '));
+    const bool takesThe = names.contains(name)
+        || std::any_of(parts.cbegin(), parts.cend(), [](const QString &w) { return words.contains(w); });
+    return takesThe ? QStringLiteral("the ") + name : name;
+}
+
 } // namespace
 
 std::optional<QString> normalizedPhone(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = PhoneLibrary::withAsciiDigits(text.trimmed());
     const PhoneRegionState region = currentPhoneRegion();
-    if (!region.northAmerican)
-        return libraryReading(trimmed, region.code).number;
+    if (!region.northAmerican) {
+        const PhoneLibrary::Reading reading = libraryReading(trimmed, region.code);
+        return reading.valid ? reading.number : std::nullopt;
+    }
 
     const std::optional<QString> rules = northAmericanNormalized(trimmed);
-    if (rules && onlyDigitsAndSeparators(trimmed))
+    if (rules && plainNationalDigits(trimmed) && fitsNorthAmericanPlan(*rules))
         return rules;
-    const PhoneLibrary::Reading reading = libraryReading(withoutOtherDigits(trimmed), region.code);
+    const PhoneLibrary::Reading reading = libraryReading(trimmed, region.code);
+    // A number the library knows to be given out is that number, also where the rules keep what is left of
+    // a trunk or international prefix ("+44 (0)20 ...", "+011 44 ...") or Mexico's mobile 1 after +52, which
+    // would make the same person a second, unreachable number.
+    if (reading.valid)
+        return reading.number;
     // The rules would run an extension's digits into the number ("+1 555 123 4567 ext. 2"): that texts a
     // number nobody has, so the library's reading, without the extension, stands instead.
     if (reading.extension)
-        return reading.number;
-    return rules ? rules : reading.number;
+        return reading.number && fitsNorthAmericanPlan(*reading.number) ? reading.number : std::nullopt;
+    return rules && fitsNorthAmericanPlan(*rules) ? rules : std::nullopt;
+}
+
+std::optional<QString> phoneNumberProblem(const QString &text)
+{
+    const QString trimmed = PhoneLibrary::withAsciiDigits(text.trimmed());
+    const PhoneRegionState region = currentPhoneRegion();
+    if (region.northAmerican || trimmed.isEmpty())
+        return std::nullopt;
+    const PhoneLibrary::Reading reading = libraryReading(trimmed, region.code);
+    if (!reading.number || reading.valid)
+        return std::nullopt;
+    const QString home = PhoneLibrary::regionOfCountryCode(*reading.number);
+    const bool own = PhoneLibrary::countryCode(region.code) == PhoneLibrary::countryCode(home);
+    const QString country = home == QLatin1String("001") ? QString() : phoneRegionName(own ? region.code : home);
+    if (country.isEmpty())
+        return QStringLiteral("%1 doesn't look like a complete number.").arg(text.trimmed());
+    return QStringLiteral("%1 doesn't look like a complete number for %2.").arg(text.trimmed(), withArticle(country));
 }
 
 QString displayPhone(const QString &number)

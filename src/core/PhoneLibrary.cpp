@@ -1,5 +1,6 @@
 #include "PhoneLibrary.h"
 
+#include <algorithm>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <set>
@@ -50,15 +51,65 @@ Reading read(const QString &text, const QString &region)
     Reading reading;
     reading.extension = parsed.has_extension() && !parsed.extension().empty();
     reading.number = e164(parsed);
+    reading.valid = reading.number && u.IsValidNumber(parsed);
     if (reading.number) {
         // Stripping a trunk prefix after the country code ("+44 (0)20 …") can leave a form that would be
         // stripped again; only a number that reads back as itself is a normalised number.
         PhoneNumber again;
         if (u.Parse(reading.number->toStdString(), "ZZ", &again) != PhoneNumberUtil::NO_PARSING_ERROR
-            || e164(again) != reading.number)
+            || e164(again) != reading.number) {
             reading.number.reset();
+            reading.valid = false;
+        }
     }
     return reading;
+}
+
+bool isValid(const QString &number)
+{
+    const PhoneNumberUtil &u = util();
+    PhoneNumber parsed;
+    return u.Parse(number.toStdString(), "ZZ", &parsed) == PhoneNumberUtil::NO_PARSING_ERROR && u.IsValidNumber(parsed);
+}
+
+QString withAsciiDigits(const QString &text)
+{
+    // The library reads every character of Unicode's decimal digits (general category Nd) as its value.
+    // Such digits are rare in what people type; the text comes back as it is without one.
+    const auto other = [](char32_t c) { return c > 0x7f && QChar::category(c) == QChar::Number_DecimalDigit; };
+    const QList<uint> points = text.toUcs4();
+    if (std::none_of(points.cbegin(), points.cend(), other))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const uint c : points) {
+        if (other(c))
+            out.append(QLatin1Char(char('0' + QChar::digitValue(c))));
+        else
+            out.append(QChar::fromUcs4(c));
+    }
+    return out;
+}
+
+QString regionOfCountryCode(const QString &number)
+{
+    if (!number.startsWith(QLatin1Char('+')))
+        return QString();
+    // Country codes are one to three digits, and none is the beginning of another.
+    int code = 0;
+    for (qsizetype i = 1; i <= 3 && i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+        code = code * 10 + (c.unicode() - '0');
+        if (code == 0)
+            return QString();
+        std::string region;
+        util().GetRegionCodeForCountryCode(code, &region);
+        if (region != "ZZ")
+            return QString::fromStdString(region);
+    }
+    return QString();
 }
 
 std::optional<QString> format(const QString &number, const QString &region)

@@ -12,6 +12,9 @@ struct Reading
 {
     // E.164, and only for a number of the length its country uses.
     std::optional<QString> number;
+    // `number` lies in a range its country gives out; a number of the right length outside them has a digit
+    // missing, one too many or a wrong one.
+    bool valid = false;
     // The text named an extension; `number` is the line without it, since a text cannot reach an extension.
     bool extension = false;
 };
@@ -19,6 +22,18 @@ struct Reading
 // `text` as people write numbers: with "+" or an international prefix it is read as such, otherwise as a
 // number of `region` (two capital letters).
 Reading read(const QString &text, const QString &region);
+
+// Whether an E.164 number lies in a range its country gives out.
+bool isValid(const QString &number);
+
+// `text` with every decimal digit of another script (full-width, Arabic-Indic, Devanagari, ...) written as
+// the ASCII digit the library reads it as; everything else unchanged.
+QString withAsciiDigits(const QString &text);
+
+// The region of the country calling code an E.164 number begins with: the code's main region ("US" for
+// +1, "GB" for +44), "001" for the international services' codes (+800, +882, ...), empty when the number
+// begins with no country code there is.
+QString regionOfCountryCode(const QString &number);
 
 // An E.164 number as someone in `region` dials it: in the national format when it has the region's country
 // code (and that form dials it), in the international format otherwise. Nothing when it cannot be read.

@@ -1,5 +1,6 @@
 #include "PhoneRegion.h"
 
+#include "AppConfig.h"
 #include "PhoneLibrary.h"
 
 #include <QCollator>
@@ -74,19 +75,40 @@ QString defaultPhoneRegion()
     return QStringLiteral("US");
 }
 
+QString automaticPhoneRegion(const QString &sendingNumber)
+{
+    const QString fallback = defaultPhoneRegion();
+    const QString country = PhoneLibrary::regionOfCountryCode(sendingNumber.trimmed());
+    if (!known(country))
+        return fallback;
+    return PhoneLibrary::countryCode(fallback) == PhoneLibrary::countryCode(country) ? fallback : country;
+}
+
+void usePhoneRegionOf(const AppConfig &config)
+{
+    const QString chosen = upper(config.phoneRegionText());
+    setPhoneRegion(known(chosen) ? chosen : automaticPhoneRegion(config.senderNumber));
+}
+
 bool isNorthAmericanRegion(const QString &region)
 {
     return PhoneLibrary::countryCode(upper(region)) == 1;
 }
 
+QString phoneRegionName(const QString &code)
+{
+    if (code.isEmpty())
+        return QString();
+    const QLocale::Territory territory = QLocale::codeToTerritory(code);
+    // A few of the library's regions (Ascension, Tristan da Cunha) may have no name in Qt's data.
+    return territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory);
+}
+
 QList<PhoneRegionName> phoneRegionNames()
 {
     QList<PhoneRegionName> out;
-    for (const QString &code : PhoneLibrary::regions()) {
-        const QLocale::Territory territory = QLocale::codeToTerritory(code);
-        // A few of the library's regions (Ascension, Tristan da Cunha) may have no name in Qt's data.
-        out.append({ code, territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory) });
-    }
+    for (const QString &code : PhoneLibrary::regions())
+        out.append({ code, phoneRegionName(code) });
     QCollator collator { QLocale(QLocale::English) };
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(out.begin(), out.end(),

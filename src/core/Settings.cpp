@@ -11,7 +11,7 @@ Settings::Settings(Clock &clock, AppConfig initial, QObject *parent)
     , m_config(std::move(initial))
 {
     // Numbers written without a country code are read in the region of the settings, everywhere.
-    setPhoneRegion(m_config.phoneRegionText());
+    usePhoneRegionOf(m_config);
 }
 
 Settings::~Settings()
@@ -21,11 +21,13 @@ Settings::~Settings()
 
 void Settings::adopt(const AppConfig &config)
 {
-    const bool regionChanged = config.phoneRegion != m_config.phoneRegion;
+    // Without a chosen region the sending number's country decides it.
+    const bool regionChanged
+        = config.phoneRegion != m_config.phoneRegion || config.senderNumber != m_config.senderNumber;
     m_config = config;
     // Before anybody is told, so whoever reacts reads numbers in the new region.
     if (regionChanged)
-        setPhoneRegion(m_config.phoneRegionText());
+        usePhoneRegionOf(m_config);
 }
 
 void Settings::setConfig(const AppConfig &config)

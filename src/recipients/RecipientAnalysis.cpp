@@ -44,6 +44,13 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
 
         if (!phone) {
             r.issue = kNoPhone;
+            // A number with a digit missing or one too many is said so, rather than that there is none.
+            for (const LabeledPhone &p : c.phoneNumbers) {
+                if (const auto problem = phoneNumberProblem(p.number)) {
+                    r.issue = *problem;
+                    break;
+                }
+            }
             r.usable = false;
         } else if (r.firstName.isEmpty()) {
             r.issue = kNoFirstName;
