@@ -3,6 +3,7 @@
 
 #include <AppConfig.h>
 #include <AppFolder.h>
+#include <CommandLine.h>
 #include <ContactsService.h>
 #include <DemoAddressBook.h>
 #include <DemoSeed.h>
@@ -460,24 +461,25 @@ void ReportTest::badInput_data()
     QTest::addColumn<QStringList>("addedFolders");
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<bool>("printsTheReport");
+    QTest::addColumn<bool>("withUsage");
 
     QTest::newRow("unknown list")
         << QStringList { "--report", "--list", "Nobody" } << QStringList {}
         << "There is no list named \u201CNobody\u201D. The lists are: All Contacts, Close Friends, "
            "family, kdeconnect-7f."
-        << false;
+        << false << false;
     QTest::newRow("unknown option") << QStringList { "--report", "--verbose" } << QStringList {}
-                                    << "Unknown option 'verbose'." << false;
+                                    << "Parlane has no option \u201C--verbose\u201D." << false << true;
     QTest::newRow("options without --report")
-        << QStringList { "--json" } << QStringList {} << "--json and --list go with --report." << false;
+        << QStringList { "--json" } << QStringList {} << "--json and --list go with --report." << false << false;
     QTest::newRow("a list without its name")
-        << QStringList { "--report", "--list" } << QStringList {} << "Missing value after '--list'." << false;
+        << QStringList { "--report", "--list" } << QStringList {} << "Missing value after '--list'." << false << false;
     QTest::newRow("an argument of no option")
         << QStringList { "--report", "friends" } << QStringList {}
-        << "The report takes no other arguments than --json and --list NAME." << false;
+        << "The report takes no other arguments than --json and --list NAME." << false << false;
     QTest::newRow("an added folder that is gone")
         << QStringList { "--report" } << QStringList { "/nonexistent/contacts" }
-        << "The address book folder /nonexistent/contacts doesn't exist." << true;
+        << "The address book folder /nonexistent/contacts doesn't exist." << true << false;
 }
 
 void ReportTest::badInput()
@@ -486,12 +488,13 @@ void ReportTest::badInput()
     QFETCH(QStringList, addedFolders);
     QFETCH(QString, sentence);
     QFETCH(bool, printsTheReport);
+    QFETCH(bool, withUsage);
     TestHome home;
     writeCollections(home, QDir(home.path()).filePath("kpeoplevcard"));
     writeSettings(addedFolders + QStringList { QDir(home.path()).filePath("kpeoplevcard") });
     const Run run = runApp(home.path(), args, home.supportFolder());
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(QString::fromUtf8(run.err), sentence + '\n');
+    QCOMPARE(QString::fromUtf8(run.err), sentence + '\n' + (withUsage ? '\n' + CommandLine::usage() : QString()));
     QCOMPARE(!run.out.isEmpty(), printsTheReport);
 }
 

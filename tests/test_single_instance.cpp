@@ -2,12 +2,15 @@
 // ends, so two windows can never send under the same run name.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SingleInstance.h>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -43,6 +46,10 @@ private slots:
     void oneCopyPerDataFolder();
     void aSecondStartOfTheApplicationEnds();
     void aCopyThatDoesNotAnswerIsSaidToBeRunning();
+    void theSocketLivesInTheRuntimeFolder_data();
+    void theSocketLivesInTheRuntimeFolder();
+    void aCopyEndedBySignalLeavesNothingBehind_data();
+    void aCopyEndedBySignalLeavesNothingBehind();
 };
 
 void SingleInstanceTest::oneCopyPerDataFolder()
@@ -109,6 +116,85 @@ void SingleInstanceTest::aCopyThatDoesNotAnswerIsSaidToBeRunning()
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Parlane is already running.")));
     QVERIFY(!QFile::exists(QDir(dataFolder(home)).filePath(QStringLiteral("config.json"))));
+}
+
+void SingleInstanceTest::theSocketLivesInTheRuntimeFolder_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::addColumn<QString>("dataFolder"); // under a temporary folder
+    QTest::addColumn<QString>("socketFolder"); // "runtime", "data" or "temp"
+    QTest::newRow("in the runtime folder") << true << "share/Parlane" << "runtime";
+    QTest::newRow("no runtime folder: the data folder") << false << "share/Parlane" << "data";
+    QTest::newRow("a data folder too deep for a socket's path")
+        << false << (QString(40, QLatin1Char('d')) + '/' + QString(40, QLatin1Char('e')) + "/Parlane") << "temp";
+}
+
+void SingleInstanceTest::theSocketLivesInTheRuntimeFolder()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, dataFolder);
+    QFETCH(QString, socketFolder);
+    QTemporaryDir base;
+    QTemporaryDir runtime;
+    const QString data = QDir(base.path()).filePath(dataFolder);
+    QVERIFY(QDir().mkpath(data));
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", before); });
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    const QString name = SingleInstance::serverName(data);
+    const QString expectedFolder = socketFolder == QLatin1String("runtime") ? runtime.path()
+        : socketFolder == QLatin1String("data")                           ? QDir(data).canonicalPath()
+                                                                          : QDir::tempPath();
+    QCOMPARE(QFileInfo(name).path(), expectedFolder);
+
+    {
+        SingleInstance first(data);
+        QVERIFY(first.claim());
+        QVERIFY(QFileInfo(name).exists());
+        std::thread asking([&] { SingleInstance(data).bringRunningToFront(std::chrono::seconds(2)); });
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        QVERIFY(raised.wait(5000));
+        asking.join();
+    }
+    // Gone with the copy that listened on it.
+    QVERIFY(!QFileInfo::exists(name));
+}
+
+// A logout, `kill` or Ctrl+C ends the window the way closing it does: nothing of the running copy remains.
+void SingleInstanceTest::aCopyEndedBySignalLeavesNothingBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void SingleInstanceTest::aCopyEndedBySignalLeavesNothingBehind()
+{
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(dataFolder(home)));
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    const QString socket = SingleInstance::serverName(dataFolder(home));
+    qputenv("XDG_RUNTIME_DIR", before);
+    QCOMPARE(QFileInfo(socket).path(), home.path());
+    const QString lock = QDir(dataFolder(home)).filePath(QStringLiteral("parlane.lock"));
+
+    QProcess p;
+    startApp(p, home);
+    QVERIFY(p.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 20000));
+    QVERIFY(QFile::exists(lock));
+    ::kill(pid_t(p.processId()), signal);
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY(!QFile::exists(lock));
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

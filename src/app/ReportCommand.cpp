@@ -1,5 +1,6 @@
 #include "ReportCommand.h"
 
+#include "CommandLine.h"
 #include "Report.h"
 
 #include <AppFolder.h>
@@ -17,7 +18,6 @@
 #include <VCardContactStore.h>
 #endif
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -36,22 +36,12 @@ int badInput(const QString &sentence)
 
 } // namespace
 
-bool ReportCommand::requested(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (std::strcmp(a, "--report") == 0 || std::strcmp(a, "--json") == 0 || std::strcmp(a, "--list") == 0
-            || std::strncmp(a, "--list=", 7) == 0)
-            return true;
-    }
-    return false;
-}
-
 int ReportCommand::run(int argc, char **argv, const QString &historyFile, const QString &aliasesFile)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Parlane"));
     QCoreApplication::setOrganizationName(QStringLiteral("Parlane"));
+    QCoreApplication::setApplicationVersion(CommandLine::version());
 
     QCommandLineParser parser;
     const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print what Parlane sees."));

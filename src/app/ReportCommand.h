@@ -2,14 +2,12 @@
 
 #include <QString>
 
-// `parlane --report [--json] [--list NAME]`: prints what Parlane sees and exits, without a window.
+// `parlane --report [--json] [--list NAME]`: prints what Parlane sees and exits, without a window
+// (CommandLine tells when it is asked for).
 // Exit status 0, or 2 with a sentence on standard error for input it cannot answer for: an unknown
 // option, a list that isn't there, an address-book folder that can't be read (the report is printed all
 // the same then).
 namespace ReportCommand {
-
-// Whether the command line asks for the report (or for one of its options, which then needs --report).
-bool requested(int argc, char **argv);
 
 // Runs the report with its own application object (no window system needed), the history at
 // `historyFile` and the registered numbers from `aliasesFile`, and answers the exit status.

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 #include <algorithm>
@@ -38,8 +40,17 @@ QString SingleInstance::serverName(const QString &dataFolder)
 {
     const QString folder = QDir(dataFolder).canonicalPath().isEmpty() ? QDir(dataFolder).absolutePath()
                                                                       : QDir(dataFolder).canonicalPath();
-    return QStringLiteral("parlane-")
+    const QString name = QStringLiteral("parlane-")
         + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+    // The user's own runtime folder, which only the user may enter and the session empties; without one, the
+    // data folder itself. A socket's path holds at most 103 bytes on every system Parlane runs on.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString path = !runtime.isEmpty() && QFileInfo(runtime).isDir()
+        ? QDir(runtime).filePath(name)
+        : QDir(folder).filePath(QStringLiteral("parlane.socket"));
+    if (QFile::encodeName(path).size() <= 103)
+        return path;
+    return QDir(QDir::tempPath()).filePath(name);
 }
 
 bool SingleInstance::claim()

@@ -25,7 +25,8 @@ public:
     bool bringRunningToFront(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     QString lockFile() const { return m_lock.fileName(); }
-    // The name later starts reach the running copy by, made from the data folder.
+    // The path of the socket later starts reach the running copy by: named from the data folder, in
+    // $XDG_RUNTIME_DIR, else in the data folder. The server removes it when it goes.
     static QString serverName(const QString &dataFolder);
 
 signals:

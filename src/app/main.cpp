@@ -1,7 +1,9 @@
 #include "AppLog.h"
 #include "AppModel.h"
+#include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "ParlaneApp.h"
+#include "TerminationSignals.h"
 
 #include <AppFolder.h>
 #include <MessagesDB.h>
@@ -11,9 +13,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <ReportCommand.h>
 #include <Settings.h>
 #include <SingleInstance.h>
-#include <ReportCommand.h>
 #include <SystemClock.h>
 #include <SystemRandomSource.h>
 #ifdef Q_OS_MACOS
@@ -27,6 +29,28 @@
 #include <VCardContactStore.h>
 #endif
 #include <cstdio>
+#ifndef Q_OS_MACOS
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef Q_OS_MACOS
+// Without a session bus in the environment, libdbus would start one of its own for the first of Qt's D-Bus
+// users (the keep-awake seam, the accessibility bridge, the platform theme), and it would outlive the
+// application. Pointed at the place the user's bus has when there is one, it connects there or nowhere.
+void neverStartASessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = "/run/user/" + QByteArray::number(::getuid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+}
+#endif
+
+} // namespace
 
 // The application's wiring: where the history, the data folder and the Messages program are is decided
 // here, once.
@@ -35,13 +59,23 @@ int main(int argc, char *argv[])
     const QDir home = QDir::home();
     const QString history = home.filePath(QStringLiteral("Library/Messages/chat.db"));
     const QString aliasesFile = home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json"));
-    if (ReportCommand::requested(argc, argv))
+    // Answered before any application object: --help, --version and a mistake need no display.
+    const CommandLine::Request request = CommandLine::read(argc, argv);
+    if (request.action == CommandLine::Action::Report)
         return ReportCommand::run(argc, argv, history, aliasesFile);
+    if (request.action != CommandLine::Action::Window)
+        return CommandLine::answer(request);
 
+#ifndef Q_OS_MACOS
+    neverStartASessionBus();
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
+    QGuiApplication::setApplicationVersion(CommandLine::version());
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     // Before anything reads the data folder: a second copy only brings the first one forward.
     SingleInstance instance(AppFolder::url());
