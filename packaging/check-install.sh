@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs a build into a scratch prefix and checks what a Linux desktop needs to find and start Parlane.
+# Installs a build into a scratch prefix and checks what a Linux desktop needs to find and start Parlane, and
+# what a software centre needs to list it.
 set -euo pipefail
 build=$1
 prefix=$2
@@ -17,7 +18,14 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the entry's icon '$icon' is not installed"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 [ -x "$prefix/bin/$exec_name" ] || fail "the entry starts '$exec_name', which is not installed"
-if command -v desktop-file-validate >/dev/null 2>&1; then
-    desktop-file-validate "$entry"
-fi
+for tool in desktop-file-validate appstreamcli; do
+    command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup installs it)"
+done
+desktop-file-validate "$entry"
+metainfo="$prefix/share/metainfo/app.parlane.Parlane.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+[ "$launchable" = "$(basename "$entry")" ] || fail "the metainfo launches '$launchable', not the desktop entry"
+# Offline: the check of the home page's address is a software centre's business, not a build's.
+appstreamcli validate --no-net --explain "$metainfo"
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
