@@ -2,7 +2,6 @@
 
 #include <PhoneRegion.h>
 #include <QVariantMap>
-#include <algorithm>
 
 namespace {
 
@@ -14,10 +13,13 @@ const QList<PhoneRegionName> &names()
 
 } // namespace
 
-QVariantList PhoneRegions::entries() const
+QVariantList PhoneRegions::entries(const QString &sendingNumber) const
 {
     QVariantList out;
-    out.reserve(names().size());
+    out.reserve(names().size() + 1);
+    out.append(QVariantMap { { QStringLiteral("value"), QString() },
+        { QStringLiteral("text"),
+            QStringLiteral("Automatic (%1)").arg(phoneRegionName(automaticPhoneRegion(sendingNumber))) } });
     for (const PhoneRegionName &n : names())
         out.append(QVariantMap { { QStringLiteral("value"), n.code }, { QStringLiteral("text"), n.name } });
     return out;
@@ -26,13 +28,9 @@ QVariantList PhoneRegions::entries() const
 int PhoneRegions::entryIndex(const QString &chosen) const
 {
     const QString code = chosen.trimmed().toUpper();
-    const QString inForce
-        = std::any_of(names().cbegin(), names().cend(), [&](const PhoneRegionName &n) { return n.code == code; })
-        ? code
-        : defaultPhoneRegion();
     for (qsizetype i = 0; i < names().size(); ++i) {
-        if (names()[i].code == inForce)
-            return int(i);
+        if (names()[i].code == code)
+            return int(i) + 1;
     }
-    return -1;
+    return 0;
 }

@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// The settings window's list of phone regions, by name.
+// The settings window's list of phone regions: "Automatic" first, then every region by name.
 class PhoneRegions : public QObject
 {
     Q_OBJECT
@@ -15,9 +15,10 @@ class PhoneRegions : public QObject
 public:
     using QObject::QObject;
 
-    // Every region numbers can be read for, each {value, text}: its two-letter code and its name.
-    Q_INVOKABLE QVariantList entries() const;
-    // The index among entries() of the region that `chosen` (the setting, empty to follow the locale) puts
-    // in force.
+    // Each {value, text}: first "Automatic" with the empty value (no region stored), naming the region it
+    // puts in force for `sendingNumber`; then every region numbers can be read for, its two-letter code and
+    // its name.
+    Q_INVOKABLE QVariantList entries(const QString &sendingNumber) const;
+    // The index among entries() of `chosen` (the setting): 0, "Automatic", when it names no region.
     Q_INVOKABLE int entryIndex(const QString &chosen) const;
 };

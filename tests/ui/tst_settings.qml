@@ -106,11 +106,23 @@ TestCase {
         const names = combo.model.map(e => e.text);
         verify(names.indexOf("United Kingdom") >= 0);
         verify(names.indexOf("Germany") >= 0);
-        for (let i = 1; i < names.length; ++i)
+        // "Automatic" first, then the regions by name.
+        for (let i = 2; i < names.length; ++i)
             verify(names[i - 1].localeCompare(names[i]) <= 0, names[i - 1] + " before " + names[i]);
-        // No region chosen yet: the locale's territory is the one in force.
+        // No region chosen yet: automatic, which names the region in force.
         compare(Fixture.model.config.phoneRegion, "");
-        compare(combo.currentText, "United States");
+        compare(combo.currentIndex, 0);
+        compare(combo.currentText, "Automatic (United States)");
+    }
+
+    function test_automatic_follows_the_sending_number() {
+        const w = open({});
+        const combo = findChild(w, "phoneRegion");
+        setConfig("senderNumber", "+447911123456");
+        compare(combo.currentIndex, 0);
+        compare(combo.currentText, "Automatic (United Kingdom)");
+        setConfig("senderNumber", "+15559876543");
+        compare(combo.currentText, "Automatic (United States)");
     }
 
     function test_choosing_a_region() {
@@ -127,6 +139,10 @@ TestCase {
         combo.activated(combo.model.findIndex(e => e.value === "US"));
         compare(Fixture.model.config.phoneRegion, "US");
         compare(findChild(w, "sendFrom").currentText.split("  (")[0], "(555) 987-6543");
+        // And back to following the sending number.
+        combo.activated(0);
+        compare(Fixture.model.config.phoneRegion, "");
+        compare(combo.currentText, "Automatic (United States)");
     }
 
     function test_failures_stepper_bounds_data() {
@@ -289,7 +305,7 @@ TestCase {
         // Choosing a number while the run goes changes nothing.
         findChild(w, "sendFrom").activated(0);
         compare(Fixture.model.config.senderNumber, "+15559876543");
-        findChild(w, "phoneRegion").activated(0);
+        findChild(w, "phoneRegion").activated(1);
         compare(Fixture.model.config.phoneRegion, "");
     }
 }

@@ -466,7 +466,7 @@ Item {
         FormSection {
             objectName: "phoneNumbersSection"
             header: "Phone numbers"
-            footer: "Numbers written without a country code are read as numbers of this region, and its numbers are shown the way they are dialled there."
+            footer: "Numbers written without a country code are read as numbers of this region, and its numbers are shown the way they are dialled there. Automatic follows the country of your sending number."
             enabled: !view.runActive
 
             FormRow {
@@ -475,7 +475,7 @@ Item {
                 ComboBox {
                     id: region
                     objectName: "phoneRegion"
-                    readonly property var entries: PhoneRegions.entries()
+                    readonly property var entries: PhoneRegions.entries(view.model.config.senderNumber)
                     Layout.preferredWidth: 260
                     model: entries
                     textRole: "text"
