@@ -92,6 +92,7 @@ private slots:
     void numbersOfTheRegion_data();
     void numbersOfTheRegion();
     void choosingTheRegionReadsTheListAgain();
+    void aFailedReadOfTheListsKeepsTheChosenList();
     void alreadySentAreNeverChecked();
     void storedPicksOutliveDeletedPeople();
     void failedFetchKeepsThePeople();
@@ -358,6 +359,36 @@ void RecipientsTest::choosingTheRegionReadsTheListAgain()
     QVERIFY(!m.config().phoneRegion);
     QCOMPARE(phoneRegion(), QStringLiteral("US"));
     QVERIFY(!byID(m, "a").usable);
+}
+
+void RecipientsTest::aFailedReadOfTheListsKeepsTheChosenList()
+{
+    ModelFixture f;
+    AppConfig saved;
+    saved.selectedGroupID = QStringLiteral("g");
+    QVERIFY(QDir().mkpath(f.home.dataFolder()));
+    QVERIFY(saved.save(f.home.configFile()));
+    f.store->add("a", "Ann", "Lee", "555 123 0001");
+    f.store->add("b", "Bob", "Stone", "555 123 0002");
+    f.store->addGroup("g", "Friends", { "a" });
+    f.store->failGroups = true;
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.bootstrapTask());
+    // Neither replaced by All Contacts nor saved over; the strip says why, no alert interrupts.
+    QCOMPARE(m.config().selectedGroupID, std::optional<QString>(QStringLiteral("g")));
+    QCOMPARE(AppConfig::load(f.home.configFile()).selectedGroupID, std::optional<QString>(QStringLiteral("g")));
+    QCOMPARE(m.recipients()->listsProblem(),
+        QStringLiteral("Couldn't read your Contacts groups: The groups could not be listed. Your list stays chosen "
+                       "until they can be read."));
+    QVERIFY(!m.alert());
+    QCOMPARE(m.recipients()->recipients().size(), 1);
+
+    // The next read that can read the lists ends it, with the list as it is called.
+    f.store->failGroups = false;
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QVERIFY(m.recipients()->listsProblem().isEmpty());
+    QCOMPARE(m.recipients()->selectedGroup()->name, QStringLiteral("Friends"));
+    QCOMPARE(m.config().selectedGroupID, std::optional<QString>(QStringLiteral("g")));
 }
 
 void RecipientsTest::alreadySentAreNeverChecked()

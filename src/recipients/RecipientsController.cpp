@@ -260,6 +260,8 @@ std::optional<GroupInfo> RecipientsController::selectedGroup() const
         if (g.id == *id)
             return g;
     }
+    if (!m_listsProblem.isEmpty())
+        return GroupInfo { *id, QString(), 0 };
     return std::nullopt;
 }
 
@@ -325,7 +327,7 @@ QList<Item> RecipientsController::checkedItems() const
 QString RecipientsController::defaultBatchName() const
 {
     const auto g = selectedGroup();
-    const QString name = g ? g->name : QStringLiteral("run");
+    const QString name = g && !g->name.isEmpty() ? g->name : QStringLiteral("run");
     return RunName::proposed(name, m_clock.now());
 }
 
@@ -341,10 +343,21 @@ QCoro::Task<bool> RecipientsController::requestAccess()
 void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
 {
     setAllContactsCount(lists.allContactsCount);
+    // A moment's failure to read the lists must not cost the user the chosen one: it stays chosen, and the
+    // warning strip says why, until a read of the lists succeeds.
+    const std::optional<QString> chosen = m_settings.config().selectedGroupID;
+    QString problem;
     if (lists.groups)
         setGroups(*lists.groups);
+    else if (chosen && *chosen != kAllContactsID)
+        problem = lists.groupsError + QStringLiteral(" Your list stays chosen until they can be read.");
     else
         emit alertRaised(lists.groupsError);
+    if (problem != m_listsProblem) {
+        m_listsProblem = problem;
+        emit listsProblemChanged();
+        emit listChanged();
+    }
     // Notes and checks kept under identifiers an earlier version gave cards without a UID move to the
     // same people once, the first time the book is read. Settings and identifiers that had nothing to move
     // have nothing to move again: an unchanged book is not looked through at every read.

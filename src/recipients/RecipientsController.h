@@ -41,6 +41,7 @@ class RecipientsController : public QObject, public RunSource
     Q_PROPERTY(bool isAllContacts READ isAllContacts NOTIFY listChanged)
     Q_PROPERTY(int needsAttention READ needsAttention NOTIFY recipientsChanged)
     Q_PROPERTY(int selectionCount READ selectionCountInt NOTIFY selectionChanged)
+    Q_PROPERTY(QString listsProblem READ listsProblem NOTIFY listsProblemChanged)
 
 public:
     RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, RunController &run,
@@ -87,11 +88,16 @@ public:
     {
         setEditingNoteID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     }
+    // While the lists cannot be read and the chosen list is kept all the same: why, for the warning strip;
+    // empty otherwise.
+    QString listsProblem() const { return m_listsProblem; }
     QString loadedBatch() const override { return m_loadedBatch; }
     QString runLogProblem() const override { return m_runLogProblem; }
 
     // Derived values.
     bool isAllContacts() const;
+    // The chosen list; while the lists cannot be read, the stored choice stands for itself (named as last
+    // read, if ever), so that nothing takes it for a list that is gone.
     std::optional<GroupInfo> selectedGroup() const;
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
@@ -140,6 +146,7 @@ signals:
     // The chosen list or what it is called may have changed (the settings or the groups changed).
     void listChanged();
     void alertRaised(const QString &message);
+    void listsProblemChanged();
 
 private:
     void setLoading(bool on);
@@ -171,6 +178,7 @@ private:
     std::optional<QString> m_editingNoteID;
     QString m_loadedBatch;
     QString m_runLogProblem;
+    QString m_listsProblem;
     // The added folders the store was last given.
     QStringList m_addressBookFolders;
     // Every read of the people takes the next number; a result whose number is no longer the newest is

@@ -5,7 +5,7 @@ import Parlane
 import Parlane.App
 
 // The warning strip above the detail area: a history that cannot be used (missing Full Disk Access, or a form
-// Parlane doesn't know), or no sending number chosen.
+// Parlane doesn't know), no sending number chosen, or lists that could not be read while one stays chosen.
 ColumnLayout {
     id: root
 
@@ -13,6 +13,7 @@ ColumnLayout {
 
     readonly property bool showsAccessStrip: model.recipients.contactsAllowed && !model.history.dbOK
     readonly property bool showsSenderStrip: model.recipients.contactsAllowed && model.history.dbOK && model.config.senderNumber === ""
+    readonly property bool showsListsStrip: model.recipients.listsProblem !== ""
 
     spacing: 0
 
@@ -37,6 +38,17 @@ ColumnLayout {
         text: "Choose the number you send from."
         button: "Open Settings"
         onTriggered: root.model.openSettingsWindow()
+        Layout.fillWidth: true
+    }
+    Banner {
+        objectName: "listsStrip"
+        visible: root.showsListsStrip
+        tint: Theme.orange
+        iconColor: Theme.orangeIcon
+        icon: "exclamationmark.triangle.fill"
+        text: root.model.recipients.listsProblem
+        button: "Try Again"
+        onTriggered: root.model.recipients.loadRecipients()
         Layout.fillWidth: true
     }
 }

@@ -31,7 +31,7 @@ Rectangle {
             model: root.model
             // A nested layout keeps its last height when all its children hide; hiding it as a whole
             // gives the space back once a banner's cause is fixed.
-            visible: showsAccessStrip || showsSenderStrip
+            visible: showsAccessStrip || showsSenderStrip || showsListsStrip
             Layout.fillWidth: true
             Layout.fillHeight: false
         }
