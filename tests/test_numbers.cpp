@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <Phone.h>
+#include <PhoneRegion.h>
 #include <sqlite3.h>
 
 namespace {
@@ -53,6 +56,7 @@ private slots:
     void singleCandidateIsChosen();
     void laterFailureKeepsChoiceAndTime();
     void lockedHistoryIsNotMissingAccess();
+    void theRegionFollowsTheSendingNumber();
 };
 
 void NumbersTest::aliasShapes_data()
@@ -267,6 +271,35 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     QFile::remove(f.home.historyFile());
     QCoro::waitFor(m.history()->refreshTask());
     QVERIFY(!m.history()->dbOK());
+}
+
+// Without a chosen region, a British sending number reads the people's numbers as British ones, as a British
+// user writes them, whatever the locale says.
+void NumbersTest::theRegionFollowsTheSendingNumber()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    ModelFixture f;
+    seedLine(QStringLiteral("+447911123456"), 3, f.clock.now());
+    f.store->add("a", "Ann", "Lee", "07911 123457");
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.bootstrapTask());
+    QCOMPARE(m.config().senderNumber, QStringLiteral("+447911123456"));
+    QVERIFY(!m.config().phoneRegion);
+    QCOMPARE(phoneRegion(), QStringLiteral("GB"));
+    QCOMPARE(m.recipients()->recipients().value(0).phone, QStringLiteral("+447911123457"));
+    QCOMPARE(displayPhone(m.config().senderNumber), QStringLiteral("07911 123456"));
+
+    // A region chosen wins, and "Automatic" gives the choice back to the sending number.
+    m.recipients()->choosePhoneRegion(QStringLiteral("US"));
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(phoneRegion(), QStringLiteral("US"));
+    QVERIFY(!m.recipients()->recipients().value(0).usable);
+    m.recipients()->choosePhoneRegion(QString());
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(phoneRegion(), QStringLiteral("GB"));
+    QCOMPARE(m.recipients()->recipients().value(0).phone, QStringLiteral("+447911123457"));
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)
