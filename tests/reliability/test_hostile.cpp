@@ -189,19 +189,21 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCOMPARE(byId.value(QStringLiteral("long")).firstName.size(), qsizetype(100000));
     QCOMPARE(byId.value(QStringLiteral("sql")).phone, QStringLiteral("+15550100007"));
     QCOMPARE(byId.value(QStringLiteral("huge-number")).issue, QStringLiteral("No usable phone number."));
-    QCOMPARE(byId.value(QStringLiteral("fullwidth")).issue, QStringLiteral("No usable phone number."));
+    // Digits of another script are read as the library reads them.
+    QCOMPARE(byId.value(QStringLiteral("fullwidth")).phone, QStringLiteral("+15551234567"));
     QCOMPARE(byId.value(QStringLiteral("org-only")).issue, QStringLiteral("No first name on the contact."));
     for (const Recipient &r : model.recipients()->recipients()) {
         if (r.usable)
             QVERIFY2(r.issue && r.issue->startsWith(QLatin1String("New thread")), qPrintable(r.id));
     }
-    // A first name that is itself a placeholder is replaced like any text of the version: the note comes in.
-    QVERIFY(byId.value(QStringLiteral("placeholder")).text.contains(QStringLiteral("the note")));
+    // A first name that is itself a placeholder is sent as written: the note comes in where the version has it.
+    QVERIFY(byId.value(QStringLiteral("placeholder")).text.contains(QStringLiteral("{custom_note}")));
+    QCOMPARE(byId.value(QStringLiteral("placeholder")).text.count(QStringLiteral("the note")), 1);
 
     const QString runName = QStringLiteral("../../../../../../tmp/parlane-hostile \"run\"\n") + kRtl + QChar(0);
     model.runController()->setBatchName(runName);
     model.recipients()->selectAll();
-    QCOMPARE(model.recipients()->selection().size(), qsizetype(8));
+    QCOMPARE(model.recipients()->selection().size(), qsizetype(9));
     QCoro::waitFor(model.runController()->requestSendTask());
     QVERIFY2(model.runController()->confirmingRun(), qPrintable(model.alertText()));
     QCoro::waitFor(model.runController()->confirmSendTask());
@@ -227,18 +229,18 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
         QVERIFY2(texts.value(r.phone) == r.text, qPrintable(r.id));
         ++sent;
     }
-    QCOMPARE(sent, 8);
+    QCOMPARE(sent, 9);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/parlane-pwned")));
 
     // The run log holds the hostile run name and names unchanged, in its own file inside the logs folder.
     const QList<LogEntry> log = loadLog(runName).toList();
-    QCOMPARE(log.size(), qsizetype(8));
+    QCOMPARE(log.size(), qsizetype(9));
     for (const LogEntry &e : log) {
         QCOMPARE(e.batch, runName);
         QVERIFY(std::any_of(model.recipients()->recipients().cbegin(), model.recipients()->recipients().cend(),
             [&](const Recipient &r) { return r.name == e.name && r.phone == e.phone; }));
     }
-    QCOMPARE(sentPhones(runName).size(), qsizetype(8));
+    QCOMPARE(sentPhones(runName).size(), qsizetype(9));
     QCOMPARE(QDir(home.logsFolder()).entryList(QDir::Files), QStringList { RunLogFormat::fileName(runName) });
 
     // Wait for the substitute's settler to let go of the home before looking at what was written where.
