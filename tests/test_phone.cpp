@@ -287,7 +287,7 @@ void PhoneTest::northAmericanRegionsKeepTheirRules()
     QCOMPARE(displayPhone(QStringLiteral("+442079460958")), QStringLiteral("+442079460958"));
 }
 
-// Numbers stored before (a run log, the settings) are shown too, also those no region reads any more.
+// Numbers kept in a run log or the settings are shown too, also those that no region reads as usable.
 void PhoneTest::displayInRegion_data()
 {
     QTest::addColumn<QString>("region");
