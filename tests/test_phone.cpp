@@ -70,6 +70,7 @@ void PhoneTest::normalize_data()
     QTest::newRow("trunk zero in brackets after the country code") << "+44 (0)20 7946 0958" << "+442079460958";
     QTest::newRow("international prefix after plus") << "+011 44 20 7946 0958" << "+442079460958";
     QTest::newRow("Mexico's mobile 1") << "+52 1 55 1234 5678" << "+525512345678";
+    QTest::newRow("trunk zero and a word the library can't read") << "+44 (0)20 7946 0958 ext. " << "+442079460958";
     // What breaks the plan's shape is no number.
     QTest::newRow("area code and exchange of zeros") << "(000) 000-0000" << "";
     QTest::newRow("area code beginning with 1") << "(123) 555-0143" << "";

@@ -201,7 +201,12 @@ std::optional<QString> normalizedPhone(const QString &text)
     // number nobody has, so the library's reading, without the extension, stands instead.
     if (reading.extension)
         return reading.number && fitsNorthAmericanPlan(*reading.number) ? reading.number : std::nullopt;
-    return rules && fitsNorthAmericanPlan(*rules) ? rules : std::nullopt;
+    if (!rules || !fitsNorthAmericanPlan(*rules))
+        return std::nullopt;
+    // Text the library could not read as a whole (letters after the number) can still leave the rules with a
+    // trunk zero after the country code; what the library makes of the rules' number is the number then.
+    const PhoneLibrary::Reading ofRules = libraryReading(*rules, region.code);
+    return ofRules.valid ? ofRules.number : rules;
 }
 
 std::optional<QString> phoneNumberProblem(const QString &text)
