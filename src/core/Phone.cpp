@@ -34,11 +34,12 @@ std::optional<QString> northAmericanNormalized(const QString &trimmed)
     return std::nullopt;
 }
 
-// Text of digits, blanks and the usual separators only, with no "+": the North American rules complete its
-// digits to the number the library would read too, so the library need not be asked.
-bool plainNationalDigits(const QString &text)
+// Text of digits, blanks and the usual separators only, a "+" at most as its first character: where the North
+// American rules make a number of the plan's shape from it with +1, the library reads the same digits the
+// same way (the plan's numbers have no trunk or international prefix left to strip), so it need not be asked.
+bool plainDigits(const QString &text)
 {
-    for (const QChar c : text) {
+    for (const QChar c : QStringView(text).sliced(text.startsWith(QLatin1Char('+')) ? 1 : 0)) {
         if (!isAsciiDigit(c) && c != QLatin1Char(' ') && c != QLatin1Char('(') && c != QLatin1Char(')')
             && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('/'))
             return false;
@@ -189,7 +190,7 @@ std::optional<QString> normalizedPhone(const QString &text)
     }
 
     const std::optional<QString> rules = northAmericanNormalized(trimmed);
-    if (rules && plainNationalDigits(trimmed) && fitsNorthAmericanPlan(*rules))
+    if (rules && rules->startsWith(QLatin1String("+1")) && plainDigits(trimmed) && fitsNorthAmericanPlan(*rules))
         return rules;
     const PhoneLibrary::Reading reading = libraryReading(trimmed, region.code);
     // A number the library knows to be given out is that number, also where the rules keep what is left of
