@@ -245,7 +245,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // A run log that is there and can't be read is said, never shown as nobody sent.
     QString runLogProblem;
-    const SentNumbers sent = readSentPhones(runName, &runLogProblem).value_or(SentNumbers {});
+    const QSet<QString> sent = readSentPhones(runName, &runLogProblem).value_or(QSet<QString> {});
     QList<Recipient> recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
     // As the window would see them after its next look at the replies: opt-outs in the history that the
     // window has not noted yet count, marked as not noted.

@@ -79,15 +79,15 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
     return out;
 }
 
-SentNumbers HistoryCheck::LogCheck::sentPhones() const
+QSet<QString> HistoryCheck::LogCheck::sentPhones() const
 {
-    return entries.sentNumbers();
+    return sentNumbersOf(entries);
 }
 
 HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<RunLogEntries> read = readLog(batch, readingTime, &check.problem);
+    std::optional<QList<LogEntry>> read = readLog(batch, readingTime, &check.problem);
     if (!read) {
         // Nothing is sent under the name meanwhile, and the file is never rewritten from what did not read.
         qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
@@ -98,7 +98,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
 
     bool allSent = true;
     for (qsizetype i = 0; allSent && i < check.entries.size(); ++i)
-        allSent = check.entries.hasStatus(i, kStatusSent);
+        allSent = check.entries.at(i).status == kStatusSent;
     if (allSent)
         return check;
     std::unique_ptr<MessagesDB> reader;
@@ -112,12 +112,11 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
     // Per person, their latest entry so far: the text handed over before the entry looked at.
     QHash<QString, qsizetype> handedOverBefore;
     for (qsizetype i = 0; i < check.entries.size(); ++i) {
-        const QString phone = check.entries.text(i, RunLogEntries::Phone);
-        const qsizetype earlier = handedOverBefore.value(phone, -1);
-        handedOverBefore.insert(phone, i);
-        if (check.entries.hasStatus(i, kStatusSent))
-            continue;
         const LogEntry e = check.entries.at(i);
+        const qsizetype earlier = handedOverBefore.value(e.phone, -1);
+        handedOverBefore.insert(e.phone, i);
+        if (e.status == kStatusSent)
+            continue;
         const qint64 at = HistoryTime::fromDateTime(e.time);
         std::optional<SentRecord> record;
         try {
@@ -138,10 +137,10 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             // failed record may be that text's, this one still on its way (a crash while Messages took it),
             // and failing it would text them twice. It stays unconfirmed.
             if (earlier >= 0
-                && HistoryTime::fromDateTime(check.entries.time(earlier)) + kAnswerLimit >= at - kLookBack)
+                && HistoryTime::fromDateTime(check.entries.at(earlier).time) + kAnswerLimit >= at - kLookBack)
                 continue;
-            check.entries.replace(
-                i, settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
+            check.entries.replace(i,
+                settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
             check.upgraded = true;
             continue;
         }

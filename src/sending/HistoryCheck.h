@@ -3,9 +3,8 @@
 #include <LogEntry.h>
 #include <QDateTime>
 #include <QList>
-#include <RunLogEntries.h>
+#include <QSet>
 #include <QString>
-#include <SentNumbers.h>
 #include <SentRecord.h>
 #include <optional>
 
@@ -34,12 +33,12 @@ struct LogCheck
     bool readable = true;
     // Why it does not read, as the sentence for the user; no run may go by this name meanwhile.
     QString problem;
-    RunLogEntries entries;
+    QList<LogEntry> entries;
     // Some entry was settled, so the file no longer says what `entries` say.
     bool upgraded = false;
 
     // The people this run name has already texted.
-    SentNumbers sentPhones() const;
+    QSet<QString> sentPhones() const;
 };
 LogCheck checkLog(const QString &batch, const QDateTime &readingTime);
 

@@ -52,7 +52,7 @@ QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
 }
 
 QCoro::Task<Runner::Attempt> Runner::attempt(
-    Item item, Service service, QString label, AppConfig config, std::optional<QUuid> replacing)
+    Item item, Service service, QString label, AppConfig config, std::optional<EntryId> replacing)
 {
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
 
@@ -67,7 +67,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.service = label;
     handedOver.status = kStatusUnverified;
     handedOver.detail = kNoRecordDetail;
-    std::optional<QUuid> slot;
+    std::optional<EntryId> slot;
     if (!replacing) {
         // Only a line that is on disk may stand for the text; without it the text stays here.
         const std::function<std::optional<QString>()> write
@@ -213,15 +213,15 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
             m_pending.removeIf([&](const Pending &q) { return q.entryID == p.entryID; });
 
             LogEntry settled;
-            std::optional<QUuid> slot = p.entryID;
+            std::optional<EntryId> slot = p.entryID;
             if (record->error != 0 && p.service == Service::iMessage && !m_stopRequested) {
                 const Attempt fallback = co_await attempt(p.item, Service::sms, kFallbackLabel, config, p.entryID);
                 settled = fallback.entry;
                 slot = fallback.slot;
                 fellBack = true;
             } else {
-                const qsizetype handedOverAt = m_log.indexOf(p.entryID);
-                settled.time = handedOverAt >= 0 ? m_log.time(handedOverAt) : m_clock.now();
+                const qsizetype handedOverAt = logIndexOf(p.entryID);
+                settled.time = handedOverAt >= 0 ? m_log.at(handedOverAt).time : m_clock.now();
                 settled.batch = m_batch;
                 settled.name = p.item.name;
                 settled.phone = p.item.phone;
