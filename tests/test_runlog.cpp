@@ -33,6 +33,8 @@ private slots:
     void appendAfterACutOffLine_data();
     void appendAfterACutOffLine();
     void sentPhonesCountsEverySentStatus();
+    void statuses_data();
+    void statuses();
     void unusablePathLosesNothing();
 
 private:
@@ -583,6 +585,39 @@ void RunLogTest::sentPhonesCountsEverySentStatus()
     writeFile(QStringLiteral("e"), QByteArray());
     appendLog(entry(QStringLiteral("e"), QStringLiteral("+1001"), QStringLiteral("sent")));
     QCOMPARE(sentPhones(QStringLiteral("e")), QSet<QString> { QStringLiteral("+1001") });
+}
+
+void RunLogTest::statuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<EntryStatus>>("status");
+    QTest::addColumn<bool>("countsAsSent");
+    QTest::newRow("sent") << "sent" << std::optional(EntryStatus::Sent) << true;
+    QTest::newRow("sent unverified") << "sent_unverified" << std::optional(EntryStatus::SentUnverified) << true;
+    QTest::newRow("failed") << "failed" << std::optional(EntryStatus::Failed) << false;
+    QTest::newRow("skipped") << "skipped" << std::optional(EntryStatus::Skipped) << false;
+    // Texts a hand edit may leave: kept as they are, and sent only when they begin with "sent".
+    QTest::newRow("sent with more") << "sent by hand" << std::optional<EntryStatus>() << true;
+    QTest::newRow("capital") << "Sent" << std::optional<EntryStatus>() << false;
+    QTest::newRow("blank first") << " sent" << std::optional<EntryStatus>() << false;
+    QTest::newRow("unsent") << "unsent" << std::optional<EntryStatus>() << false;
+    QTest::newRow("empty") << "" << std::optional<EntryStatus>() << false;
+}
+
+void RunLogTest::statuses()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<EntryStatus>, status);
+    QFETCH(bool, countsAsSent);
+    QCOMPARE(entryStatus(text), status);
+    if (status)
+        QCOMPARE(QString(statusText(*status)), text);
+    const QString batch = QStringLiteral("s");
+    LogEntry e = entry(batch, QStringLiteral("+1001"), text);
+    QCOMPARE(e.countsAsSent(), countsAsSent);
+    appendLog(e);
+    QCOMPARE(loadLog(batch).last().status, text);
+    QCOMPARE(sentPhones(batch).contains(e.phone), countsAsSent);
 }
 
 void RunLogTest::unusablePathLosesNothing()

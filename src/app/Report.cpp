@@ -24,6 +24,9 @@
 
 namespace {
 
+// The address book's key for the cards it passed over, written by gather() and read back by text().
+const QString kPassedOverKey = QStringLiteral("skipped");
+
 QString stateName(AddressBookReport::Folder::State state)
 {
     switch (state) {
@@ -89,7 +92,7 @@ QJsonObject addressBook(ContactStore &store)
         skipped.append(
             QJsonObject { { "file", s.file }, { "line", s.line }, { "reason", s.reason }, { "count", s.count } });
     return QJsonObject { { "allowed", store.isAuthorized() }, { "folders", folders }, { "cards", cards },
-        { "people", report.people }, { "skipped", skipped } };
+        { "people", report.people }, { kPassedOverKey, skipped } };
 }
 
 // The opt-outs as the window would read them, without moving a damaged file aside: the report writes nothing.
@@ -365,7 +368,7 @@ QString Report::text(const QJsonObject &r)
                 + (cards == 1 ? QStringLiteral(": 1 card") : QStringLiteral(": %1 cards").arg(cards)));
         }
     }
-    const QJsonArray skipped = book.value("skipped").toArray();
+    const QJsonArray skipped = book.value(kPassedOverKey).toArray();
     if (!skipped.isEmpty())
         lines.append(QStringLiteral("  Passed over:"));
     for (const QJsonValue &v : skipped) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EntryStatus.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -37,9 +39,12 @@ public:
     QString phone;
     QString service;
     QString line;
+    // The stored text: one of EntryStatus's, or whatever else a hand-edited log holds, kept as it is.
     QString status;
     QString detail;
 
-    bool countsAsSent() const { return status.startsWith(QLatin1String("sent")); }
+    bool countsAsSent() const { return statusCountsAsSent(status); }
+    bool is(EntryStatus s) const { return status == statusText(s); }
+    void setStatus(EntryStatus s) { status = statusText(s); }
     bool operator==(const LogEntry &) const = default;
 };

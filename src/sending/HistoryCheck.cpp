@@ -12,9 +12,6 @@
 
 namespace {
 
-const QLatin1String kStatusSent("sent");
-const QLatin1String kStatusUnverified("sent_unverified");
-const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = 120LL * 1000000000LL; // history date units (nanoseconds)
 // How long after its entry's time a text can still reach the history: as long as Messages may keep its
@@ -32,7 +29,7 @@ bool sameService(const QString &entryService, const QString &recordService)
 }
 
 // The entry as its record settles it: a new line (a fresh identifier) for the same person and time.
-LogEntry settled(const LogEntry &e, const SentRecord &record, const QString &status, const QString &detail)
+LogEntry settled(const LogEntry &e, const SentRecord &record, EntryStatus status, const QString &detail)
 {
     LogEntry out;
     out.time = e.time;
@@ -41,7 +38,7 @@ LogEntry settled(const LogEntry &e, const SentRecord &record, const QString &sta
     out.phone = e.phone;
     out.service = record.service.isEmpty() ? e.service : record.service;
     out.line = record.line;
-    out.status = status;
+    out.setStatus(status);
     out.detail = detail;
     return out;
 }
@@ -98,7 +95,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
 
     bool allSent = true;
     for (qsizetype i = 0; allSent && i < check.entries.size(); ++i)
-        allSent = check.entries.at(i).status == kStatusSent;
+        allSent = check.entries.at(i).is(EntryStatus::Sent);
     if (allSent)
         return check;
     std::unique_ptr<MessagesDB> reader;
@@ -115,7 +112,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
         const LogEntry e = check.entries.at(i);
         const qsizetype earlier = handedOverBefore.value(e.phone, -1);
         handedOverBefore.insert(e.phone, i);
-        if (e.status == kStatusSent)
+        if (e.is(EntryStatus::Sent))
             continue;
         const qint64 at = HistoryTime::fromDateTime(e.time);
         std::optional<SentRecord> record;
@@ -129,9 +126,9 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             continue;
         if (record->error != 0) {
             // A text left unconfirmed by a quit or a crash that Messages then failed reached nobody: as
-            // "failed" the next run sends it again, with its SMS fallback. An entry already "failed" keeps
-            // its own detail.
-            if (e.status != kStatusUnverified || !sameService(e.service, record->service))
+            // Failed the next run sends it again, with its SMS fallback. An entry already Failed keeps its
+            // own detail.
+            if (!e.is(EntryStatus::SentUnverified) || !sameService(e.service, record->service))
                 continue;
             // An earlier text to the person whose record could fall where this one's is looked for: the
             // failed record may be that text's, this one still on its way (a crash while Messages took it),
@@ -140,13 +137,14 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
                 && HistoryTime::fromDateTime(check.entries.at(earlier).time) + kAnswerLimit >= at - kLookBack)
                 continue;
             check.entries.replace(i,
-                settled(e, *record, kStatusFailed, QStringLiteral("Messages error ") + QString::number(record->error)));
+                settled(e, *record, EntryStatus::Failed,
+                    QStringLiteral("Messages error ") + QString::number(record->error)));
             check.upgraded = true;
             continue;
         }
         if (!record->sent && !record->delivered)
             continue;
-        check.entries.replace(i, settled(e, *record, kStatusSent, QString()));
+        check.entries.replace(i, settled(e, *record, EntryStatus::Sent, QString()));
         check.upgraded = true;
     }
     return check;

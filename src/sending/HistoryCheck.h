@@ -23,9 +23,9 @@ struct Question
 // not be read for. Nothing at all when the history does not open.
 std::optional<QList<std::optional<SentRecord>>> sentRecords(const QList<Question> &questions);
 
-// A run name's log as it stands, with every entry the history shows went out after all brought up to
-// "sent", and every unconfirmed one the history shows failed brought down to "failed" (unless an earlier
-// text to the same person lies close enough that the failed record may be that one's).
+// A run name's log as it stands, with every entry the history shows went out after all brought up to Sent,
+// and every unconfirmed one the history shows failed brought down to Failed (unless an earlier text to the
+// same person lies close enough that the failed record may be that one's).
 struct LogCheck
 {
     // False when the file is there and does not read: `entries` is then empty, and the file must never be

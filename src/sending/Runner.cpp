@@ -294,7 +294,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
             skipped.batch = m_batch;
             skipped.name = item.name;
             skipped.phone = item.phone;
-            skipped.status = QStringLiteral("skipped");
+            skipped.setStatus(EntryStatus::Skipped);
             skipped.detail = QStringLiteral("Asked not to be texted.");
             co_await addEntry(skipped);
             setDone(m_done + 1);

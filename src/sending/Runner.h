@@ -28,8 +28,8 @@ class RunLogWriter;
 // on a worker thread with its answer applied back here.
 //
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
-// before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
-// "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
+// before, as SentUnverified, and rewritten in place once its outcome is known (a failed script makes it
+// Failed; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
 // lets a later run under the same name text that person again. A text whose line cannot be written (a full
 // disk, a folder that cannot be written) is not handed over at all: the run pauses with the reason, and
 // Resume tries that person again. A stop pressed while Messages takes a text

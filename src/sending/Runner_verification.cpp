@@ -19,9 +19,6 @@ namespace {
 
 const QString kIMessageLabel = QStringLiteral("iMessage");
 const QString kFallbackLabel = QStringLiteral("SMS (fallback)");
-const QString kStatusSent = QStringLiteral("sent");
-const QString kStatusUnverified = QStringLiteral("sent_unverified");
-const QString kStatusFailed = QStringLiteral("failed");
 const QString kNoRecordDetail = QStringLiteral("No record in Messages yet. Check the thread on your phone.");
 const QString kUnconfirmedDetail = QStringLiteral("Messages hasn't confirmed it yet. Check the thread.");
 
@@ -58,14 +55,14 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
 
     // The person counts as sent in the run log before the text is handed over: a crash at any moment from
     // here on can at worst leave someone unsent, never texted twice by a later run under the same name.
-    // A script that fails turns this entry into a "failed" one.
+    // A script that fails turns this entry into a Failed one.
     LogEntry handedOver;
     handedOver.time = m_clock.now();
     handedOver.batch = m_batch;
     handedOver.name = item.name;
     handedOver.phone = item.phone;
     handedOver.service = label;
-    handedOver.status = kStatusUnverified;
+    handedOver.setStatus(EntryStatus::SentUnverified);
     handedOver.detail = kNoRecordDetail;
     std::optional<EntryId> slot;
     if (!replacing) {
@@ -116,7 +113,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         if (!record) {
             entry.time = m_clock.now();
             entry.service = label;
-            entry.status = kStatusFailed;
+            entry.setStatus(EntryStatus::Failed);
             entry.detail = scriptError->left(200);
             co_return Attempt { entry, std::nullopt, slot, std::nullopt };
         }
@@ -126,7 +123,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         // and the stop's last pass over the pending sends settles this one if the history already can.
         entry.time = m_clock.now();
         entry.service = label;
-        entry.status = kStatusUnverified;
+        entry.setStatus(EntryStatus::SentUnverified);
         entry.detail = kNoRecordDetail;
         m_pending.append(Pending { item, since, service, label, entry.id });
         co_return Attempt { entry, std::nullopt, slot, std::nullopt };
@@ -137,31 +134,31 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     entry.time = m_clock.now();
     if (!record) {
         entry.service = label;
-        entry.status = kStatusUnverified;
+        entry.setStatus(EntryStatus::SentUnverified);
         entry.detail = kNoRecordDetail;
     } else {
         entry.service = serviceShown(*record, label);
         entry.line = record->line;
         if (record->error != 0) {
-            entry.status = kStatusFailed;
+            entry.setStatus(EntryStatus::Failed);
             entry.detail = errorDetail(record->error);
         } else if (!record->sent && !record->delivered) {
-            entry.status = kStatusUnverified;
+            entry.setStatus(EntryStatus::SentUnverified);
             entry.detail = kUnconfirmedDetail;
         } else {
-            entry.status = kStatusSent;
+            entry.setStatus(EntryStatus::Sent);
         }
     }
-    if (entry.status == kStatusUnverified)
+    if (entry.is(EntryStatus::SentUnverified))
         m_pending.append(Pending { item, since, service, label, entry.id });
     co_return Attempt { entry, record, slot, std::nullopt };
 }
 
 void Runner::countOutcome(const LogEntry &entry)
 {
-    if (entry.status == kStatusSent) {
+    if (entry.is(EntryStatus::Sent)) {
         m_failures = 0;
-    } else if (entry.status == kStatusFailed) {
+    } else if (entry.is(EntryStatus::Failed)) {
         ++m_failures;
         ++m_failedCount;
     }
@@ -228,13 +225,13 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
                 settled.service = serviceShown(*record, p.label);
                 settled.line = record->line;
                 if (record->error != 0) {
-                    settled.status = kStatusFailed;
+                    settled.setStatus(EntryStatus::Failed);
                     settled.detail = errorDetail(record->error);
                 } else {
-                    settled.status = kStatusSent;
+                    settled.setStatus(EntryStatus::Sent);
                 }
             }
-            if (settled.status == kStatusFailed) {
+            if (settled.is(EntryStatus::Failed)) {
                 ++m_failures;
                 ++m_failedCount;
             }
