@@ -94,7 +94,8 @@ void BM_LoadLog_Floor(benchmark::State &state)
 // A reader and the floor in turn, one call of each per iteration, which goes first alternating: on a machine
 // whose speed drifts, both meet the same moments. The time is the reader's; "floor_ms" is the floor's mean,
 // "ratio" the reader's total over the floor's, "best_ratio" the reader's fastest call over the floor's.
-template<typename Read> void timePaired(benchmark::State &state, Read read)
+template<typename Read>
+void timePaired(benchmark::State &state, Read read)
 {
     useHome();
     const QString batch = batchFor(state.range(0));

@@ -1,7 +1,7 @@
 // The run-log reader meets whatever a crash, a power cut or a hand edit left in a log file. Reading never
 // crashes; a line appended after any such leftover reads back intact with every complete entry before it;
-// every entry survives being written and read, and a whole log read survives being written again; and no run name makes
-// a file name that leaves the folder.
+// every entry survives being written and read, and so does a whole log once read; and no run name makes a
+// file name that leaves the folder.
 #include "FuzzCheck.h"
 
 #include <LogEntry.h>

@@ -1,10 +1,8 @@
 // The history reader's reused statements must answer exactly as the plain paths they stand in for.
 
 #include <DBError.h>
-#include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <MessagesDB.h>
-#include <ParallelNumbers.h>
 #include <QTest>
 #include <TestHome.h>
 
@@ -16,8 +14,6 @@ private slots:
     void oneReaderAnswersEveryPersonOnItsOwn();
     void aReusedStatementForgetsItsValues();
     void aFailedStatementFailsAgainAndSparesTheReader();
-    void numbersReadInParallelAsByOneReader_data();
-    void numbersReadInParallelAsByOneReader();
 };
 
 void FastPathsTest::oneReaderAnswersEveryPersonOnItsOwn()
@@ -83,53 +79,6 @@ void FastPathsTest::aFailedStatementFailsAgainAndSparesTheReader()
         }
     }
     QCOMPARE(db.query(QStringLiteral("SELECT 7")).first(), MessagesDB::Row { qint64(7) });
-}
-
-void FastPathsTest::numbersReadInParallelAsByOneReader_data()
-{
-    QTest::addColumn<int>("readers");
-    for (const int readers : { 1, 2, 3, 7, 64 })
-        QTest::addRow("%d readers", readers) << readers;
-}
-
-void FastPathsTest::numbersReadInParallelAsByOneReader()
-{
-    QFETCH(int, readers);
-    TestHome home;
-    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
-    const qint64 today = HistoryTime::fromDateTime(now);
-    const qint64 cutoff = today - 7776000000000000LL;
-    {
-        HistoryWriter w(home.historyFile());
-        auto insert = [&](const QString &line, bool fromMe, qint64 date) {
-            HistoryWriter::Message m;
-            m.handle = QStringLiteral("+15550001000");
-            m.line = line;
-            m.fromMe = fromMe;
-            m.date = date;
-            w.insertMessage(m);
-        };
-        // Eight lines written in turns, so every range holds some of each: counts 12 down to 5, with two
-        // pairs of equal counts written in the order opposite to their text's, one pair across the sixth
-        // place.
-        const QList<int> counts { 12, 9, 9, 8, 7, 6, 6, 5 };
-        for (int round = 0; round < 12; ++round) {
-            for (int i = counts.size() - 1; i >= 0; --i) {
-                if (round < counts[i])
-                    insert(QStringLiteral("+1555000000%1").arg(i), false, today - 5000 + round);
-            }
-        }
-        // The user's only recent sends: the busiest line's in the last range, the others' in the first.
-        insert(QStringLiteral("+15550000000"), true, today - 10);
-        for (int i = 1; i < counts.size(); ++i)
-            insert(QStringLiteral("+1555000000%1").arg(i), true, i == 7 ? cutoff - 1 : cutoff);
-        for (int k = 0; k < 30; ++k)
-            insert(QStringLiteral("me@example.com"), true, today - k);
-    }
-    MessagesDB db;
-    const QList<NumberInfo> expected = db.numbers(now);
-    QCOMPARE(expected.size(), 6);
-    QCOMPARE(numbersReadInParallel(home.historyFile(), now, readers, 1), expected);
 }
 
 QTEST_GUILESS_MAIN(FastPathsTest)

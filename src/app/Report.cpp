@@ -7,7 +7,6 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <MessagesDB.h>
-#include <ParallelNumbers.h>
 #include <Phone.h>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +18,8 @@
 #include <ReplyScan.h>
 #include <ReplyTracker.h>
 #include <RunLog.h>
+#include <SendingNumbers.h>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -178,10 +177,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     QJsonArray numbers;
     try {
         db = std::make_unique<MessagesDB>();
-        // The window's question, shared out: it reads every message, which on a long history would take
-        // the report well over a second with one reader.
-        const QList<NumberInfo> found
-            = numbersReadInParallel(MessagesDB::location(), m_clock.now(), int(std::thread::hardware_concurrency()));
+        // Read as the window reads them.
+        const QList<NumberInfo> found = SendingNumbers::cached(*db, m_clock.now(), MessagesDB::location());
         // As the window does: the registered numbers count only when the history can be read.
         for (const NumberInfo &n : sendingNumbers(found, m_aliases ? aliasNumbers(*m_aliases) : QStringList()))
             numbers.append(QJsonObject { { "number", n.number }, { "count", n.count } });
