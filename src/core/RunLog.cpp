@@ -11,7 +11,11 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <SystemClock.h>
+#include <span>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -117,11 +121,56 @@ struct ParseEnd
     bool rowOpen = false;
 };
 
-QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
+// One field as it is read: a view of the text while it is one unbroken stretch of it (nearly every field), put
+// together in a text of its own once quotes or a dropped carriage return split it.
+class Field
 {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
+public:
+    void append(QStringView text, qsizetype from, qsizetype to)
+    {
+        if (!m_assembled) {
+            if (m_from == m_to) {
+                m_from = from;
+                m_to = to;
+                return;
+            }
+            if (m_to == from) {
+                m_to = to;
+                return;
+            }
+            m_text = text.sliced(m_from, m_to - m_from).toString();
+            m_assembled = true;
+        }
+        m_text.append(text.sliced(from, to - from));
+    }
+    bool isEmpty() const { return m_assembled ? m_text.isEmpty() : m_from == m_to; }
+    // Valid while `text` and this field are.
+    QStringView view(QStringView text) const
+    {
+        return m_assembled ? QStringView(m_text) : text.sliced(m_from, m_to - m_from);
+    }
+
+private:
+    qsizetype m_from = 0;
+    qsizetype m_to = 0;
+    bool m_assembled = false;
+    QString m_text;
+};
+
+// Reads `text` into rows of fields, handing each row to `take` as it ends, its fields as views valid for that
+// call only; how the text ended.
+template<typename Take> ParseEnd forEachRow(QStringView text, Take &&take)
+{
+    // Kept from row to row: their room is not asked for again.
+    std::vector<Field> fields(1);
+    QVarLengthArray<QStringView, 16> row;
+    const auto endRow = [&] {
+        row.clear();
+        for (const Field &f : fields)
+            row.append(f.view(text));
+        take(std::span<const QStringView>(row.constData(), size_t(row.size())));
+        fields.assign(1, Field());
+    };
     bool inQuotes = false;
     bool closedAtEnd = false;
     const qsizetype n = text.size();
@@ -129,11 +178,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
     qsizetype fieldBegin = 0;
     qsizetype lineEnd = 0;
     while (i < n) {
-        const QChar c = text.at(i);
+        const QChar c = text[i];
         if (inQuotes) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field.append(QLatin1Char('"'));
+                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                    fields.back().append(text, i, i + 1);
                     i += 2;
                 } else {
                     inQuotes = false;
@@ -141,11 +190,11 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
                     closedAtEnd = i == n;
                 }
             } else {
-                // Everything up to the next quote belongs to the field: one append, not one per character.
-                qsizetype j = i + 1;
-                while (j < n && text.at(j) != QLatin1Char('"'))
-                    ++j;
-                field.append(QStringView(text).sliced(i, j - i));
+                // Everything up to the next quote belongs to the field.
+                qsizetype j = text.indexOf(QLatin1Char('"'), i + 1);
+                if (j < 0)
+                    j = n;
+                fields.back().append(text, i, j);
                 i = j;
             }
             continue;
@@ -153,43 +202,35 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
         if (c == QLatin1Char('"')) {
             inQuotes = quoteOpens(text, i, i == fieldBegin, lineEnd);
         } else if (c == QLatin1Char(',')) {
-            row.append(field);
-            field.clear();
+            fields.emplace_back();
             fieldBegin = i + 1;
         } else if (c == QLatin1Char('\n')
-            || (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))) {
+            || (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
                 ++i;
-            row.append(field);
-            field.clear();
-            rows.append(row);
-            row.clear();
+            endRow();
             fieldBegin = i + 1;
         } else if (c != QLatin1Char('\r')) {
             qsizetype j = i + 1;
             while (j < n) {
-                const QChar d = text.at(j);
+                const QChar d = text[j];
                 if (d == QLatin1Char('"') || d == QLatin1Char(',') || d == QLatin1Char('\n') || d == QLatin1Char('\r'))
                     break;
                 ++j;
             }
-            field.append(QStringView(text).sliced(i, j - i));
+            fields.back().append(text, i, j);
             i = j;
             continue;
         }
         ++i;
     }
-    const bool open = !field.isEmpty() || !row.isEmpty();
-    if (open) {
-        row.append(field);
-        rows.append(row);
-    }
-    if (end)
-        *end = ParseEnd { inQuotes, closedAtEnd, open || inQuotes || closedAtEnd };
-    return rows;
+    const bool open = fields.size() > 1 || !fields.back().isEmpty();
+    if (open)
+        endRow();
+    return ParseEnd { inQuotes, closedAtEnd, open || inQuotes || closedAtEnd };
 }
 
-bool twoDigits(const QString &t, qsizetype at, int *out)
+bool twoDigits(QStringView t, qsizetype at, int *out)
 {
     const QChar a = t.at(at), b = t.at(at + 1);
     if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') || b > QLatin1Char('9'))
@@ -257,7 +298,7 @@ QString RunLogFormat::formatTime(const QDateTime &t)
     return out;
 }
 
-QDateTime RunLogFormat::parseTime(const QString &text)
+QDateTime RunLogFormat::parseTime(QStringView text)
 {
     // yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm, nothing else (no fractions, no other forms).
     if (text.size() != 20 && text.size() != 25)
@@ -283,10 +324,10 @@ QDateTime RunLogFormat::parseTime(const QString &text)
     const QDate date(y1 * 100 + y2, mo, d);
     if (!date.isValid() || h > 23 || mi > 59 || s > 59)
         return {};
-    const QDateTime t(date, QTime(h, mi, s), Qt::OffsetFromUTC, offset);
-    if (!t.isValid())
-        return {};
-    return logZone().isValid() ? t.toTimeZone(logZone()) : t.toLocalTime();
+    // The instant alone, in UTC: what the offset says needs no zone's rules.
+    constexpr qint64 kUnixEpochDay = 2440588; // the Julian day of 1970-01-01
+    const qint64 secs = (date.toJulianDay() - kUnixEpochDay) * 86400 + h * 3600 + mi * 60 + s - offset;
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
 }
 
 QString RunLogFormat::line(const LogEntry &e)
@@ -301,32 +342,44 @@ QString RunLogFormat::line(const LogEntry &e)
 
 QList<QStringList> RunLogFormat::parseRows(const QString &text)
 {
-    return parseRowsImpl(text, nullptr);
+    QList<QStringList> rows;
+    forEachRow(text, [&](std::span<const QStringView> fields) {
+        QStringList &row = rows.emplaceBack();
+        for (const QStringView f : fields)
+            row.append(f.toString());
+    });
+    return rows;
 }
 
 QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readingTime)
 {
-    const QList<QStringList> rows = parseRows(text);
     QList<LogEntry> out;
-    if (rows.size() < 2)
-        return out;
-    out.reserve(rows.size() - 1);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &f = rows.at(r);
-        if (f.size() < 8)
-            continue;
-        LogEntry e;
-        const QDateTime t = parseTime(f.at(0));
+    // Room for about as many entries as a log of Parlane's has lines, at some hundred characters a line.
+    out.reserve(text.size() / 96);
+    // The texts that mostly repeat from line to line (run name, service, line, status, detail) are made once
+    // and shared while they do.
+    QString repeated[8];
+    const auto shared = [&](std::span<const QStringView> fields, int column) {
+        QString &last = repeated[column];
+        if (last != fields[size_t(column)])
+            last = fields[size_t(column)].toString();
+        return last;
+    };
+    bool header = true; // the first row, whatever it holds
+    forEachRow(text, [&](std::span<const QStringView> f) {
+        if (std::exchange(header, false) || f.size() < 8)
+            return;
+        LogEntry &e = out.emplaceBack();
+        const QDateTime t = parseTime(f[0]);
         e.time = t.isValid() ? t : readingTime;
-        e.batch = f.at(1);
-        e.name = f.at(2);
-        e.phone = f.at(3);
-        e.service = f.at(4);
-        e.line = f.at(5);
-        e.status = f.at(6);
-        e.detail = f.at(7);
-        out.append(std::move(e));
-    }
+        e.batch = shared(f, 1);
+        e.name = f[2].toString();
+        e.phone = f[3].toString();
+        e.service = shared(f, 4);
+        e.line = shared(f, 5);
+        e.status = shared(f, 6);
+        e.detail = shared(f, 7);
+    });
     return out;
 }
 
@@ -372,8 +425,7 @@ QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
     if (existing.isEmpty())
         return {};
     // Quotes, commas and line ends are ASCII, so a lenient decoding keeps the structure intact.
-    ParseEnd end;
-    parseRowsImpl(QString::fromUtf8(existing), &end);
+    const ParseEnd end = forEachRow(QString::fromUtf8(existing), [](std::span<const QStringView>) {});
     if (end.inQuotes)
         return QByteArrayLiteral("\"\n");
     if (end.rowOpen)
@@ -517,6 +569,7 @@ bool appendLog(const LogEntry &entry)
 QSet<QString> sentNumbersOf(const QList<LogEntry> &entries)
 {
     QSet<QString> out;
+    out.reserve(entries.size());
     for (const LogEntry &e : entries) {
         if (e.countsAsSent())
             out.insert(e.phone);

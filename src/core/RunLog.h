@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 // The CSV log of each run name in the data folder's "logs" folder. Nothing here throws: a failed write leaves
@@ -44,7 +45,7 @@ namespace RunLogFormat {
 QString header();
 QString line(const LogEntry &entry);
 QString formatTime(const QDateTime &t);
-QDateTime parseTime(const QString &text); // invalid when it does not read
+QDateTime parseTime(QStringView text); // the instant, in UTC; invalid when it does not read
 QList<QStringList> parseRows(const QString &text);
 QList<LogEntry> parse(const QString &text, const QDateTime &readingTime);
 // The file name (without folder) of a run name.
