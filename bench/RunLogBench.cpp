@@ -49,28 +49,20 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
     state.counters["best_ms"] = best;
 }
 
-// The engine's reader: every entry with its fresh identifier, its fields where they lie in the text; a field
-// becomes a text when an entry is asked for.
+// The engine's reader: every entry a record of texts with its identifier.
 void BM_LoadLog(benchmark::State &state)
 {
     timeReading(
         state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime); },
-        [](const RunLogEntries &read) { return read.size(); });
-}
-
-// The same with every entry made into a record of texts at once, as the reader gave them before.
-void BM_LoadLog_Records(benchmark::State &state)
-{
-    timeReading(
-        state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime).toList(); },
         [](const QList<LogEntry> &read) { return read.size(); });
 }
 
+// The list load's: the numbers of the entries that count as sent.
 void BM_SentPhones(benchmark::State &state)
 {
     timeReading(
         state, "numbers", [](const QString &batch) { return sentPhones(batch); },
-        [](const SentNumbers &read) { return read.size(); });
+        [](const QSet<QString> &read) { return read.size(); });
 }
 
 // The floor: the file's bytes read.
@@ -159,7 +151,7 @@ void BM_SentPhones_Paired(benchmark::State &state)
 QList<QList<QByteArray>> splitFields(const QString &batch)
 {
     QList<QList<QByteArray>> rows;
-    const QList<LogEntry> entries = loadLog(batch, kReadingTime).toList();
+    const QList<LogEntry> entries = loadLog(batch, kReadingTime);
     for (const LogEntry &e : entries) {
         rows.append({ QByteArray::number(e.time.toMSecsSinceEpoch()), e.batch.toUtf8(), e.name.toUtf8(),
             e.phone.toUtf8(), e.service.toUtf8(), e.line.toUtf8(), e.status.toUtf8(), e.detail.toUtf8() });
@@ -245,12 +237,6 @@ BENCHMARK(BM_SentPhones_Set)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLog)
-    ->ComputeStatistics("min", BenchEnv::fastest)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLog_Records)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)
     ->Arg(10000)

@@ -1,23 +1,28 @@
 // The run-log reader meets whatever a crash, a power cut or a hand edit left in a log file. Reading never
 // crashes; a line appended after any such leftover reads back intact with every complete entry before it;
-// every entry survives being written and read; and no run name makes a file name that leaves the folder.
+// every entry survives being written and read, and so does a whole log once read; and no run name makes a
+// file name that leaves the folder.
 #include "FuzzCheck.h"
 
 #include <LogEntry.h>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QTimeZone>
 #include <RunLog.h>
 #include <cstdint>
 
 namespace {
 
+bool sameTexts(const LogEntry &a, const LogEntry &b)
+{
+    return a.batch == b.batch && a.name == b.name && a.phone == b.phone && a.service == b.service && a.line == b.line
+        && a.status == b.status && a.detail == b.detail;
+}
+
 bool sameFields(const LogEntry &a, const LogEntry &b)
 {
-    return a.time == b.time && a.batch == b.batch && a.name == b.name && a.phone == b.phone && a.service == b.service
-        && a.line == b.line && a.status == b.status && a.detail == b.detail;
+    return a.time == b.time && sameTexts(a, b);
 }
 
 const QDateTime &readingTime()
@@ -105,23 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = RunLogFormat::decode(bytes);
         const QList<QStringList> rows = RunLogFormat::parseRows(text);
         const QList<LogEntry> entries = RunLogFormat::parse(text, readingTime());
-        // The fast reader of the bytes gives the same entries, and the same numbers as sent.
-        const RunLogEntries fast = RunLogEntries::parse(text.toUtf8(), readingTime());
-        const QList<LogEntry> fastEntries = fast.toList();
-        FUZZ_CHECK(fastEntries.size() == entries.size());
-        QSet<QString> sent;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            FUZZ_CHECK(sameFields(fastEntries.at(i), entries.at(i)));
-            FUZZ_CHECK(sameFields(fast.at(i), entries.at(i)));
-            FUZZ_CHECK(fast.countsAsSent(i) == entries.at(i).countsAsSent());
-            FUZZ_CHECK(fast.indexOf(fast.id(i)) == i);
-            if (entries.at(i).countsAsSent())
-                sent.insert(entries.at(i).phone);
-        }
-        FUZZ_CHECK(fast.sentNumbers() == sent);
-        // And the reader of the numbers alone, straight from the bytes as they are.
-        FUZZ_CHECK(RunLogFormat::sentNumbers(bytes) == sent);
         FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
+        // Rewritten as the engine rewrites a log it read, every entry reads back as it was, whatever text a hand
+        // edit or a crash left in it (the times are held to their written form below).
+        QString rewritten = RunLogFormat::header() + QLatin1Char('\n');
+        for (const LogEntry &e : entries)
+            rewritten += RunLogFormat::line(e);
+        const QList<LogEntry> again = RunLogFormat::parse(rewritten, readingTime());
+        FUZZ_CHECK(again.size() == entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            FUZZ_CHECK(sameTexts(again.at(i), entries.at(i)));
         for (const LogEntry &e : entries) {
             FUZZ_CHECK(e.time.isValid());
             // A time that reads must come out the same when written again, unless the zone's offset then

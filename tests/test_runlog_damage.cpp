@@ -113,7 +113,7 @@ void RunLogDamageTest::aSecondRunTextsNobodyTwice()
         QVERIFY(QFileInfo(path).isDir());
     } else {
         QCOMPARE(message, QStringLiteral("Finished. 1 of 1 processed."));
-        const QList<LogEntry> log = loadLog(kBatch).toList();
+        const QList<LogEntry> log = loadLog(kBatch);
         QCOMPARE(log.size(), 4);
         QCOMPARE(log.last().phone, phone(4));
     }

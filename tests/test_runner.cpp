@@ -132,7 +132,7 @@ struct Fixture
     // The log on screen and the file agree, line for line.
     void verifyFileMatchesLog()
     {
-        const QList<LogEntry> file = loadLog(kBatch).toList();
+        const QList<LogEntry> file = loadLog(kBatch);
         QCOMPARE(file.size(), runner.log().size());
         for (qsizetype i = 0; i < file.size(); ++i)
             QCOMPARE(RunLogFormat::line(file[i]), RunLogFormat::line(runner.log()[i]));

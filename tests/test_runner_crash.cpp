@@ -94,7 +94,7 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
             QCOMPARE(run.exitCode(), 0);
         }
 
-        const std::optional<RunLogEntries> log = readLog(kBatch);
+        const std::optional<QList<LogEntry>> log = readLog(kBatch);
         QVERIFY2(log, "the run log must stay readable");
         // A person comes again only after lines that did not count as sent (a text Messages failed after a kill);
         // whether they were texted twice is for the history to say, below.

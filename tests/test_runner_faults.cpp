@@ -51,7 +51,7 @@ public:
     {
         return failing ? std::optional<QString>(QStringLiteral("the disk is full")) : RunLogWriter::append(entry);
     }
-    std::optional<QString> save(const QString &batch, const RunLogEntries &entries) override
+    std::optional<QString> save(const QString &batch, const QList<LogEntry> &entries) override
     {
         return failing ? std::optional<QString>(QStringLiteral("the disk is full"))
                        : RunLogWriter::save(batch, entries);

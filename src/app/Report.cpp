@@ -7,7 +7,6 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <MessagesDB.h>
-#include <ParallelNumbers.h>
 #include <Phone.h>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +19,13 @@
 #include <ReplyTracker.h>
 #include <RunLog.h>
 #include <RunName.h>
+#include <SendingNumbers.h>
 #include <memory>
-#include <thread>
 
 namespace {
+
+// The address book's key for the cards it passed over, written by gather() and read back by text().
+const QString kPassedOverKey = QStringLiteral("skipped");
 
 QString stateName(AddressBookReport::Folder::State state)
 {
@@ -90,7 +92,7 @@ QJsonObject addressBook(ContactStore &store)
         skipped.append(
             QJsonObject { { "file", s.file }, { "line", s.line }, { "reason", s.reason }, { "count", s.count } });
     return QJsonObject { { "allowed", store.isAuthorized() }, { "folders", folders }, { "cards", cards },
-        { "people", report.people }, { "skipped", skipped } };
+        { "people", report.people }, { kPassedOverKey, skipped } };
 }
 
 // The opt-outs as the window would read them, without moving a damaged file aside: the report writes nothing.
@@ -176,10 +178,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     QJsonArray numbers;
     try {
         db = std::make_unique<MessagesDB>();
-        // The window's question, shared out: it reads every message, which on a long history would take
-        // the report well over a second with one reader.
-        const QList<NumberInfo> found
-            = numbersReadInParallel(MessagesDB::location(), m_clock.now(), int(std::thread::hardware_concurrency()));
+        // Read as the window reads them.
+        const QList<NumberInfo> found = SendingNumbers::cached(*db, m_clock.now(), MessagesDB::location());
         // As the window does: the registered numbers count only when the history can be read.
         for (const NumberInfo &n : sendingNumbers(found, m_aliases ? aliasNumbers(*m_aliases) : QStringList()))
             numbers.append(QJsonObject { { "number", n.number }, { "count", n.count } });
@@ -246,7 +246,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // A run log that is there and can't be read is said, never shown as nobody sent.
     QString runLogProblem;
-    const SentNumbers sent = readSentPhones(runName, &runLogProblem).value_or(SentNumbers {});
+    const QSet<QString> sent = readSentPhones(runName, &runLogProblem).value_or(QSet<QString> {});
     QList<Recipient> recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
     // As the window would see them after its next look at the replies: opt-outs in the history that the
     // window has not noted yet count, marked as not noted.
@@ -366,7 +366,7 @@ QString Report::text(const QJsonObject &r)
                 + (cards == 1 ? QStringLiteral(": 1 card") : QStringLiteral(": %1 cards").arg(cards)));
         }
     }
-    const QJsonArray skipped = book.value("skipped").toArray();
+    const QJsonArray skipped = book.value(kPassedOverKey).toArray();
     if (!skipped.isEmpty())
         lines.append(QStringLiteral("  Passed over:"));
     for (const QJsonValue &v : skipped) {

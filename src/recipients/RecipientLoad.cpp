@@ -54,7 +54,7 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
 
     // The list's lookups read one state of the history: one read lock for the list, not one per statement.
     const MessagesDB::Snapshot snapshot(db.get());
-    const SentNumbers sent = readSentPhones(batch, &load.runLogProblem).value_or(SentNumbers {});
+    const QSet<QString> sent = readSentPhones(batch, &load.runLogProblem).value_or(QSet<QString> {});
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // The texts are rendered here rather than when the result is applied: thousands of texts are work the

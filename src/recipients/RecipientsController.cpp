@@ -9,9 +9,9 @@
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunLog.h>
 #include <RunName.h>
 #include <Runner.h>
-#include <SentNumbers.h>
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
 
@@ -47,7 +47,7 @@ void RecipientsController::markSentByRun()
     // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
     if (m_runner.batch() != m_loadedBatch || m_recipients.isEmpty())
         return;
-    const SentNumbers sent = m_runner.log().sentNumbers();
+    const QSet<QString> sent = sentNumbersOf(m_runner.log());
     bool marked = false;
     QSet<QString> selection = m_selection;
     for (Recipient &r : m_recipients) {

@@ -12,7 +12,7 @@ std::optional<QString> RunLogWriter::append(const LogEntry &entry)
     return reasonFor(entry.batch);
 }
 
-std::optional<QString> RunLogWriter::save(const QString &batch, const RunLogEntries &entries)
+std::optional<QString> RunLogWriter::save(const QString &batch, const QList<LogEntry> &entries)
 {
     if (saveLog(batch, entries))
         return std::nullopt;

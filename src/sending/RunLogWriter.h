@@ -1,7 +1,7 @@
 #pragma once
 
 #include <LogEntry.h>
-#include <RunLogEntries.h>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -15,7 +15,7 @@ public:
 
     // Each gives nothing when the file took the write, else why not, as a few words for the user.
     virtual std::optional<QString> append(const LogEntry &entry);
-    virtual std::optional<QString> save(const QString &batch, const RunLogEntries &entries);
+    virtual std::optional<QString> save(const QString &batch, const QList<LogEntry> &entries);
 
     // The writer of the file itself, for engines that are given none.
     static RunLogWriter &files();

@@ -242,7 +242,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         setState(State::done);
         co_return;
     }
-    const SentNumbers sent = check.sentPhones();
+    const QSet<QString> sent = check.sentPhones();
     QList<Item> queue;
     for (const Item &item : std::as_const(items)) {
         if (qint64(queue.size()) >= limit)
@@ -281,7 +281,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
             skipped.batch = m_batch;
             skipped.name = item.name;
             skipped.phone = item.phone;
-            skipped.status = QStringLiteral("skipped");
+            skipped.setStatus(EntryStatus::Skipped);
             skipped.detail = QStringLiteral("Asked not to be texted.");
             co_await addEntry(skipped);
             setDone(m_done + 1);
@@ -399,14 +399,22 @@ QCoro::Task<> Runner::addEntry(LogEntry entry)
     emit logChanged();
 }
 
-QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
+qsizetype Runner::logIndexOf(EntryId id) const
 {
-    auto indexOf = [this, &id] { return m_log.indexOf(id); };
-    if (indexOf() < 0)
+    for (qsizetype i = 0; i < m_log.size(); ++i) {
+        if (m_log.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+QCoro::Task<bool> Runner::replaceEntry(EntryId id, LogEntry entry)
+{
+    if (logIndexOf(id) < 0)
         co_return false;
     if (m_logRewritable) {
-        RunLogEntries next = m_log;
-        next.replace(indexOf(), entry);
+        QList<LogEntry> next = m_log;
+        next.replace(logIndexOf(id), entry);
         const std::function<std::optional<QString>()> write
             = [writer = m_logWriter, batch = m_batch, next] { return writer->save(batch, next); };
         const std::optional<QString> failure = co_await writeLog(write);
@@ -414,7 +422,7 @@ QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
             qCWarning(
                 lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
     }
-    const qsizetype i = indexOf();
+    const qsizetype i = logIndexOf(id);
     if (i < 0)
         co_return false;
     m_log.replace(i, entry);

@@ -1,5 +1,6 @@
 #include "SheetTexts.h"
 
+#include <EntryStatus.h>
 #include <NumberInfo.h>
 #include <Phone.h>
 #include <QLocale>
@@ -46,18 +47,20 @@ QString SheetTexts::detailLine(const QString &status, const QString &service, co
 
 QString SheetTexts::statusSymbol(const QString &status) const
 {
-    if (status == QLatin1String("sent"))
+    const std::optional<EntryStatus> s = entryStatus(status);
+    if (s == EntryStatus::Sent)
         return QStringLiteral("checkmark.circle.fill");
-    if (status == QLatin1String("failed"))
+    if (s == EntryStatus::Failed)
         return QStringLiteral("xmark.octagon.fill");
     return QStringLiteral("exclamationmark.triangle.fill");
 }
 
 QString SheetTexts::statusTone(const QString &status) const
 {
-    if (status == QLatin1String("sent"))
+    const std::optional<EntryStatus> s = entryStatus(status);
+    if (s == EntryStatus::Sent)
         return QStringLiteral("green");
-    if (status == QLatin1String("failed"))
+    if (s == EntryStatus::Failed)
         return QStringLiteral("red");
     return QStringLiteral("orange");
 }

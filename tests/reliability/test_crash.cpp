@@ -146,7 +146,7 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
         }
         QVERIFY2(driver.errorOutput().isEmpty(), qPrintable(driver.errorOutput()));
 
-        const std::optional<RunLogEntries> log = readLog(batch);
+        const std::optional<QList<LogEntry>> log = readLog(batch);
         QVERIFY2(log, qPrintable(QStringLiteral("kill %1 left a log that does not read").arg(k)));
         QList<int> indices;
         for (const LogEntry &e : *log) {
@@ -172,7 +172,7 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
                 ++inFlightKept;
             }
         }
-        const SentNumbers sent = sentPhones(batch);
+        const QSet<QString> sent = sentPhones(batch);
         for (const LogEntry &e : *log)
             QCOMPARE(sent.contains(e.phone), e.countsAsSent());
     }
@@ -239,7 +239,7 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
                 ++midSend;
             // Whoever was handed to Messages, even in the instant before the kill, counts as sent on disk
             // (or failed, when Messages refused the script), so the next life leaves them out.
-            const QList<LogEntry> log = loadLog(batch).toList();
+            const QList<LogEntry> log = loadLog(batch);
             QSet<QString> onDisk;
             for (const LogEntry &e : log) {
                 if (e.countsAsSent())
@@ -310,7 +310,7 @@ void CrashTest::appendAfterCutOffTail()
 
     const LogEntry next = CrashStates::logEntry(batch, 5, QStringLiteral("sent_unverified"));
     appendLog(next);
-    const std::optional<RunLogEntries> log = readLog(batch);
+    const std::optional<QList<LogEntry>> log = readLog(batch);
     QVERIFY(log);
     QVERIFY(log->size() == 5 || log->size() == 6);
     for (int i = 0; i < 4; ++i) {

@@ -231,7 +231,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/parlane-pwned")));
 
     // The run log holds the hostile run name and names unchanged, in its own file inside the logs folder.
-    const QList<LogEntry> log = loadLog(runName).toList();
+    const QList<LogEntry> log = loadLog(runName);
     QCOMPARE(log.size(), qsizetype(8));
     for (const LogEntry &e : log) {
         QCOMPARE(e.batch, runName);
@@ -298,7 +298,7 @@ void HostileTest::runNamesStayInsideTheLogsFolder()
     QVERIFY(files.first().toUtf8().size() <= 255);
     QCOMPARE(QFileInfo(logFileURL(runName)).absolutePath(), QDir(home.logsFolder()).absolutePath());
     // Read back whole, with the name as it was (a lone surrogate cannot be written as UTF-8 and is replaced).
-    const std::optional<RunLogEntries> log = readLog(runName);
+    const std::optional<QList<LogEntry>> log = readLog(runName);
     QVERIFY(log);
     QCOMPARE(log->size(), qsizetype(3));
     if (!runName.contains(QChar(0xD800)))

@@ -92,14 +92,14 @@ int settingsLoop(const QString &support)
 int runLogLoop(const QString &support, const QString &batch)
 {
     AppFolder::setApplicationSupportFolder(support);
-    const std::optional<RunLogEntries> existing = readLog(batch);
+    const std::optional<QList<LogEntry>> existing = readLog(batch);
     if (!existing) {
         ack(QStringLiteral("unreadable"));
         return 3;
     }
     // The engine's way: an in-memory copy of the file, appended to entry by entry and rewritten whole when a
     // pending send settles.
-    QList<LogEntry> log = existing->toList();
+    QList<LogEntry> log = *existing;
     int next = 0;
     for (const LogEntry &e : log)
         next = std::max(next, CrashStates::logIndex(e) + 1);
