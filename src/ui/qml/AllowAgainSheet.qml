@@ -47,13 +47,13 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 8
             Item { Layout.fillWidth: true }
-            SheetButton {
+            PushButton {
                 objectName: "cancelAllow"
                 text: "Cancel"
-                prominent: true
+                role: "prominent"
                 onClicked: sheet.model.replies.cancelAllowAgain()
             }
-            SheetButton {
+            PushButton {
                 objectName: "confirmAllow"
                 text: "Allow Again"
                 onClicked: sheet.model.replies.confirmAllowAgain()

@@ -253,8 +253,10 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: false
 
-            ProminentButton {
+            PushButton {
                 id: sendButton
+                role: "prominent"
+                controlSize: "large"
                 visible: root.runner.state === Runner.State.idle || root.runner.state === Runner.State.done
                 text: ScreenTexts.sendTitle(root.model.recipients.selectionCount)
                 enabled: root.model.recipients.selectionCount > 0
@@ -344,16 +346,16 @@ Rectangle {
                     spacing: 8
                     Layout.fillWidth: true
                     PushButton {
-                        controlSize: "large"
                         id: stopButton
+                        controlSize: "large"
                         text: "Stop"
-                        destructive: true
+                        role: "destructive"
                         onClicked: root.runner.stop()
                         Layout.fillWidth: true
                     }
                     PushButton {
-                        controlSize: "large"
                         id: pauseButton
+                        controlSize: "large"
                         objectName: "pauseButton"
                         text: "Pause"
                         onClicked: root.runner.pauseRun()
@@ -365,15 +367,17 @@ Rectangle {
                     spacing: 8
                     Layout.fillWidth: true
                     PushButton {
-                    controlSize: "large"
                         id: pausedStopButton
+                        controlSize: "large"
                         text: "Stop"
-                        destructive: true
+                        role: "destructive"
                         onClicked: root.runner.stop()
                         Layout.fillWidth: true
                     }
-                    ProminentButton {
+                    PushButton {
                         id: resumeButton
+                        role: "prominent"
+                        controlSize: "large"
                         text: "Resume"
                         Accessible.description: "Ctrl+Return"
                         onClicked: root.runner.resume()

@@ -173,15 +173,15 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "cancel"
                 text: "Cancel"
                 onClicked: sheet.cancel()
             }
-            SheetButton {
+            PushButton {
                 objectName: "start"
                 text: "Start Sending"
-                prominent: true
+                role: "prominent"
                 onClicked: sheet.start()
             }
         }

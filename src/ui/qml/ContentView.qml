@@ -126,8 +126,10 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
             Item { width: 1; height: 4 }
-            ProminentButton {
+            PushButton {
                 objectName: "alertOK"
+                role: "prominent"
+                controlSize: "large"
                 width: parent.width
                 text: "OK"
                 focus: true

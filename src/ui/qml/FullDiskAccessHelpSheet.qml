@@ -123,7 +123,7 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            SheetButton {
+            PushButton {
                 objectName: "notNow"
                 text: "Not Now"
                 onClicked: sheet.notNow()
@@ -131,15 +131,15 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "checkAgain"
                 text: "Check Again"
                 onClicked: sheet.checkAgain()
             }
-            SheetButton {
+            PushButton {
                 objectName: "openSettings"
                 text: "Open System Settings"
-                prominent: true
+                role: "prominent"
                 onClicked: sheet.openSettings()
             }
         }

@@ -202,7 +202,7 @@ ApplicationWindow {
                 PushButton {
                     objectName: "quitAnyway"
                     text: "Quit"
-                    destructive: true
+                    role: "destructive"
                     onClicked: {
                         window.quitConfirmed = true
                         quitConfirmation.close()

@@ -83,21 +83,21 @@ FocusScope {
             visible: sheet.noneFound
             Layout.fillWidth: true
             spacing: 8
-            SheetButton {
+            PushButton {
                 objectName: "openMessages"
                 text: "Open Messages"
                 onClicked: sheet.model.openMessagesApplication()
             }
-            SheetButton {
+            PushButton {
                 objectName: "checkAgain"
                 text: "Check Again"
-                prominent: true
+                role: "prominent"
                 onClicked: sheet.checkAgain()
             }
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "chooseLaterEmpty"
                 text: "Choose Later"
                 onClicked: sheet.chooseLater()
@@ -121,7 +121,7 @@ FocusScope {
 
             Repeater {
                 model: sheet.numbers
-                delegate: SheetButton {
+                delegate: PushButton {
                     id: numberButton
 
                     required property var modelData
@@ -158,7 +158,7 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "chooseLater"
                 text: "Choose Later"
                 onClicked: sheet.chooseLater()

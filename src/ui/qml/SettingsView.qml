@@ -107,7 +107,7 @@ Item {
                 opacity: folderRow.enabled ? 1 : 0.5
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "folderButton"
                 text: folderRow.action
                 Accessible.name: folderRow.action + " " + folderRow.path
@@ -602,7 +602,7 @@ Item {
                     onTextEdited: view.model.testSend.testPhone = text
                     Accessible.name: "Number"
                 }
-                SheetButton {
+                PushButton {
                     objectName: "sendTest"
                     text: "Send Test"
                     enabled: !view.model.testSend.testing && view.model.testSend.testPhone.length > 0 && !view.runActive
@@ -663,7 +663,7 @@ Item {
             }
             FormRow {
                 separated: folders.added.length + folders.suggested.length > 0
-                SheetButton {
+                PushButton {
                     objectName: "addFolder"
                     text: "Add Folder\u2026"
                     onClicked: folderDialog.open()

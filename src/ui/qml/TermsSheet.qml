@@ -121,15 +121,15 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "quit"
                 text: "Quit"
                 onClicked: sheet.quit()
             }
-            SheetButton {
+            PushButton {
                 objectName: "agree"
                 text: "I Agree"
-                prominent: true
+                role: "prominent"
                 onClicked: sheet.agree()
             }
         }
