@@ -165,25 +165,6 @@ void AppModel::setTime(const QDateTime &time, ClockField field)
         time, field == ClockField::quietStart ? QStringLiteral("quietStart") : QStringLiteral("quietEnd"));
 }
 
-QDateTime AppModel::timeValueFor(const QString &field) const
-{
-    if (field == QLatin1String("quietStart"))
-        return timeValue(ClockField::quietStart);
-    if (field == QLatin1String("quietEnd"))
-        return timeValue(ClockField::quietEnd);
-    return QDateTime();
-}
-
-void AppModel::setTimeFor(const QDateTime &time, const QString &field)
-{
-    m_settings->setTimeFor(time, field);
-}
-
-QDateTime AppModel::now() const
-{
-    return m_desktop->now();
-}
-
 void AppModel::openFullDiskAccessSettings()
 {
     m_desktop->openFullDiskAccessSettings();
@@ -197,16 +178,6 @@ void AppModel::openContactsSettings()
 void AppModel::openSettingsWindow()
 {
     m_desktop->openSettingsWindow();
-}
-
-void AppModel::openMessagesApplication()
-{
-    m_desktop->openMessagesApplication();
-}
-
-void AppModel::openAddress(const QString &address)
-{
-    m_desktop->openAddress(address);
 }
 
 void AppModel::quitApplication()

@@ -46,7 +46,6 @@ class AppModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application has one model.")
-    Q_PROPERTY(AppConfig config READ config WRITE setConfig NOTIFY configChanged)
     Q_PROPERTY(QString alert READ alertText WRITE setAlertText NOTIFY alertChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
     Q_PROPERTY(bool bootstrapped READ bootstrapped NOTIFY bootstrappedChanged)
@@ -112,20 +111,12 @@ public:
     QDateTime timeValue(ClockField field) const;
     void setTime(const QDateTime &time, ClockField field);
 
-    // timeValue(for:) and setTime(_:for:) with the field named as in the settings file ("quietStart").
-    Q_INVOKABLE QDateTime timeValueFor(const QString &field) const;
-    Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
-    // The current time by the application's clock.
-    Q_INVOKABLE QDateTime now() const;
-
     // The desktop's services, as the screens ask for them (Desktop).
-    Q_INVOKABLE void openFullDiskAccessSettings();
-    Q_INVOKABLE void openContactsSettings();
-    Q_INVOKABLE void openSettingsWindow();
-    Q_INVOKABLE void openMessagesApplication();
-    Q_INVOKABLE void openAddress(const QString &address);
+    void openFullDiskAccessSettings();
+    void openContactsSettings();
+    void openSettingsWindow();
     // Writes what typing left unsaved, then quits.
-    Q_INVOKABLE void quitApplication();
+    void quitApplication();
 
     // Start-up sets it once; tests set the state they need.
     void setBootstrapped(bool on);
