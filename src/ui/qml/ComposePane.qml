@@ -92,7 +92,7 @@ Rectangle {
 
                 TextArea {
                     id: editor
-                    // Typing keeps this binding: the model's text comes back identical, so neither the
+                    // Typing keeps this binding: the composer's text comes back identical, so neither the
                     // cursor nor the undo history is touched; another list's message replaces the text.
                     text: root.composer.template
                     font: Theme.body
