@@ -319,6 +319,34 @@ TestCase {
         shot(view, "sheet-sender-setup-after-access");
     }
 
+    // Before texting again someone who opted out: Cancel is the sheet's default, so Escape and Return both
+    // leave them opted out, as Cancel does; only Allow Again lets them be texted.
+    function test_allow_again_sheet_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape, button: "", allowed: false },
+            { tag: "Return", key: Qt.Key_Return, button: "", allowed: false },
+            { tag: "Cancel", key: 0, button: "cancelAllow", allowed: false },
+            { tag: "Allow Again", key: 0, button: "confirmAllow", allowed: true },
+        ];
+    }
+
+    function test_allow_again_sheet(data) {
+        const view = show({ optedOut: ["c-ana"] });
+        const replies = Fixture.model.replies;
+        replies.askToAllowAgain("+15551230001");
+        tryVerify(() => view.allowAgainSheet.opened);
+        compare(findChild(view.allowAgainSheet.contentItem, "allowTitle").text, "Allow Ana Souza again?");
+        if (data.key)
+            keyClick(data.key);
+        else
+            mouseClick(findChild(view.allowAgainSheet.contentItem, data.button));
+        tryVerify(() => !view.allowAgainSheet.visible);
+        compare(replies.askingToAllow, false);
+        // Only someone still opted out is asked about.
+        replies.askToAllowAgain("+15551230001");
+        compare(replies.askingToAllow, !data.allowed);
+    }
+
     function test_confirm_sheet_follows_confirming_run() {
         const view = show({ picks: ["c-ana"] });
         Fixture.model.runController.confirmingRun = true;

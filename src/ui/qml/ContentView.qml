@@ -26,6 +26,7 @@ Item {
     property alias detail: detail
     property alias compose: compose
     property alias confirmSheet: confirmSheet
+    property alias allowAgainSheet: allowAgainSheet
     property alias termsSheet: termsSheet
     property alias accessHelpSheet: accessHelpSheet
     property alias senderSetupSheet: senderSetupSheet
