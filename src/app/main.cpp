@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     ParlaneApp::registerTypes();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
 

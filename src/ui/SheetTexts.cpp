@@ -1,5 +1,6 @@
 #include "SheetTexts.h"
 
+#include <AddressBookFolders.h>
 #include <EntryStatus.h>
 #include <NumberInfo.h>
 #include <Phone.h>
@@ -143,6 +144,11 @@ double SheetTexts::parseDecimal(const QString &text) const
     bool ok = false;
     const double v = QLocale().toDouble(text.trimmed(), &ok);
     return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+QStringList SheetTexts::offeredFolders(const QStringList &added) const
+{
+    return commonAddressBookFolders(added);
 }
 
 QString SheetTexts::failuresTitle(qint64 maxFailures) const

@@ -22,7 +22,8 @@ TestCase {
             ConfirmSendSheet {
                 id: sheet
                 anchors.fill: parent
-                model: Fixture.model
+                runController: Fixture.model.runController
+                recipients: Fixture.model.recipients
             }
         }
     }
@@ -64,10 +65,10 @@ TestCase {
 
     function test_pace_is_truncated() {
         const panel = open({ picks: ["c-ana"] });
-        const c = Fixture.model.config;
+        const c = Fixture.model.settings.config;
         c.delayMin = 30.9;
         c.delayMax = 60.2;
-        Fixture.model.config = c;
+        Fixture.model.settings.config = c;
         compare(findChild(panel, "pace").text, "30 to 60 seconds apart");
     }
 
