@@ -16,7 +16,7 @@ namespace {
 
 bool sameTexts(const LogEntry &a, const LogEntry &b)
 {
-    return a.batch == b.batch && a.name == b.name && a.phone == b.phone && a.service == b.service && a.line == b.line
+    return a.runName == b.runName && a.name == b.name && a.phone == b.phone && a.service == b.service && a.line == b.line
         && a.status == b.status && a.detail == b.detail;
 }
 
@@ -38,7 +38,7 @@ void checkAppendAfter(const QByteArray &existing)
         return; // empty files are not appended to (a fresh header comes first)
     LogEntry e;
     e.time = readingTime().addSecs(3600);
-    e.batch = QStringLiteral("Spring, \"party\"");
+    e.runName = QStringLiteral("Spring, \"party\"");
     e.name = QStringLiteral("Ann \"A\"\nLee");
     e.phone = QStringLiteral("+15551234567");
     e.service = QStringLiteral("iMessage");
@@ -80,7 +80,7 @@ void checkRoundTrip(const QByteArray &bytes)
         parts.append(QByteArray());
     LogEntry e;
     e.time = readingTime();
-    e.batch = QString::fromUtf8(parts.at(0));
+    e.runName = QString::fromUtf8(parts.at(0));
     e.name = QString::fromUtf8(parts.at(1));
     e.phone = QString::fromUtf8(parts.at(2));
     e.service = QString::fromUtf8(parts.at(3));
@@ -91,14 +91,14 @@ void checkRoundTrip(const QByteArray &bytes)
     const QList<LogEntry> back = RunLogFormat::parse(text, readingTime().addDays(1));
     FUZZ_CHECK(back.size() == 1 && sameFields(back.first(), e));
 
-    const QString name = RunLogFormat::fileName(e.batch);
+    const QString name = RunLogFormat::fileName(e.runName);
     FUZZ_CHECK(name.endsWith(QLatin1String(".csv")) && name.size() > 4);
     FUZZ_CHECK(name.toUtf8().size() <= 255);
     FUZZ_CHECK(!name.startsWith(QLatin1Char('-')) && !name.startsWith(QLatin1Char('.')));
     const QString stem = name.chopped(4);
     for (const char32_t c : stem.toUcs4())
         FUZZ_CHECK(c != U'/' && c != U'\\' && c != U'.' && c != 0 && c != U'\n');
-    FUZZ_CHECK(RunLogFormat::fileName(e.batch) == name);
+    FUZZ_CHECK(RunLogFormat::fileName(e.runName) == name);
 }
 
 } // namespace

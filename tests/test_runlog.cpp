@@ -40,9 +40,9 @@ private slots:
 private:
     std::unique_ptr<TestHome> m_home;
     static LogEntry entry(
-        const QString &batch, const QString &phone, const QString &status, const QString &detail = QString());
-    static void writeFile(const QString &batch, const QByteArray &bytes);
-    static QByteArray readFile(const QString &batch);
+        const QString &runName, const QString &phone, const QString &status, const QString &detail = QString());
+    static void writeFile(const QString &runName, const QByteArray &bytes);
+    static QByteArray readFile(const QString &runName);
 };
 
 namespace {
@@ -53,7 +53,7 @@ const QByteArray kNoFile = "(no file)";
 
 QStringList fieldsOf(const LogEntry &e)
 {
-    return { RunLogFormat::formatTime(e.time), e.batch, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    return { RunLogFormat::formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
 }
 
 // An entry as the tables write it: its fields joined by '|', the time as the log writes it or "now" for the
@@ -86,11 +86,11 @@ void RunLogTest::init()
     m_home = std::make_unique<TestHome>();
 }
 
-LogEntry RunLogTest::entry(const QString &batch, const QString &phone, const QString &status, const QString &detail)
+LogEntry RunLogTest::entry(const QString &runName, const QString &phone, const QString &status, const QString &detail)
 {
     LogEntry e;
     e.time = kTime;
-    e.batch = batch;
+    e.runName = runName;
     e.name = QStringLiteral("Ann Lee");
     e.phone = phone;
     e.service = QStringLiteral("iMessage");
@@ -100,16 +100,16 @@ LogEntry RunLogTest::entry(const QString &batch, const QString &phone, const QSt
     return e;
 }
 
-void RunLogTest::writeFile(const QString &batch, const QByteArray &bytes)
+void RunLogTest::writeFile(const QString &runName, const QByteArray &bytes)
 {
-    QFile f(logFileURL(batch));
+    QFile f(runLogPath(runName));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
-QByteArray RunLogTest::readFile(const QString &batch)
+QByteArray RunLogTest::readFile(const QString &runName)
 {
-    QFile f(logFileURL(batch));
+    QFile f(runLogPath(runName));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
@@ -117,7 +117,7 @@ QByteArray RunLogTest::readFile(const QString &batch)
 
 void RunLogTest::fileName_data()
 {
-    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("runName");
     QTest::addColumn<QString>("file");
     QTest::newRow("exclamation") << "Spring party!"
                                  << "Spring-party.csv";
@@ -147,10 +147,10 @@ void RunLogTest::fileName_data()
 
 void RunLogTest::fileName()
 {
-    QFETCH(QString, batch);
+    QFETCH(QString, runName);
     QFETCH(QString, file);
-    QCOMPARE(RunLogFormat::fileName(batch), file);
-    QCOMPARE(logFileURL(batch), QDir(m_home->logsFolder()).filePath(file));
+    QCOMPARE(RunLogFormat::fileName(runName), file);
+    QCOMPARE(runLogPath(runName), QDir(m_home->logsFolder()).filePath(file));
 }
 
 void RunLogTest::longRunNamesStayShortAndDistinct()
@@ -162,7 +162,7 @@ void RunLogTest::longRunNamesStayShortAndDistinct()
         const QString file = RunLogFormat::fileName(name);
         QVERIFY2(file.toUtf8().size() <= 255, qPrintable(file));
         QCOMPARE(RunLogFormat::fileName(QString(name)), file);
-        QCOMPARE(QFileInfo(logFileURL(name)).absolutePath(), QDir(m_home->logsFolder()).absolutePath());
+        QCOMPARE(QFileInfo(runLogPath(name)).absolutePath(), QDir(m_home->logsFolder()).absolutePath());
         appendLog(entry(name, QStringLiteral("+15550000001"), QStringLiteral("sent")));
         QCOMPARE(sentPhones(name), QSet<QString> { QStringLiteral("+15550000001") });
     }
@@ -215,51 +215,51 @@ void RunLogTest::parseTime()
 
 void RunLogTest::entriesRoundTripThroughTheFile()
 {
-    const QString batch = QStringLiteral("Spring party");
+    const QString runName = QStringLiteral("Spring party");
     QList<LogEntry> entries {
-        entry(batch, QStringLiteral("+15550000001"), QStringLiteral("sent")),
-        entry(batch, QStringLiteral("+15550000002"), QStringLiteral("failed"), QStringLiteral("Said \"no\", twice")),
-        entry(batch, QStringLiteral("+15550000003"), QStringLiteral("sent_unverified"),
+        entry(runName, QStringLiteral("+15550000001"), QStringLiteral("sent")),
+        entry(runName, QStringLiteral("+15550000002"), QStringLiteral("failed"), QStringLiteral("Said \"no\", twice")),
+        entry(runName, QStringLiteral("+15550000003"), QStringLiteral("sent_unverified"),
             QStringLiteral("line one\nline two\r\nthree\rfour")),
     };
     entries[1].name = QStringLiteral("Zoë 🎉, Jr.");
     entries[2].line = QString();
 
     appendLog(entries[0]);
-    QCOMPARE(readFile(batch),
+    QCOMPARE(readFile(runName),
         QByteArray("time,batch,name,phone,service,line,status,detail\n"
                    "2025-03-14T09:26:53+01:00,Spring party,Ann Lee,+15550000001,iMessage,"
                    "+15559876543,sent,\n"));
     appendLog(entries[1]);
     appendLog(entries[2]);
-    QVERIFY(readFile(batch).contains("\"Said \"\"no\"\", twice\""));
+    QVERIFY(readFile(runName).contains("\"Said \"\"no\"\", twice\""));
 
     auto same = [](const QList<LogEntry> &got, const QList<LogEntry> &want) {
         QCOMPARE(got.size(), want.size());
         for (qsizetype i = 0; i < got.size(); ++i)
             QCOMPARE(fieldsOf(got[i]), fieldsOf(want[i]));
     };
-    const QList<LogEntry> loaded = loadLog(batch);
+    const QList<LogEntry> loaded = loadLog(runName);
     same(loaded, entries);
     QVERIFY(loaded[0].id != loaded[1].id);
 
     entries[0].status = QStringLiteral("failed");
-    saveLog(batch, entries);
-    same(loadLog(batch), entries);
-    QVERIFY(readFile(batch).endsWith("\"\n"));
-    QVERIFY(!readFile(batch).startsWith("\xEF\xBB\xBF"));
+    saveLog(runName, entries);
+    same(loadLog(runName), entries);
+    QVERIFY(readFile(runName).endsWith("\"\n"));
+    QVERIFY(!readFile(runName).startsWith("\xEF\xBB\xBF"));
 }
 
 void RunLogTest::pythonCsvReadsTheSameFields()
 {
-    const QString batch = QStringLiteral("py");
+    const QString runName = QStringLiteral("py");
     QList<LogEntry> entries {
-        entry(batch, QStringLiteral("+15550000001"), QStringLiteral("sent"), QStringLiteral("a, \"b\"\nc\r\nd")),
-        entry(batch, QStringLiteral("+15550000002"), QStringLiteral("failed"), QStringLiteral(" padded ")),
+        entry(runName, QStringLiteral("+15550000001"), QStringLiteral("sent"), QStringLiteral("a, \"b\"\nc\r\nd")),
+        entry(runName, QStringLiteral("+15550000002"), QStringLiteral("failed"), QStringLiteral(" padded ")),
     };
     entries[1].name = QStringLiteral("\"Quoted\" Émile 日本");
     entries[1].line = QString();
-    saveLog(batch, entries);
+    saveLog(runName, entries);
 
     QProcess py;
     py.start(QStringLiteral("python3"),
@@ -267,7 +267,7 @@ void RunLogTest::pythonCsvReadsTheSameFields()
             QStringLiteral("import csv, json, sys\n"
                            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                            "    print(json.dumps(list(csv.reader(f))))\n"),
-            logFileURL(batch) });
+            runLogPath(runName) });
     if (!py.waitForStarted(10000))
         QSKIP("python3 is not available");
     QVERIFY(py.waitForFinished(30000));
@@ -424,13 +424,13 @@ void RunLogTest::reading()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, entries);
     QFETCH(QStringList, sent);
-    const QString batch = QStringLiteral("odd");
+    const QString runName = QStringLiteral("odd");
     if (bytes != kNoFile)
-        writeFile(batch, bytes);
-    const std::optional<QList<LogEntry>> read = readLog(batch, kReading);
+        writeFile(runName, bytes);
+    const std::optional<QList<LogEntry>> read = readLog(runName, kReading);
     QVERIFY(read);
     QCOMPARE(shown(*read), entries);
-    const std::optional<QSet<QString>> numbers = readSentPhones(batch);
+    const std::optional<QSet<QString>> numbers = readSentPhones(runName);
     QVERIFY(numbers);
     QStringList gotSent = numbers->values();
     gotSent.sort();
@@ -444,7 +444,7 @@ void RunLogTest::noiseReadsAndRewritesWhole()
     // break UTF-8 (leads, continuations, overlongs, surrogates, bytes past the last character). Whatever they
     // read as, the numbers are those of the entries that count as sent, and a rewrite of what was read (the
     // engine's, after settling a send) reads back the same.
-    const QString batch = QStringLiteral("noise");
+    const QString runName = QStringLiteral("noise");
     const QList<QByteArray> pieces { ",", ",", ",", ",", "\"", "\r", "\n", "a", "1", "\xC3\xA9", "\xE2\x82\xAC",
         "\xF0\x9F\x98\x80", "2025-03-14T09:26:53Z", "2025-03-14T09:26:53+01:00", "sent", "+1555" };
     const QList<QByteArray> loose { "\xED", "\xC0", "\xF0", "\x80", "\xBF", "\xE0", "\xF4", "\x90", "\xA0", "\xC2" };
@@ -459,16 +459,16 @@ void RunLogTest::noiseReadsAndRewritesWhole()
             const qsizetype pick = std::uniform_int_distribution<qsizetype>(0, choices - 1)(random);
             bytes += pick < pieces.size() ? pieces[pick] : loose[pick - pieces.size()];
         }
-        writeFile(batch, bytes);
-        const QList<LogEntry> read = loadLog(batch, kReading);
+        writeFile(runName, bytes);
+        const QList<LogEntry> read = loadLog(runName, kReading);
         QSet<QString> sent;
         for (const LogEntry &e : read) {
             if (e.countsAsSent())
                 sent.insert(e.phone);
         }
-        QCOMPARE(sentPhones(batch), sent);
-        QVERIFY(saveLog(batch, read));
-        QCOMPARE(shown(loadLog(batch, kReading)), shown(read));
+        QCOMPARE(sentPhones(runName), sent);
+        QVERIFY(saveLog(runName, read));
+        QCOMPARE(shown(loadLog(runName, kReading)), shown(read));
         entries += read.size();
     }
     // The noise makes whole entries, not only rows too short to read.
@@ -480,7 +480,7 @@ void RunLogTest::noiseReadsAndRewritesWhole()
 // returns before some line feeds, and a last row without its line feed.
 void RunLogTest::longRowsRead()
 {
-    const QString batch = QStringLiteral("long");
+    const QString runName = QStringLiteral("long");
     std::mt19937 random(20251219);
     const auto some
         = [&](int most, char c) { return QByteArray(std::uniform_int_distribution<int>(0, most)(random), c); };
@@ -534,9 +534,9 @@ void RunLogTest::longRowsRead()
     bytes += "t,b,Last,+15559999999,SMS,,sent," + last;
     expected.append(QStringLiteral("now|b|Last|+15559999999|SMS||sent|") + last);
     sent.insert(QStringLiteral("+15559999999"));
-    writeFile(batch, bytes);
-    QCOMPARE(shown(loadLog(batch, kReading)), expected);
-    QCOMPARE(sentPhones(batch), sent);
+    writeFile(runName, bytes);
+    QCOMPARE(shown(loadLog(runName, kReading)), expected);
+    QCOMPARE(sentPhones(runName), sent);
 }
 
 void RunLogTest::appendAfterACutOffLine_data()
@@ -555,31 +555,31 @@ void RunLogTest::appendAfterACutOffLine_data()
 void RunLogTest::appendAfterACutOffLine()
 {
     QFETCH(QByteArray, tail);
-    const QString batch = QStringLiteral("b");
+    const QString runName = QStringLiteral("b");
     const QByteArray before = "time,batch,name,phone,service,line,status,detail\n"
                               "2025-03-14T09:26:53+01:00,b,Ann,+1001,iMessage,,sent,\n";
-    writeFile(batch, before + tail);
-    appendLog(entry(batch, QStringLiteral("+1003"), QStringLiteral("sent_unverified")));
-    appendLog(entry(batch, QStringLiteral("+1004"), QStringLiteral("sent")));
+    writeFile(runName, before + tail);
+    appendLog(entry(runName, QStringLiteral("+1003"), QStringLiteral("sent_unverified")));
+    appendLog(entry(runName, QStringLiteral("+1004"), QStringLiteral("sent")));
 
-    QVERIFY(readFile(batch).startsWith(before));
-    const QList<LogEntry> got = loadLog(batch);
+    QVERIFY(readFile(runName).startsWith(before));
+    const QList<LogEntry> got = loadLog(runName);
     QVERIFY(got.size() >= 3);
     QCOMPARE(got.first().phone, QStringLiteral("+1001"));
     QCOMPARE(got[got.size() - 2].phone, QStringLiteral("+1003"));
     QCOMPARE(got.last().phone, QStringLiteral("+1004"));
     QCOMPARE(got.last().status, QStringLiteral("sent"));
-    QVERIFY(sentPhones(batch).contains(QStringLiteral("+1003")));
+    QVERIFY(sentPhones(runName).contains(QStringLiteral("+1003")));
 }
 
 void RunLogTest::sentPhonesCountsEverySentStatus()
 {
-    const QString batch = QStringLiteral("s");
-    QVERIFY(sentPhones(batch).isEmpty());
-    appendLog(entry(batch, QStringLiteral("+1001"), QStringLiteral("sent")));
-    appendLog(entry(batch, QStringLiteral("+1002"), QStringLiteral("sent_unverified")));
-    appendLog(entry(batch, QStringLiteral("+1003"), QStringLiteral("failed")));
-    QCOMPARE(sentPhones(batch), (QSet<QString> { QStringLiteral("+1001"), QStringLiteral("+1002") }));
+    const QString runName = QStringLiteral("s");
+    QVERIFY(sentPhones(runName).isEmpty());
+    appendLog(entry(runName, QStringLiteral("+1001"), QStringLiteral("sent")));
+    appendLog(entry(runName, QStringLiteral("+1002"), QStringLiteral("sent_unverified")));
+    appendLog(entry(runName, QStringLiteral("+1003"), QStringLiteral("failed")));
+    QCOMPARE(sentPhones(runName), (QSet<QString> { QStringLiteral("+1001"), QStringLiteral("+1002") }));
 
     // An existing empty file (left by a crash) gets its header, or the first entry would be taken for one.
     writeFile(QStringLiteral("e"), QByteArray());
@@ -612,41 +612,41 @@ void RunLogTest::statuses()
     QCOMPARE(entryStatus(text), status);
     if (status)
         QCOMPARE(QString(statusText(*status)), text);
-    const QString batch = QStringLiteral("s");
-    LogEntry e = entry(batch, QStringLiteral("+1001"), text);
+    const QString runName = QStringLiteral("s");
+    LogEntry e = entry(runName, QStringLiteral("+1001"), text);
     QCOMPARE(e.countsAsSent(), countsAsSent);
     appendLog(e);
-    QCOMPARE(loadLog(batch).last().status, text);
-    QCOMPARE(sentPhones(batch).contains(e.phone), countsAsSent);
+    QCOMPARE(loadLog(runName).last().status, text);
+    QCOMPARE(sentPhones(runName).contains(e.phone), countsAsSent);
 }
 
 void RunLogTest::unusablePathLosesNothing()
 {
     // A folder where the file should be: nothing can be read or written there, and nothing breaks.
-    const QString batch = QStringLiteral("blocked");
-    QVERIFY(QDir().mkpath(logFileURL(batch)));
-    QVERIFY(!readLog(batch).has_value());
-    appendLog(entry(batch, QStringLiteral("+1001"), QStringLiteral("sent")));
-    saveLog(batch, { entry(batch, QStringLiteral("+1001"), QStringLiteral("sent")) });
-    QVERIFY(QFileInfo(logFileURL(batch)).isDir());
-    QVERIFY(loadLog(batch).isEmpty());
+    const QString runName = QStringLiteral("blocked");
+    QVERIFY(QDir().mkpath(runLogPath(runName)));
+    QVERIFY(!readLog(runName).has_value());
+    appendLog(entry(runName, QStringLiteral("+1001"), QStringLiteral("sent")));
+    saveLog(runName, { entry(runName, QStringLiteral("+1001"), QStringLiteral("sent")) });
+    QVERIFY(QFileInfo(runLogPath(runName)).isDir());
+    QVERIFY(loadLog(runName).isEmpty());
 
     QString problem;
-    QVERIFY(!readSentPhones(batch, &problem).has_value());
+    QVERIFY(!readSentPhones(runName, &problem).has_value());
     QCOMPARE(problem,
-        QStringLiteral("The run log for \"blocked\" can't be read: it is a folder, not a file (") + logFileURL(batch)
+        QStringLiteral("The run log for \"blocked\" can't be read: it is a folder, not a file (") + runLogPath(runName)
             + QStringLiteral("). Nothing will be sent under this name until it can be."));
     QVERIFY(readLog(QStringLiteral("absent"), {}, &problem).has_value());
 
     // A pipe in the place of the file must not hold the reader up, and a file it may not read is no empty log.
     const QString piped = QStringLiteral("piped");
-    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), { logFileURL(piped) }), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), { runLogPath(piped) }), 0);
     QVERIFY(!readLog(piped, {}, &problem).has_value());
     QVERIFY2(problem.contains(QLatin1String("it isn't a regular file")), qPrintable(problem));
     const QString locked = QStringLiteral("locked");
     writeFile(locked, "time,batch,name,phone,service,line,status,detail\n");
-    QFile::setPermissions(logFileURL(locked), QFileDevice::WriteOwner);
-    if (QFile(logFileURL(locked)).open(QIODevice::ReadOnly))
+    QFile::setPermissions(runLogPath(locked), QFileDevice::WriteOwner);
+    if (QFile(runLogPath(locked)).open(QIODevice::ReadOnly))
         QSKIP("running with the right to read every file");
     QVERIFY(!readLog(locked, {}, &problem).has_value());
     QVERIFY2(problem.contains(QLatin1String("can't be read: ")), qPrintable(problem));

@@ -133,15 +133,15 @@ QCoro::Task<> AppModel::bootstrapTask()
             setBootstrapped(true);
         co_return;
     }
-    co_await m_recipients->loadGroupsTask();
+    co_await m_recipients->loadListsTask();
     if (!self)
         co_return;
-    if (!m_recipients->selectedGroup()) {
+    if (!m_recipients->selectedList()) {
         AppConfig c = config();
-        c.selectedGroupID = kAllContactsID;
+        c.selectedListId = kAllContactsID;
         setConfig(c);
     }
-    m_runController->setBatchName(m_recipients->defaultBatchName());
+    m_runController->setRunName(m_recipients->proposedRunName());
     co_await historyChecked;
     if (!self)
         co_return;
@@ -156,13 +156,13 @@ QCoro::Task<> AppModel::bootstrapTask()
 
 QDateTime AppModel::timeValue(ClockField field) const
 {
-    return m_settings->timeToday(field == ClockField::quietStart ? config().quietStart : config().quietEnd);
+    return m_settings->timeToday(field == ClockField::sendingStart ? config().sendingStart : config().sendingEnd);
 }
 
 void AppModel::setTime(const QDateTime &time, ClockField field)
 {
     m_settings->setTimeFor(
-        time, field == ClockField::quietStart ? QStringLiteral("quietStart") : QStringLiteral("quietEnd"));
+        time, field == ClockField::sendingStart ? QStringLiteral("sendingStart") : QStringLiteral("sendingEnd"));
 }
 
 void AppModel::openFullDiskAccessSettings()

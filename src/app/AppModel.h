@@ -72,7 +72,7 @@ public:
         Workspace *workspace = nullptr;
     };
 
-    enum class ClockField { quietStart, quietEnd };
+    enum class ClockField { sendingStart, sendingEnd };
     Q_ENUM(ClockField)
 
     AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent = nullptr);

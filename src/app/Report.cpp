@@ -168,7 +168,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
 {
     QJsonObject r;
     r.insert("reportFormat", format);
-    r.insert("dataFolder", AppFolder::url());
+    r.insert("dataFolder", AppFolder::path());
     AppConfig config;
     r.insert("settingsFile", settingsFile(config));
     r.insert("senderNumber", config.senderNumber);
@@ -196,23 +196,23 @@ QJsonObject Report::gather(const std::optional<QString> &list)
 
     m_contacts.setAddressBookFolders(config.addressBookFolders);
     QJsonObject book = addressBook(m_contacts.store());
-    QList<GroupInfo> lists { GroupInfo { kAllContactsID, kAllContactsName, 0 } };
+    QList<ListInfo> lists { ListInfo { kAllContactsID, kAllContactsName, 0 } };
     try {
         lists.first().count = m_contacts.allContacts().size();
-        lists.append(m_contacts.groups());
+        lists.append(m_contacts.lists());
     } catch (const ContactStoreError &e) {
         book.insert("problem", e.description());
     }
     r.insert("addressBook", book);
     QJsonArray listArray;
-    for (const GroupInfo &g : std::as_const(lists))
+    for (const ListInfo &g : std::as_const(lists))
         listArray.append(QJsonObject { { "id", g.id }, { "name", g.name }, { "count", g.count } });
     r.insert("lists", listArray);
 
     if (!list)
         return r;
-    QList<GroupInfo> named;
-    for (const GroupInfo &g : std::as_const(lists)) {
+    QList<ListInfo> named;
+    for (const ListInfo &g : std::as_const(lists)) {
         if (g.id == *list) {
             named = { g };
             break;
@@ -222,20 +222,20 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     }
     if (named.isEmpty()) {
         QStringList names;
-        for (const GroupInfo &g : std::as_const(lists))
+        for (const ListInfo &g : std::as_const(lists))
             names.append(g.name);
         throw ReportError(
             QStringLiteral("There is no list named %1. The lists are: %2.").arg(quoted(*list), names.join(", ")));
     }
     if (named.size() > 1) {
         QStringList ids;
-        for (const GroupInfo &g : std::as_const(named))
+        for (const ListInfo &g : std::as_const(named))
             ids.append(g.id);
         throw ReportError(QStringLiteral("%1 lists are named %2; name one of them by its identifier instead: %3.")
                               .arg(named.size())
                               .arg(quoted(*list), ids.join(", ")));
     }
-    const GroupInfo &chosen = named.first();
+    const ListInfo &chosen = named.first();
     QList<StoreContact> people;
     try {
         people = m_contacts.contacts(chosen.id);

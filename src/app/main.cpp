@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     // Before anything reads the data folder: a second copy only brings the first one forward.
-    SingleInstance instance(AppFolder::url());
+    SingleInstance instance(AppFolder::path());
     if (!instance.claim()) {
         if (instance.bringRunningToFront())
             return 0;

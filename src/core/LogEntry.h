@@ -23,7 +23,7 @@ struct LogEntry
     Q_GADGET
     Q_PROPERTY(quint64 id MEMBER id)
     Q_PROPERTY(QDateTime time MEMBER time)
-    Q_PROPERTY(QString batch MEMBER batch)
+    Q_PROPERTY(QString runName MEMBER runName)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString phone MEMBER phone)
     Q_PROPERTY(QString service MEMBER service)
@@ -34,7 +34,7 @@ struct LogEntry
 public:
     EntryId id = freshEntryId();
     QDateTime time;
-    QString batch;
+    QString runName;
     QString name;
     QString phone;
     QString service;

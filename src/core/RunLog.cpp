@@ -332,7 +332,7 @@ QDateTime RunLogFormat::parseTime(QStringView text)
 
 QString RunLogFormat::line(const LogEntry &e)
 {
-    const QStringList fields { formatTime(e.time), e.batch, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    const QStringList fields { formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
     QStringList out;
     out.reserve(fields.size());
     for (const QString &f : fields)
@@ -372,7 +372,7 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
         LogEntry &e = out.emplaceBack();
         const QDateTime t = parseTime(f[0]);
         e.time = t.isValid() ? t : readingTime;
-        e.batch = shared(f, 1);
+        e.runName = shared(f, 1);
         e.name = f[2].toString();
         e.phone = f[3].toString();
         e.service = shared(f, 4);
@@ -383,11 +383,11 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
     return out;
 }
 
-QString RunLogFormat::fileName(const QString &batch)
+QString RunLogFormat::fileName(const QString &runName)
 {
     QString stem;
-    stem.reserve(batch.size());
-    for (const char32_t scalar : RunName::canonical(batch).toUcs4()) {
+    stem.reserve(runName.size());
+    for (const char32_t scalar : RunName::canonical(runName).toUcs4()) {
         if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_')
             stem.append(QString::fromUcs4(&scalar, 1));
         else
@@ -438,28 +438,28 @@ QString RunLogFormat::decode(const QByteArray &bytes)
     return QString::fromUtf8(QByteArrayView(bytes).chopped(incompleteTail(bytes)));
 }
 
-QString RunLogFormat::unreadable(const QString &batch, const QString &reason)
+QString RunLogFormat::unreadable(const QString &runName, const QString &reason)
 {
-    return QStringLiteral("The run log for \"") + batch + QStringLiteral("\" can't be read: ") + reason
+    return QStringLiteral("The run log for \"") + runName + QStringLiteral("\" can't be read: ") + reason
         + QStringLiteral(". Nothing will be sent under this name until it can be.");
 }
 
-QString logFileURL(const QString &batch)
+QString runLogPath(const QString &runName)
 {
-    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(batch));
+    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(runName));
 }
 
 namespace {
 
 // The text of a run name's log: empty for an absent file; nothing for one that is there and cannot be read,
 // with the sentence that says why in `problem`.
-std::optional<QString> readLogText(const QString &batch, QString *problem)
+std::optional<QString> readLogText(const QString &runName, QString *problem)
 {
-    const QString path = logFileURL(batch);
+    const QString path = runLogPath(runName);
     const QFileInfo info(path);
     auto fail = [&](const QString &reason) {
         if (problem)
-            *problem = RunLogFormat::unreadable(batch, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
+            *problem = RunLogFormat::unreadable(runName, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
         return std::nullopt;
     };
     if (!info.exists() && !info.isSymLink())
@@ -481,23 +481,23 @@ std::optional<QString> readLogText(const QString &batch, QString *problem)
 
 } // namespace
 
-std::optional<QList<LogEntry>> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
+std::optional<QList<LogEntry>> readLog(const QString &runName, const QDateTime &readingTime, QString *problem)
 {
-    const std::optional<QString> text = readLogText(batch, problem);
+    const std::optional<QString> text = readLogText(runName, problem);
     if (!text)
         return std::nullopt;
     return RunLogFormat::parse(*text, readingTimeOr(readingTime));
 }
 
-QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime)
+QList<LogEntry> loadLog(const QString &runName, const QDateTime &readingTime)
 {
-    return readLog(batch, readingTime).value_or(QList<LogEntry> {});
+    return readLog(runName, readingTime).value_or(QList<LogEntry> {});
 }
 
-bool saveLog(const QString &batch, const QList<LogEntry> &entries)
+bool saveLog(const QString &runName, const QList<LogEntry> &entries)
 {
     QMutexLocker lock(&writeLock());
-    const QString path = logFileURL(batch);
+    const QString path = runLogPath(runName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString text = RunLogFormat::header() + QLatin1Char('\n');
     for (const LogEntry &e : entries)
@@ -519,7 +519,7 @@ bool saveLog(const QString &batch, const QList<LogEntry> &entries)
 bool appendLog(const LogEntry &entry)
 {
     QMutexLocker lock(&writeLock());
-    const QString path = logFileURL(entry.batch);
+    const QString path = runLogPath(entry.runName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = RunLogFormat::line(entry).toUtf8();
     const QByteArray header = (RunLogFormat::header() + QLatin1Char('\n')).toUtf8();
@@ -577,15 +577,15 @@ QSet<QString> sentNumbersOf(const QList<LogEntry> &entries)
     return out;
 }
 
-std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem)
+std::optional<QSet<QString>> readSentPhones(const QString &runName, QString *problem)
 {
-    const std::optional<QList<LogEntry>> entries = readLog(batch, {}, problem);
+    const std::optional<QList<LogEntry>> entries = readLog(runName, {}, problem);
     if (!entries)
         return std::nullopt;
     return sentNumbersOf(*entries);
 }
 
-QSet<QString> sentPhones(const QString &batch)
+QSet<QString> sentPhones(const QString &runName)
 {
-    return readSentPhones(batch).value_or(QSet<QString> {});
+    return readSentPhones(runName).value_or(QSet<QString> {});
 }

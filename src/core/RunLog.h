@@ -20,11 +20,11 @@
 //
 // `readingTime` stands in for a time that does not read; callers with a clock pass its now, others get
 // the system time.
-QString logFileURL(const QString &batch);
-QList<LogEntry> loadLog(const QString &batch, const QDateTime &readingTime = {});
-bool saveLog(const QString &batch, const QList<LogEntry> &entries);
+QString runLogPath(const QString &runName);
+QList<LogEntry> loadLog(const QString &runName, const QDateTime &readingTime = {});
+bool saveLog(const QString &runName, const QList<LogEntry> &entries);
 bool appendLog(const LogEntry &entry);
-QSet<QString> sentPhones(const QString &batch);
+QSet<QString> sentPhones(const QString &runName);
 
 // The numbers of the entries that count as sent: the people a run under their run name must not text again.
 QSet<QString> sentNumbersOf(const QList<LogEntry> &entries);
@@ -33,9 +33,9 @@ QSet<QString> sentNumbersOf(const QList<LogEntry> &entries);
 // (nothing, with the sentence for the user in `problem`): a caller that rewrites the log from what it read
 // must not rewrite the latter, and no run may go by it.
 std::optional<QList<LogEntry>> readLog(
-    const QString &batch, const QDateTime &readingTime = {}, QString *problem = nullptr);
+    const QString &runName, const QDateTime &readingTime = {}, QString *problem = nullptr);
 // Like sentPhones, with a file that cannot be read told apart as readLog does.
-std::optional<QSet<QString>> readSentPhones(const QString &batch, QString *problem = nullptr);
+std::optional<QSet<QString>> readSentPhones(const QString &runName, QString *problem = nullptr);
 
 // The text forms behind the file, for the readers and writers above and for tests.
 namespace RunLogFormat {
@@ -46,7 +46,7 @@ QDateTime parseTime(QStringView text); // the instant, in UTC; invalid when it d
 QList<QStringList> parseRows(const QString &text);
 QList<LogEntry> parse(const QString &text, const QDateTime &readingTime);
 // The file name (without folder) of a run name.
-QString fileName(const QString &batch);
+QString fileName(const QString &runName);
 // What must precede a line appended to `existing` so that it starts a row of its own: a line feed after
 // a cut-off last line, and a closing quote first when the cut fell inside a quoted field.
 QByteArray separatorAfter(const QByteArray &existing);
@@ -55,5 +55,5 @@ QByteArray separatorAfter(const QByteArray &existing);
 // is replaced, so the damage stays inside its field and the numbers keep their exact text.
 QString decode(const QByteArray &bytes);
 // The sentence for a run name whose log is there and cannot be read, `reason` saying why.
-QString unreadable(const QString &batch, const QString &reason);
+QString unreadable(const QString &runName, const QString &reason);
 } // namespace RunLogFormat

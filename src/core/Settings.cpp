@@ -72,10 +72,10 @@ namespace {
 // The record's field of that name when it holds a clock time; null otherwise.
 QString AppConfig::*clockField(const QString &name)
 {
-    if (name == QLatin1String("quietStart"))
-        return &AppConfig::quietStart;
-    if (name == QLatin1String("quietEnd"))
-        return &AppConfig::quietEnd;
+    if (name == QLatin1String("sendingStart"))
+        return &AppConfig::sendingStart;
+    if (name == QLatin1String("sendingEnd"))
+        return &AppConfig::sendingEnd;
     return nullptr;
 }
 } // namespace

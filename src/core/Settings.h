@@ -37,7 +37,7 @@ public:
     // A clock-time text of the record (its quietStart, "20:00") as that time today by the clock; the current
     // time when the text does not read as a time of day.
     Q_INVOKABLE QDateTime timeToday(const QString &clockText) const;
-    // Writes the hour and minute of `time` into the named clock-time field ("quietStart", "quietEnd").
+    // Writes the hour and minute of `time` into the named clock-time field ("sendingStart", "sendingEnd").
     Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
 
 signals:

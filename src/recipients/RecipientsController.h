@@ -4,7 +4,7 @@
 #include "Recipient.h"
 #include "RecipientLoad.h"
 
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -50,8 +50,8 @@ public:
     Settings &settings() const { return m_settings; }
     Composer &composer() const { return m_composer; }
 
-    const QList<GroupInfo> &groups() const { return m_groups; }
-    void setGroups(const QList<GroupInfo> &groups);
+    const QList<ListInfo> &lists() const { return m_lists; }
+    void setLists(const QList<ListInfo> &lists);
     const QList<Recipient> &recipients() const { return m_recipients; }
     void setRecipients(const QList<Recipient> &recipients);
     const QSet<QString> &selection() const { return m_selection; }
@@ -87,23 +87,23 @@ public:
     {
         setEditingNoteID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     }
-    QString loadedBatch() const override { return m_loadedBatch; }
+    QString loadedRunName() const override { return m_loadedRunName; }
     QString runLogProblem() const override { return m_runLogProblem; }
 
     // Derived values.
     bool isAllContacts() const;
-    std::optional<GroupInfo> selectedGroup() const;
+    std::optional<ListInfo> selectedList() const;
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
     QList<Item> checkedItems() const override;
     // The proposed run name for the chosen list.
-    Q_INVOKABLE QString defaultBatchName() const;
+    Q_INVOKABLE QString proposedRunName() const;
 
     // Asks for the address book; sets contactsAllowed to the answer.
     QCoro::Task<bool> requestAccess();
-    Q_INVOKABLE void loadGroups();
-    QCoro::Task<> loadGroupsTask();
+    Q_INVOKABLE void loadLists();
+    QCoro::Task<> loadListsTask();
     Q_INVOKABLE void selectList(const QString &id);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
@@ -125,7 +125,7 @@ public:
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
 
 signals:
-    void groupsChanged();
+    void listsChanged();
     void recipientsChanged();
     // Texts of existing rows changed without the set or order of people changing.
     void recipientTextsChanged();
@@ -137,7 +137,7 @@ signals:
     void contactsAllowedChanged();
     void loadingChanged();
     void editingNoteIDChanged();
-    // The chosen list or what it is called may have changed (the settings or the groups changed).
+    // The chosen list or what it is called may have changed (the settings or the lists changed).
     void listChanged();
     void alertRaised(const QString &message);
 
@@ -157,7 +157,7 @@ private:
     Runner &m_runner;
     Clock &m_clock;
 
-    QList<GroupInfo> m_groups;
+    QList<ListInfo> m_lists;
     QList<Recipient> m_recipients;
     QSet<QString> m_selection;
     QString m_searchText;
@@ -169,12 +169,12 @@ private:
     bool m_contactsAllowed = true;
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
-    QString m_loadedBatch;
+    QString m_loadedRunName;
     QString m_runLogProblem;
     // The added folders the store was last given.
     QStringList m_addressBookFolders;
     // Every read of the people takes the next number; a result whose number is no longer the newest is
-    // dropped. The groups have a counter of their own.
+    // dropped. The lists have a counter of their own.
     quint64 m_loadGeneration = 0;
     quint64 m_listsGeneration = 0;
     // What the identifiers of an earlier version were last looked for in, and found nothing to move.
@@ -184,7 +184,7 @@ private:
         QMap<QString, QString> notes;
         QMap<QString, QString> templates;
         QMap<QString, QStringList> picks;
-        std::optional<QString> selectedGroupID;
+        std::optional<QString> selectedListId;
         bool operator==(const IdentityLook &) const = default;
     };
     std::optional<IdentityLook> m_nothingToMove;

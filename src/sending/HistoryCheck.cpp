@@ -33,7 +33,7 @@ LogEntry settled(const LogEntry &e, const SentRecord &record, EntryStatus status
 {
     LogEntry out;
     out.time = e.time;
-    out.batch = e.batch;
+    out.runName = e.runName;
     out.name = e.name;
     out.phone = e.phone;
     out.service = record.service.isEmpty() ? e.service : record.service;
@@ -81,10 +81,10 @@ QSet<QString> HistoryCheck::LogCheck::sentPhones() const
     return sentNumbersOf(entries);
 }
 
-HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
+HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<QList<LogEntry>> read = readLog(batch, readingTime, &check.problem);
+    std::optional<QList<LogEntry>> read = readLog(runName, readingTime, &check.problem);
     if (!read) {
         // Nothing is sent under the name meanwhile, and the file is never rewritten from what did not read.
         qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
@@ -103,7 +103,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
         reader = std::make_unique<MessagesDB>();
     } catch (const DBError &e) {
         // Without the history there is nothing to check against; the window says so on its own.
-        qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(batch), qUtf8Printable(e.description()));
+        qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(runName), qUtf8Printable(e.description()));
         return check;
     }
     // Per person, their latest entry so far: the text handed over before the entry looked at.

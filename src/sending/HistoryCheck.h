@@ -40,6 +40,6 @@ struct LogCheck
     // The people this run name has already texted.
     QSet<QString> sentPhones() const;
 };
-LogCheck checkLog(const QString &batch, const QDateTime &readingTime);
+LogCheck checkLog(const QString &runName, const QDateTime &readingTime);
 
 } // namespace HistoryCheck

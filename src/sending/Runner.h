@@ -50,9 +50,9 @@ class Runner : public QObject
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
     // How many entries the run name's log holds; the entries themselves are the activity list's.
     Q_PROPERTY(int logCount READ logCount NOTIFY logChanged)
-    Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
+    Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
     // The run name the last run went under; its progress and finishing sentence belong to that name.
-    Q_PROPERTY(QString runBatch READ runBatch NOTIFY stateChanged)
+    Q_PROPERTY(QString lastRunName READ lastRunName NOTIFY stateChanged)
 
 public:
     enum class State { idle, running, paused, stopping, done };
@@ -80,17 +80,17 @@ public:
     int logCount() const { return int(m_log.size()); }
     // One entry of the log, oldest first; an empty one outside it.
     Q_INVOKABLE LogEntry logEntry(int index) const { return index >= 0 && index < m_log.size() ? m_log.at(index) : LogEntry {}; }
-    QString batch() const { return m_batch; }
-    QString runBatch() const { return m_runBatch; }
+    QString runName() const { return m_runName; }
+    QString lastRunName() const { return m_lastRunName; }
     // Ignored during a run: the run's entries belong to the name it started with.
-    void setBatch(const QString &batch);
+    void setRunName(const QString &runName);
     bool stopRequested() const { return m_stopRequested; }
     const QList<Pending> &pending() const { return m_pending; }
     int failures() const { return m_failures; }
     int failedCount() const { return m_failedCount; }
     bool hasActivity() const { return m_activity.has_value(); }
 
-    Q_INVOKABLE void start(const QString &batch, const QList<Item> &items, const AppConfig &config);
+    Q_INVOKABLE void start(const QString &runName, const QList<Item> &items, const AppConfig &config);
     // The user's pause: the text being handed over finishes, then the run waits for resume() or stop().
     Q_INVOKABLE void pauseRun();
     Q_INVOKABLE void resume();
@@ -124,7 +124,7 @@ signals:
     void logChanged();
     // One entry of `log` was brought to its outcome in place (emitted before logChanged).
     void logEntryChanged(int index);
-    void batchChanged();
+    void runNameChanged();
 
 private:
     // A send's verdict, and the `log` entry that has stood for the send since it was handed over (none when
@@ -203,8 +203,8 @@ private:
     quint64 m_logGeneration = 0;
     // The last write of the run-log file handed to a worker.
     QFuture<void> m_lastWrite;
-    QString m_batch;
-    QString m_runBatch;
+    QString m_runName;
+    QString m_lastRunName;
     bool m_stopRequested = false;
     bool m_pauseRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.

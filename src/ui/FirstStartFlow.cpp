@@ -18,7 +18,7 @@ FirstStartFlow::FirstStartFlow(
     connect(&recipients, &RecipientsController::contactsAllowedChanged, this, &FirstStartFlow::changed);
     connect(&history, &HistoryAccess::statusChanged, this, &FirstStartFlow::changed);
     // Access found: the help the user asked for has done its job.
-    connect(&history, &HistoryAccess::historyReadable, this, [this] { setShowingFDAHelp(false); });
+    connect(&history, &HistoryAccess::becameReadable, this, [this] { setShowingFDAHelp(false); });
 }
 
 bool FirstStartFlow::termsAccepted() const
@@ -68,7 +68,7 @@ bool FirstStartFlow::fdaHelpVisible() const
 bool FirstStartFlow::senderSetupVisible() const
 {
     // In this order, false at the first test that fails.
-    return termsAccepted() && m_startedUp && m_recipients.contactsAllowed() && m_history.dbOK() && !fdaHelpVisible()
+    return termsAccepted() && m_startedUp && m_recipients.contactsAllowed() && m_history.readable() && !fdaHelpVisible()
         && m_settings.config().senderNumber.isEmpty() && !m_skippedSenderSetup;
 }
 

@@ -2,7 +2,7 @@
 
 #include <AppConfig.h>
 #include <Composer.h>
-#include <GroupListModel.h>
+#include <ListsModel.h>
 #include <HistoryAccess.h>
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
@@ -95,9 +95,9 @@ struct QmlRecipientListModel
     QML_NAMED_ELEMENT(RecipientListModel)
 };
 
-struct QmlGroupListModel
+struct QmlListsModel
 {
     Q_GADGET
-    QML_FOREIGN(GroupListModel)
-    QML_NAMED_ELEMENT(GroupListModel)
+    QML_FOREIGN(ListsModel)
+    QML_NAMED_ELEMENT(ListsModel)
 };

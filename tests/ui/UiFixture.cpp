@@ -238,7 +238,7 @@ void UiFixture::seed(const QVariantMap &options)
     c.senderNumber = options.value(QStringLiteral("sender"), kMainLine).toString();
     const QString list = options.value(QStringLiteral("list"), QStringLiteral("g-book")).toString();
     if (!list.isEmpty())
-        c.selectedGroupID = list;
+        c.selectedListId = list;
     if (options.contains(QStringLiteral("template")) && !list.isEmpty())
         c.templates.insert(list, options.value(QStringLiteral("template")).toString());
     const QVariantMap notes = options.value(QStringLiteral("notes")).toMap();
@@ -267,7 +267,7 @@ void UiFixture::seed(const QVariantMap &options)
     if (options.value(QStringLiteral("sentBefore"), true).toBool() && list == QLatin1String("g-book")) {
         LogEntry e;
         e.time = now.addSecs(-3600);
-        e.batch = QStringLiteral("Book Club ") + now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        e.runName = QStringLiteral("Book Club ") + now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         e.name = QStringLiteral("Eva Lindqvist");
         e.phone = QStringLiteral("+15551230006");
         e.service = QStringLiteral("iMessage");

@@ -92,7 +92,7 @@ TestCase {
     function test_check_again_without_access_changes_nothing() {
         const panel = open();
         mouseClick(findChild(panel, "checkAgain"));
-        compare(Fixture.model.history.dbOK, false);
+        compare(Fixture.model.history.readable, false);
         compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 

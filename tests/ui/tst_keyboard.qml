@@ -124,9 +124,9 @@ TestCase {
         const lists = window.content.sidebar.list;
         lists.forceActiveFocus(Qt.TabFocusReason);
         press(window, Qt.Key_Down);
-        compare(Fixture.model.settings.config.selectedGroupID, "g-empty");
+        compare(Fixture.model.settings.config.selectedListId, "g-empty");
         press(window, Qt.Key_Up);
-        compare(Fixture.model.settings.config.selectedGroupID, "g-book");
+        compare(Fixture.model.settings.config.selectedListId, "g-book");
         tryVerify(() => !Fixture.model.recipients.loading);
         list.forceActiveFocus(Qt.TabFocusReason);
         tryVerify(() => list.currentItem !== null);

@@ -176,21 +176,21 @@ TestCase {
 
     function test_unreadable_clock_time_shows_ten_and_stores_a_proper_time() {
         const w = open({});
-        setConfig("quietStart", "7pm");
-        const picker = findChild(w, "quietStart");
+        setConfig("sendingStart", "7pm");
+        const picker = findChild(w, "sendingStart");
         const shown = Qt.formatTime(picker.value, "HH:mm");
         compare(shown, "10:00");
         picker.forceActiveFocus();
         keyClick(Qt.Key_Up);
-        compare(Fixture.model.settings.config.quietStart, "11:00");
+        compare(Fixture.model.settings.config.sendingStart, "11:00");
         keyClick(Qt.Key_Right);
         keyClick(Qt.Key_Down);
-        compare(Fixture.model.settings.config.quietStart, "11:59");
+        compare(Fixture.model.settings.config.sendingStart, "11:59");
         // Typing two digits fills the minutes.
         keyClick("0");
         keyClick("5");
-        compare(Fixture.model.settings.config.quietStart, "11:05");
-        compare(Fixture.model.settings.config.quietEnd, "20:00");
+        compare(Fixture.model.settings.config.sendingStart, "11:05");
+        compare(Fixture.model.settings.config.sendingEnd, "20:00");
     }
 
     function test_send_test_button_data() {

@@ -133,7 +133,7 @@ TestCase {
 
     function test_setup_when_nothing_is_found() {
         const p = panel(setupOnPanel, { sender: "", numbers: false });
-        compare(Fixture.model.history.dbOK, true);
+        compare(Fixture.model.history.readable, true);
         compare(Fixture.model.history.numbers.length, 0);
         const checked = findChild(p, "checkedAt");
         verify(checked.visible);

@@ -78,7 +78,7 @@ TestCase {
         const view = show({});
         const family = view.sidebar.list.itemAtIndex(4);
         mouseClick(family);
-        compare(Fixture.model.settings.config.selectedGroupID, "g-family");
+        compare(Fixture.model.settings.config.selectedListId, "g-family");
         compare(view.sidebar.list.currentIndex, 4);
         compare(view.windowTitle, "Family");
         tryCompare(view.detail.recipientsPane.rows, "count", 3);
@@ -94,7 +94,7 @@ TestCase {
         mouseClick(view.sidebar.list.itemAtIndex(4));
         mouseClick(view.detail.filterBar.clearButton);
         mouseClick(view.detail.filterBar.showControl, 110, 10);
-        compare(Fixture.model.settings.config.selectedGroupID, "g-book");
+        compare(Fixture.model.settings.config.selectedListId, "g-book");
         compare(Fixture.model.recipients.selectionCount, 2);
         compare(Fixture.model.recipients.selectedOnly, false);
         shot(view, "main-run-locked");
@@ -308,11 +308,11 @@ TestCase {
         tryVerify(() => view.accessHelpSheet.opened);
         // Coming back without access changes nothing.
         view.applicationBecameActive();
-        verify(!Fixture.model.history.dbOK);
+        verify(!Fixture.model.history.readable);
         // With access granted meanwhile: the help goes and the setup comes.
         Fixture.grantHistoryAccess();
         view.applicationBecameActive();
-        tryVerify(() => Fixture.model.history.dbOK);
+        tryVerify(() => Fixture.model.history.readable);
         tryVerify(() => !view.accessHelpSheet.visible);
         tryVerify(() => view.senderSetupSheet.opened);
         verify(!findChild(view, "accessStrip").visible);

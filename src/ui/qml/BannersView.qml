@@ -13,8 +13,8 @@ ColumnLayout {
     required property FirstStartFlow firstStart
     required property Desktop desktop
 
-    readonly property bool showsAccessStrip: recipients.contactsAllowed && !history.dbOK
-    readonly property bool showsSenderStrip: recipients.contactsAllowed && history.dbOK && settings.config.senderNumber === ""
+    readonly property bool showsAccessStrip: recipients.contactsAllowed && !history.readable
+    readonly property bool showsSenderStrip: recipients.contactsAllowed && history.readable && settings.config.senderNumber === ""
 
     spacing: 0
 

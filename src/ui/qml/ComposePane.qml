@@ -15,7 +15,7 @@ Rectangle {
     required property RunController runController
     required property ReplyTracker replies
     required property Runner runner
-    readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedGroupID
+    readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedListId
     readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
                                                               runner.hasCurrent, runner.current,
                                                               runner.hasNextIn, runner.nextIn, runner.message)
@@ -401,7 +401,7 @@ Rectangle {
             Label {
                 objectName: "runCaption"
                 visible: ScreenTexts.showsRunCaption(root.runner.isActive, root.runner.state, root.runner.message,
-                                                     root.runner.total, root.runner.batch, root.runner.runBatch)
+                                                     root.runner.total, root.runner.runName, root.runner.lastRunName)
                 text: root.runStatus
                 textFormat: Text.PlainText
                 font: Theme.caption

@@ -130,8 +130,8 @@ Sheet {
                 objectName: "runName"
                 Layout.preferredWidth: 240
                 placeholderText: "Run name"
-                text: sheet.runController.batchName
-                onTextEdited: sheet.runController.batchName = text
+                text: sheet.runController.runName
+                onTextEdited: sheet.runController.runName = text
                 Accessible.name: "Run name"
             }
         }

@@ -34,7 +34,7 @@ Item {
     implicitWidth: 1240
     implicitHeight: 740
 
-    GroupListModel {
+    ListsModel {
         id: lists
         controller: root.recipients
     }
@@ -150,8 +150,8 @@ Item {
 
     // Access granted in System Settings takes effect when the user comes back, without a restart.
     function applicationBecameActive() {
-        if (!root.history.dbOK)
-            root.history.refreshDB()
+        if (!root.history.readable)
+            root.history.refreshHistory()
     }
     Connections {
         target: Application

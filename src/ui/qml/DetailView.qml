@@ -17,8 +17,8 @@ Rectangle {
     required property Desktop desktop
     // The chosen list's name, for the heading.
     property string listName
-    readonly property bool showsList: settings.config.hasSelectedGroupID && recipients.contactsAllowed
-    readonly property string statusLine: ScreenTexts.statusLine(settings.config.hasSelectedGroupID,
+    readonly property bool showsList: settings.config.hasSelectedListId && recipients.contactsAllowed
+    readonly property string statusLine: ScreenTexts.statusLine(settings.config.hasSelectedListId,
                                                                  recipients.selectionCount, people.totalCount,
                                                                  recipients.needsAttention)
     property alias filterBar: filter
@@ -109,7 +109,7 @@ Rectangle {
         }
         EmptyState {
             objectName: "chooseListState"
-            visible: root.recipients.contactsAllowed && !root.settings.config.hasSelectedGroupID
+            visible: root.recipients.contactsAllowed && !root.settings.config.hasSelectedListId
             icon: "sidebar.left"
             title: "Choose a list"
             message: "Pick a Contacts group, or All Contacts to choose anyone with a phone number."

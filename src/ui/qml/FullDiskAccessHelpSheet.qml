@@ -24,7 +24,7 @@ Sheet {
         sheet.firstStart.showingFDAHelp = false;
     }
     function checkAgain() {
-        sheet.history.refreshDB();
+        sheet.history.refreshHistory();
     }
     function openSettings() {
         sheet.desktop.openFullDiskAccessSettings();

@@ -31,7 +31,7 @@ Sheet {
         sheet.firstStart.skippedSenderSetup = true;
     }
     function checkAgain() {
-        sheet.history.refreshDB();
+        sheet.history.refreshHistory();
     }
 
     Label {

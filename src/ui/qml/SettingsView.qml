@@ -581,9 +581,9 @@ Item {
             FormRow {
                 label: "Send between"
                 ClockPicker {
-                    objectName: "quietStart"
+                    objectName: "sendingStart"
                     settings: view.settings
-                    field: "quietStart"
+                    field: "sendingStart"
                     Accessible.name: "From"
                 }
                 Label {
@@ -592,9 +592,9 @@ Item {
                     font: Theme.body
                 }
                 ClockPicker {
-                    objectName: "quietEnd"
+                    objectName: "sendingEnd"
                     settings: view.settings
-                    field: "quietEnd"
+                    field: "sendingEnd"
                     Accessible.name: "Until"
                 }
             }

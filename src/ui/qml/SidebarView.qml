@@ -18,7 +18,7 @@ Rectangle {
     Accessible.role: Accessible.List
     Accessible.name: "Lists"
 
-    GroupListModel {
+    ListsModel {
         id: lists
         controller: root.recipients
     }
@@ -37,8 +37,8 @@ Rectangle {
         activeFocusOnTab: true
         Accessible.role: Accessible.List
         Accessible.name: "Lists"
-        Keys.onUpPressed: if (currentIndex > 0) root.recipients.selectList(lists.groupIdAt(currentIndex - 1))
-        Keys.onDownPressed: if (currentIndex + 1 < count) root.recipients.selectList(lists.groupIdAt(currentIndex + 1))
+        Keys.onUpPressed: if (currentIndex > 0) root.recipients.selectList(lists.listIdAt(currentIndex - 1))
+        Keys.onDownPressed: if (currentIndex + 1 < count) root.recipients.selectList(lists.listIdAt(currentIndex + 1))
 
         header: Label {
             textFormat: Text.PlainText
@@ -54,7 +54,7 @@ Rectangle {
             id: row
 
             required property int index
-            required property string groupId
+            required property string listId
             required property string name
             required property string listCount
             required property string symbol
@@ -107,7 +107,7 @@ Rectangle {
                 }
             }
             // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
-            onClicked: root.recipients.selectList(row.groupId) // qmllint disable unqualified
+            onClicked: root.recipients.selectList(row.listId) // qmllint disable unqualified
             // A name cut short shows whole on hover.
             PlainToolTip {
                 visible: row.hovered && rowName.truncated
