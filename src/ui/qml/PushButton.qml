@@ -4,9 +4,8 @@ import Parlane
 
 // The push button of every screen. Its role says what it does: "normal" (a light bezel), "prominent" (filled
 // with the accent colour: a sheet's default action, a pane's main action) or "destructive" (titled in red);
-// its control size is "small", "regular" or "large". Tab reaches it (with a ring) and Space presses it; a
-// click leaves the keyboard focus where it was, and Return and Escape, which a button leaves alone, still
-// reach the sheet around it.
+// its control size is "small", "regular" or "large". Tab reaches it (with a ring) and Space presses it;
+// Return and Escape, which a button leaves alone, still reach the sheet around it.
 Button {
     id: root
 
@@ -22,7 +21,6 @@ Button {
     bottomPadding: topPadding
     leftPadding: controlSize === "small" ? 9 : 14
     rightPadding: leftPadding
-    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Accessible.name: text
     // A screen reader's "press" clicks, as Space does.
