@@ -78,11 +78,6 @@ void RecipientsController::settingsChanged()
     }
 }
 
-QStringList RecipientsController::suggestedAddressBookFolders() const
-{
-    return commonAddressBookFolders(m_settings.config().addressBookFolders);
-}
-
 void RecipientsController::addAddressBookFolder(const QString &folder)
 {
     if (m_runner.isActive())

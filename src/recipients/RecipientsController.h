@@ -114,9 +114,8 @@ public:
     QCoro::Task<bool> reloadForRun() override;
     // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
-    // The folders of cards added in Settings: the common ones not added yet, and adding or removing one,
-    // which reads the address book again. Nothing changes during a run.
-    Q_INVOKABLE QStringList suggestedAddressBookFolders() const;
+    // Adding or removing a folder of cards in Settings reads the address book again. Nothing changes during
+    // a run.
     Q_INVOKABLE void addAddressBookFolder(const QString &folder);
     Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
     // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
