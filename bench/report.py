@@ -102,7 +102,7 @@ REFERENCES = [
     ("the Python peer (bench/peer.py)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Peer/{n}", [5000]),
     ("the plain SQL (the floor before)", "BM_Numbers", "BM_Numbers_GroupBy", [None]),
     ("a refresh with the history unchanged", "BM_Numbers", "BM_Numbers_Unchanged", [None]),
-    ("making the entries alone (fields already split)", "BM_LoadLog_Records", "BM_LoadLog_Entries/{n}", [1000, 10000]),
+    ("making the entries alone (fields already split)", "BM_LoadLog", "BM_LoadLog_Entries/{n}", [1000, 10000]),
     ("making the set alone (numbers already split)", "BM_SentPhones", "BM_SentPhones_Set/{n}", [1000, 10000]),
 ]
 
