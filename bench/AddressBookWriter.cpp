@@ -163,10 +163,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-AddressBookWriter::AddressBookWriter(const Population &population, int people, int groups, quint64 seed)
+AddressBookWriter::AddressBookWriter(const Population &population, int people, int lists, quint64 seed)
     : m_population(population)
     , m_people(std::min<int>(people, int(population.people().size())))
-    , m_groups(groups)
+    , m_lists(lists)
     , m_seed(seed)
 { }
 
@@ -192,8 +192,8 @@ AddressBookWriter::Summary AddressBookWriter::write(const QString &folder) const
         bool google = false;
         QList<int> members;
     };
-    QList<Group> groups;
-    for (int g = 0; g < m_groups; ++g) {
+    QList<Group> lists;
+    for (int g = 0; g < m_lists; ++g) {
         Group group;
         const int base = g % int(std::size(kGroupNames));
         group.name = QString::fromUtf8(kGroupNames[base]);
@@ -208,10 +208,10 @@ AddressBookWriter::Summary AddressBookWriter::write(const QString &folder) const
         std::shuffle(shuffled.begin(), shuffled.end(), rng);
         group.members = shuffled.mid(0, size);
         std::sort(group.members.begin(), group.members.end());
-        groups.append(group);
+        lists.append(group);
     }
     QHash<int, QStringList> categories;
-    for (const Group &g : groups) {
+    for (const Group &g : lists) {
         if (!g.google)
             continue;
         for (int m : g.members)
@@ -219,7 +219,7 @@ AddressBookWriter::Summary AddressBookWriter::write(const QString &folder) const
     }
 
     Summary summary;
-    summary.groups = int(groups.size());
+    summary.lists = int(lists.size());
     QByteArray appleExport, googleExport;
     for (int i : apple) {
         const QByteArray card = personCard(people[i], false, {}, rng);
@@ -234,7 +234,7 @@ AddressBookWriter::Summary AddressBookWriter::write(const QString &folder) const
             appleExport += card;
         }
     }
-    for (const Group &g : groups) {
+    for (const Group &g : lists) {
         if (g.google)
             continue;
         QByteArray card;

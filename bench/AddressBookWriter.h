@@ -15,17 +15,17 @@ public:
     {
         int cards = 0;
         int files = 0;
-        int groups = 0;
+        int lists = 0;
         qint64 bytes = 0;
     };
 
-    AddressBookWriter(const Population &population, int people, int groups, quint64 seed = 7);
+    AddressBookWriter(const Population &population, int people, int lists, quint64 seed = 7);
     // Writes into `folder` (created; existing .vcf files are replaced). Throws std::runtime_error.
     Summary write(const QString &folder) const;
 
 private:
     const Population &m_population;
     int m_people;
-    int m_groups;
+    int m_lists;
     quint64 m_seed;
 };

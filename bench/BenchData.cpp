@@ -93,7 +93,7 @@ QString BenchData::stampFile() const
 
 QString BenchData::describe(const Options &o)
 {
-    const QJsonObject j { { QStringLiteral("people"), o.people }, { QStringLiteral("groups"), o.groups },
+    const QJsonObject j { { QStringLiteral("people"), o.people }, { QStringLiteral("groups"), o.lists },
         { QStringLiteral("smallPeople"), o.smallPeople }, { QStringLiteral("smallGroups"), o.smallGroups },
         { QStringLiteral("tinyPeople"), o.tinyPeople }, { QStringLiteral("tinyGroups"), o.tinyGroups },
         { QStringLiteral("messages"), o.messages }, { QStringLiteral("smallMessages"), o.smallMessages },
@@ -117,7 +117,7 @@ BenchData::Options BenchData::readOptions() const
         return o;
     const QJsonObject j = QJsonDocument::fromJson(f.readAll()).object();
     o.people = j.value(QStringLiteral("people")).toInt(o.people);
-    o.groups = j.value(QStringLiteral("groups")).toInt(o.groups);
+    o.lists = j.value(QStringLiteral("groups")).toInt(o.lists);
     o.smallPeople = j.value(QStringLiteral("smallPeople")).toInt(o.smallPeople);
     o.smallGroups = j.value(QStringLiteral("smallGroups")).toInt(o.smallGroups);
     o.tinyPeople = j.value(QStringLiteral("tinyPeople")).toInt(o.tinyPeople);
@@ -150,23 +150,23 @@ void BenchData::generate(const Options &o, bool force) const
 
     // Every size of address book with every size of history. The smaller history has the same people and
     // chats (same seed), with shorter conversations.
-    for (const auto &[people, groups] : { std::pair { o.tinyPeople, o.tinyGroups },
-             std::pair { o.smallPeople, o.smallGroups }, std::pair { o.people, o.groups } }) {
+    for (const auto &[people, lists] : { std::pair { o.tinyPeople, o.tinyGroups },
+             std::pair { o.smallPeople, o.smallGroups }, std::pair { o.people, o.lists } }) {
         for (const qint64 messages : { o.smallMessages, o.messages }) {
             const QString h = home(people, messages);
-            const auto book = AddressBookWriter(population, people, groups).write(contactsFolder(h));
+            const auto book = AddressBookWriter(population, people, lists).write(contactsFolder(h));
             say(QStringLiteral("%1: %2 cards, %3 groups, %4 files, %5 KiB")
                     .arg(QFileInfo(h).fileName())
                     .arg(book.cards)
-                    .arg(book.groups)
+                    .arg(book.lists)
                     .arg(book.files)
                     .arg(book.bytes / 1024));
             const QString logs = logsFolder(h);
             QDir(logs).removeRecursively();
             const RunLogGenerator runLogs(population, people);
-            runLogs.write(logs, listBatch(), 240);
-            runLogs.write(logs, bigLogBatch(), o.logEntries);
-            runLogs.write(logs, smallLogBatch(), o.smallLogEntries);
+            runLogs.write(logs, listRunName(), 240);
+            runLogs.write(logs, bigLogRunName(), o.logEntries);
+            runLogs.write(logs, smallLogRunName(), o.smallLogEntries);
             QFile::remove(QDir(dataFolder(h)).filePath(QStringLiteral("config.json")));
 
             const QString link = QDir(h).filePath(QStringLiteral("Library/Messages/chat.db"));

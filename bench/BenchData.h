@@ -12,7 +12,7 @@ public:
     struct Options
     {
         int people = 5000;
-        int groups = 100;
+        int lists = 100;
         int smallPeople = 2000;
         int smallGroups = 40;
         int tinyPeople = 500;
@@ -37,9 +37,9 @@ public:
     static QString logsFolder(const QString &home);
 
     // The run name whose log the list load reads (a few runs' worth), and the two large logs.
-    static QString listBatch() { return QStringLiteral("Bench run"); }
-    static QString bigLogBatch() { return QStringLiteral("Spring party 2025-03-14"); }
-    static QString smallLogBatch() { return QStringLiteral("Autumn party 2024-10-05"); }
+    static QString listRunName() { return QStringLiteral("Bench run"); }
+    static QString bigLogRunName() { return QStringLiteral("Spring party 2025-03-14"); }
+    static QString smallLogRunName() { return QStringLiteral("Autumn party 2024-10-05"); }
     // The sending number the prepared settings choose.
     static QString senderNumber();
 

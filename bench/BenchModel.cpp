@@ -15,7 +15,7 @@ BenchModel::BenchModel(const BenchData &data, int people)
     MessagesDB::setLocation(data.historyFile());
     AppConfig c;
     c.senderNumber = BenchData::senderNumber();
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     c.termsAccepted = QStringLiteral("1");
     c.termsAcceptedAt = 760000000.0;
     QFile::remove(AppFolder::configFile());
@@ -31,7 +31,7 @@ AppModel &BenchModel::restart()
     m_model = std::make_unique<AppModel>(
         AppModel::Environment { &m_clock, &m_random, &m_scripts, &m_aliases, &m_keepAwake, &m_workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
-    m_model->runController()->setBatchName(BenchData::listBatch());
+    m_model->runController()->setRunName(BenchData::listRunName());
     return *m_model;
 }
 

@@ -24,33 +24,33 @@ QString contactsOf(int people)
 void BM_Groups_Cold(benchmark::State &state)
 {
     const QString folder = contactsOf(int(state.range(0)));
-    qsizetype groups = 0;
+    qsizetype lists = 0;
     PeakMemory memory;
     for (auto _ : state) {
         ContactsService service(std::make_unique<VCardContactStore>(folder));
         QElapsedTimer t;
         t.start();
-        groups = service.groups().size();
+        lists = service.lists().size();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
-    state.counters["groups"] = benchmark::Counter(double(groups));
+    state.counters["groups"] = benchmark::Counter(double(lists));
 }
 
 void BM_Groups_Warm(benchmark::State &state)
 {
     ContactsService service(std::make_unique<VCardContactStore>(contactsOf(int(state.range(0)))));
-    service.groups();
-    qsizetype groups = 0;
+    service.lists();
+    qsizetype lists = 0;
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        groups = service.groups().size();
+        lists = service.lists().size();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     BenchEnv::reportMemory(state, memory);
-    state.counters["groups"] = benchmark::Counter(double(groups));
+    state.counters["groups"] = benchmark::Counter(double(lists));
 }
 
 void BM_Groups_Floor(benchmark::State &state)

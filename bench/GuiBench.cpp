@@ -8,7 +8,7 @@
 
 #include <AppConfig.h>
 #include <AppFolder.h>
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -115,15 +115,15 @@ void prepareSettings(const QString &home, const QString &phase)
     AppFolder::setApplicationSupportFolder(BenchData::supportFolder(home));
     AppConfig c;
     c.senderNumber = BenchData::senderNumber();
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     c.termsAccepted = QStringLiteral("1");
     c.termsAcceptedAt = 760000000.0;
     if (phase == QLatin1String("run")) {
         c.delayMin = kRunDelaySeconds;
         c.delayMax = kRunDelaySeconds;
         // Any time of day is a sending hour.
-        c.quietStart = QStringLiteral("00:00");
-        c.quietEnd = QStringLiteral("23:59");
+        c.sendingStart = QStringLiteral("00:00");
+        c.sendingEnd = QStringLiteral("23:59");
         c.templates.insert(kAllContactsID, QStringLiteral("Hi {first_name}, this is a test of the run."));
     }
     QFile::remove(AppFolder::configFile());

@@ -37,12 +37,12 @@ struct RunFolder
     {
         AppFolder::setApplicationSupportFolder(BenchData::supportFolder(BenchEnv::data().home(5000)));
         QSet<QString> seen;
-        for (const LogEntry &e : loadLog(BenchData::bigLogBatch(), kNow)) {
+        for (const LogEntry &e : loadLog(BenchData::bigLogRunName(), kNow)) {
             if (!e.countsAsSent() || seen.contains(e.phone))
                 continue;
             seen.insert(e.phone);
             LogEntry copy = e;
-            copy.batch = kRun;
+            copy.runName = kRun;
             entries.append(copy);
             if (entries.size() == kPeople)
                 break;

@@ -1,14 +1,12 @@
 // `parlane --report` on the prepared homes (5,000 or 2,000 contacts, the 1M-message history): the real
 // program as a person runs it, timed from the start of the process to its exit, next to the floor: the same
 // reading done by the least code in this process, one parse of the address book and the sending-number
-// question stepped bare on one plain connection. The report reads the sending numbers with several readers
-// at once, so it can come in under its floor; that reading alone has a row of its own.
+// question stepped bare on one plain connection.
 
 #include "BenchEnv.h"
 #include "PeakMemory.h"
 
 #include <HistoryTime.h>
-#include <ParallelNumbers.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
@@ -97,23 +94,6 @@ void BM_Report_Floor(benchmark::State &state)
     BenchEnv::reportMemory(state, memory);
 }
 
-// The report's reading of the sending numbers, next to BM_Numbers_Floor.
-void BM_NumbersInParallel(benchmark::State &state)
-{
-    const QString path = BenchEnv::data().historyFile();
-    qsizetype found = 0;
-    PeakMemory memory;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        found = numbersReadInParallel(path, kNow, int(std::thread::hardware_concurrency())).size();
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-    }
-    BenchEnv::reportMemory(state, memory);
-    state.counters["numbers"] = benchmark::Counter(double(found));
-    state.counters["readers"] = benchmark::Counter(double(std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 BENCHMARK(BM_Report)
@@ -127,11 +107,6 @@ BENCHMARK(BM_Report_Floor)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(2000)
     ->Arg(5000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK(BM_NumbersInParallel)
-    ->ComputeStatistics("min", BenchEnv::fastest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);

@@ -16,9 +16,9 @@ namespace {
 
 const QDateTime kReadingTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
 
-QString batchFor(qint64 entries)
+QString runNameFor(qint64 entries)
 {
-    return entries >= BenchEnv::data().readOptions().logEntries ? BenchData::bigLogBatch() : BenchData::smallLogBatch();
+    return entries >= BenchEnv::data().readOptions().logEntries ? BenchData::bigLogRunName() : BenchData::smallLogRunName();
 }
 
 void useHome()
@@ -31,7 +31,7 @@ template<typename Read, typename Count>
 void timeReading(benchmark::State &state, const char *counter, Read read, Count count)
 {
     useHome();
-    const QString batch = batchFor(state.range(0));
+    const QString runName = runNameFor(state.range(0));
     qsizetype counted = 0;
     double best = 1e9;
     PeakMemory memory;
@@ -39,7 +39,7 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
         QElapsedTimer t;
         t.start();
         // Kept past the timer, as in the floors: freeing what was read is not part of reading it.
-        const auto answer = read(batch);
+        const auto answer = read(runName);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         best = std::min(best, double(t.nsecsElapsed()) / 1e6);
         counted = count(answer);
@@ -49,28 +49,20 @@ void timeReading(benchmark::State &state, const char *counter, Read read, Count 
     state.counters["best_ms"] = best;
 }
 
-// The engine's reader: every entry with its fresh identifier, its fields where they lie in the text; a field
-// becomes a text when an entry is asked for.
+// The engine's reader: every entry a record of texts with its identifier.
 void BM_LoadLog(benchmark::State &state)
 {
     timeReading(
-        state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime); },
-        [](const RunLogEntries &read) { return read.size(); });
-}
-
-// The same with every entry made into a record of texts at once, as the reader gave them before.
-void BM_LoadLog_Records(benchmark::State &state)
-{
-    timeReading(
-        state, "entries", [](const QString &batch) { return loadLog(batch, kReadingTime).toList(); },
+        state, "entries", [](const QString &runName) { return loadLog(runName, kReadingTime); },
         [](const QList<LogEntry> &read) { return read.size(); });
 }
 
+// The list load's: the numbers of the entries that count as sent.
 void BM_SentPhones(benchmark::State &state)
 {
     timeReading(
-        state, "numbers", [](const QString &batch) { return sentPhones(batch); },
-        [](const SentNumbers &read) { return read.size(); });
+        state, "numbers", [](const QString &runName) { return sentPhones(runName); },
+        [](const QSet<QString> &read) { return read.size(); });
 }
 
 // The floor: the file's bytes read.
@@ -84,7 +76,7 @@ QByteArray readBytes(const QString &path)
 void BM_LoadLog_Floor(benchmark::State &state)
 {
     useHome();
-    const QString path = logFileURL(batchFor(state.range(0)));
+    const QString path = runLogPath(runNameFor(state.range(0)));
     double best = 1e9;
     PeakMemory memory;
     for (auto _ : state) {
@@ -106,12 +98,12 @@ template<typename Read>
 void timePaired(benchmark::State &state, Read read)
 {
     useHome();
-    const QString batch = batchFor(state.range(0));
-    const QString path = logFileURL(batch);
+    const QString runName = runNameFor(state.range(0));
+    const QString path = runLogPath(runName);
     // Both run a while first: the allocator settles how it hands out buffers of the file's size only after
     // the first ones were given back, and until then the floor's first reads fault in fresh pages.
     for (int i = 0; i < 50; ++i) {
-        benchmark::DoNotOptimize(read(batch).size());
+        benchmark::DoNotOptimize(read(runName).size());
         benchmark::DoNotOptimize(readBytes(path).size());
     }
     double reads = 0, floors = 0, bestRead = 1e9, bestFloor = 1e9;
@@ -123,7 +115,7 @@ void timePaired(benchmark::State &state, Read read)
             QElapsedTimer t;
             t.start();
             if ((half == 0) == (calls % 2 == 0)) {
-                const auto answer = read(batch);
+                const auto answer = read(runName);
                 readTime = double(t.nsecsElapsed()) / 1e6;
                 benchmark::DoNotOptimize(answer.size());
             } else {
@@ -147,21 +139,21 @@ void timePaired(benchmark::State &state, Read read)
 
 void BM_LoadLog_Paired(benchmark::State &state)
 {
-    timePaired(state, [](const QString &batch) { return loadLog(batch, kReadingTime); });
+    timePaired(state, [](const QString &runName) { return loadLog(runName, kReadingTime); });
 }
 
 void BM_SentPhones_Paired(benchmark::State &state)
 {
-    timePaired(state, [](const QString &batch) { return sentPhones(batch); });
+    timePaired(state, [](const QString &runName) { return sentPhones(runName); });
 }
 
 // The log's fields, split and kept as bytes, for the answer floors below.
-QList<QList<QByteArray>> splitFields(const QString &batch)
+QList<QList<QByteArray>> splitFields(const QString &runName)
 {
     QList<QList<QByteArray>> rows;
-    const QList<LogEntry> entries = loadLog(batch, kReadingTime).toList();
+    const QList<LogEntry> entries = loadLog(runName, kReadingTime);
     for (const LogEntry &e : entries) {
-        rows.append({ QByteArray::number(e.time.toMSecsSinceEpoch()), e.batch.toUtf8(), e.name.toUtf8(),
+        rows.append({ QByteArray::number(e.time.toMSecsSinceEpoch()), e.runName.toUtf8(), e.name.toUtf8(),
             e.phone.toUtf8(), e.service.toUtf8(), e.line.toUtf8(), e.status.toUtf8(), e.detail.toUtf8() });
     }
     return rows;
@@ -172,7 +164,7 @@ QList<QList<QByteArray>> splitFields(const QString &batch)
 void BM_LoadLog_Entries(benchmark::State &state)
 {
     useHome();
-    const QList<QList<QByteArray>> rows = splitFields(batchFor(state.range(0)));
+    const QList<QList<QByteArray>> rows = splitFields(runNameFor(state.range(0)));
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -186,7 +178,7 @@ void BM_LoadLog_Entries(benchmark::State &state)
             e.time = QDateTime::fromMSecsSinceEpoch(r[0].toLongLong(), Qt::UTC);
             e.name = QString::fromUtf8(r[2]);
             e.phone = QString::fromUtf8(r[3]);
-            QString *fields[] = { &e.batch, &e.service, &e.line, &e.status, &e.detail };
+            QString *fields[] = { &e.runName, &e.service, &e.line, &e.status, &e.detail };
             const int columns[] = { 1, 4, 5, 6, 7 };
             for (int k = 0; k < 5; ++k) {
                 const int c = columns[k];
@@ -208,7 +200,7 @@ void BM_SentPhones_Set(benchmark::State &state)
 {
     useHome();
     QList<QByteArray> sent;
-    for (const QList<QByteArray> &r : splitFields(batchFor(state.range(0)))) {
+    for (const QList<QByteArray> &r : splitFields(runNameFor(state.range(0)))) {
         if (r[6].startsWith("sent"))
             sent.append(r[3]);
     }
@@ -245,12 +237,6 @@ BENCHMARK(BM_SentPhones_Set)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLog)
-    ->ComputeStatistics("min", BenchEnv::fastest)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLog_Records)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(1000)
     ->Arg(10000)

@@ -16,7 +16,7 @@ RunLogGenerator::RunLogGenerator(const Population &population, int bookPeople, q
 { }
 
 QString RunLogGenerator::write(
-    const QString &logsFolder, const QString &batch, int entries, const QDateTime &start) const
+    const QString &logsFolder, const QString &runName, int entries, const QDateTime &start) const
 {
     std::mt19937_64 rng(m_seed);
     QList<int> people;
@@ -37,7 +37,7 @@ QString RunLogGenerator::write(
         // 30 to 60 s apart within a run, runs a day apart.
         t = k % 60 == 0 && k > 0 ? t.addDays(1) : t.addSecs(std::uniform_int_distribution<int>(30, 60)(rng));
         e.time = t;
-        e.batch = batch;
+        e.runName = runName;
         e.name = (p.givenName + QLatin1Char(' ') + p.familyName).trimmed();
         e.phone = p.phones.first().e164;
         const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
@@ -57,7 +57,7 @@ QString RunLogGenerator::write(
         out += RunLogFormat::line(e).toUtf8();
     }
     QDir().mkpath(logsFolder);
-    const QString path = QDir(logsFolder).filePath(RunLogFormat::fileName(batch));
+    const QString path = QDir(logsFolder).filePath(RunLogFormat::fileName(runName));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
         throw std::runtime_error("cannot write " + path.toStdString());

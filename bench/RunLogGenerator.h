@@ -13,7 +13,7 @@ public:
     RunLogGenerator(const Population &population, int bookPeople, quint64 seed = 5);
     // Writes `entries` lines for `batch` into the logs folder `logsFolder`; returns the file. Throws
     // std::runtime_error.
-    QString write(const QString &logsFolder, const QString &batch, int entries,
+    QString write(const QString &logsFolder, const QString &runName, int entries,
         const QDateTime &start = QDateTime(QDate(2025, 2, 1), QTime(10, 0), Qt::UTC)) const;
 
 private:

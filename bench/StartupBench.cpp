@@ -7,7 +7,7 @@
 
 #include <AppConfig.h>
 #include <AppFolder.h>
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,7 +75,7 @@ void prepareHome(const QString &home)
     AppFolder::setApplicationSupportFolder(BenchData::supportFolder(home));
     AppConfig c;
     c.senderNumber = BenchData::senderNumber();
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     c.termsAccepted = QStringLiteral("1");
     c.termsAcceptedAt = 760000000.0;
     QFile::remove(AppFolder::configFile());

@@ -17,8 +17,8 @@ int main(int argc, char *argv[])
         QStringLiteral("dir"), QStringLiteral("bench-data"));
     const QCommandLineOption people(QStringLiteral("people"), QStringLiteral("Contacts in the large address book."),
         QStringLiteral("n"), QString::number(d.people));
-    const QCommandLineOption groups(QStringLiteral("groups"), QStringLiteral("Groups in the large address book."),
-        QStringLiteral("n"), QString::number(d.groups));
+    const QCommandLineOption lists(QStringLiteral("groups"), QStringLiteral("Groups in the large address book."),
+        QStringLiteral("n"), QString::number(d.lists));
     const QCommandLineOption smallPeople(QStringLiteral("small-people"),
         QStringLiteral("Contacts in the small address book."), QStringLiteral("n"), QString::number(d.smallPeople));
     const QCommandLineOption smallGroups(QStringLiteral("small-groups"),
@@ -36,12 +36,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption logEntries(QStringLiteral("log-entries"), QStringLiteral("Lines of the large run log."),
         QStringLiteral("n"), QString::number(d.logEntries));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Generate even when the data is there."));
-    cli.addOptions({ out, people, groups, smallPeople, smallGroups, tinyPeople, tinyGroups, messages, smallMessages, handles,
+    cli.addOptions({ out, people, lists, smallPeople, smallGroups, tinyPeople, tinyGroups, messages, smallMessages, handles,
         logEntries, force });
     cli.process(app);
 
     d.people = cli.value(people).toInt();
-    d.groups = cli.value(groups).toInt();
+    d.lists = cli.value(lists).toInt();
     d.smallPeople = cli.value(smallPeople).toInt();
     d.smallGroups = cli.value(smallGroups).toInt();
     d.tinyPeople = cli.value(tinyPeople).toInt();

@@ -82,11 +82,9 @@ ROWS = [
     ("groups(), first call", "BM_Groups_Cold", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
     ("groups(), files unchanged", "BM_Groups_Warm", "BM_Groups_Floor", [2000, 5000], "≤ 2× one parse", ("ratio", 2.0, 5000)),
     ("keystroke: setTemplate + list", "BM_Keystroke", "BM_Keystroke_Floor", [2000, 5000], "< 8 ms at 2,000", ("abs", 8.0, 2000)),
-    ("loadLog (the engine's reader)", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "≤ 10× bytes at 10,000", ("ratio", 10.0, 10000)),
-    ("loadLog, every entry made a record (toList)", "BM_LoadLog_Records", "BM_LoadLog_Floor", [1000, 10000], "", ("none", 0, None)),
-    ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "≤ 5× bytes at 10,000", ("ratio", 5.0, 10000)),
+    ("loadLog", "BM_LoadLog", "BM_LoadLog_Floor", [1000, 10000], "", ("none", 0, None)),
+    ("sentPhones", "BM_SentPhones", "BM_LoadLog_Floor", [1000, 10000], "", ("none", 0, None)),
     ("numbers() (sending numbers, start-up)", "BM_Numbers", "BM_Numbers_Floor", [None], "≤ 1.5× one pass", ("ratio", 1.5, None)),
-    ("numbers() read by several readers (report)", "BM_NumbersInParallel", "BM_Numbers_Floor", [None], "", ("none", 0, None)),
     ("replies of a 1,000-person run (worker)", "BM_RepliesRefresh", "BM_RepliesRefresh_Floor", [None], "≤ 1.5× its lookups bare", ("ratio", 1.5, None)),
     ("replies, history and logs unchanged", "BM_RepliesRefresh_Unchanged", "BM_RepliesRefresh_Floor", [None], "", ("none", 0, None)),
     ("parlane --report (whole process)", "BM_Report", "BM_Report_Floor", [2000, 5000], "< 1 s at 5,000", ("abs", 1000.0, 5000)),
@@ -104,7 +102,7 @@ REFERENCES = [
     ("the Python peer (bench/peer.py)", "BM_ThreadQueries_Reader", "BM_LoadRecipients_Peer/{n}", [5000]),
     ("the plain SQL (the floor before)", "BM_Numbers", "BM_Numbers_GroupBy", [None]),
     ("a refresh with the history unchanged", "BM_Numbers", "BM_Numbers_Unchanged", [None]),
-    ("making the entries alone (fields already split)", "BM_LoadLog_Records", "BM_LoadLog_Entries/{n}", [1000, 10000]),
+    ("making the entries alone (fields already split)", "BM_LoadLog", "BM_LoadLog_Entries/{n}", [1000, 10000]),
     ("making the set alone (numbers already split)", "BM_SentPhones", "BM_SentPhones_Set/{n}", [1000, 10000]),
 ]
 

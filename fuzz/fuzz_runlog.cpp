@@ -1,23 +1,28 @@
 // The run-log reader meets whatever a crash, a power cut or a hand edit left in a log file. Reading never
 // crashes; a line appended after any such leftover reads back intact with every complete entry before it;
-// every entry survives being written and read; and no run name makes a file name that leaves the folder.
+// every entry survives being written and read, and so does a whole log once read; and no run name makes a
+// file name that leaves the folder.
 #include "FuzzCheck.h"
 
 #include <LogEntry.h>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QTimeZone>
 #include <RunLog.h>
 #include <cstdint>
 
 namespace {
 
+bool sameTexts(const LogEntry &a, const LogEntry &b)
+{
+    return a.runName == b.runName && a.name == b.name && a.phone == b.phone && a.service == b.service && a.line == b.line
+        && a.status == b.status && a.detail == b.detail;
+}
+
 bool sameFields(const LogEntry &a, const LogEntry &b)
 {
-    return a.time == b.time && a.batch == b.batch && a.name == b.name && a.phone == b.phone && a.service == b.service
-        && a.line == b.line && a.status == b.status && a.detail == b.detail;
+    return a.time == b.time && sameTexts(a, b);
 }
 
 const QDateTime &readingTime()
@@ -33,7 +38,7 @@ void checkAppendAfter(const QByteArray &existing)
         return; // empty files are not appended to (a fresh header comes first)
     LogEntry e;
     e.time = readingTime().addSecs(3600);
-    e.batch = QStringLiteral("Spring, \"party\"");
+    e.runName = QStringLiteral("Spring, \"party\"");
     e.name = QStringLiteral("Ann \"A\"\nLee");
     e.phone = QStringLiteral("+15551234567");
     e.service = QStringLiteral("iMessage");
@@ -75,7 +80,7 @@ void checkRoundTrip(const QByteArray &bytes)
         parts.append(QByteArray());
     LogEntry e;
     e.time = readingTime();
-    e.batch = QString::fromUtf8(parts.at(0));
+    e.runName = QString::fromUtf8(parts.at(0));
     e.name = QString::fromUtf8(parts.at(1));
     e.phone = QString::fromUtf8(parts.at(2));
     e.service = QString::fromUtf8(parts.at(3));
@@ -86,14 +91,14 @@ void checkRoundTrip(const QByteArray &bytes)
     const QList<LogEntry> back = RunLogFormat::parse(text, readingTime().addDays(1));
     FUZZ_CHECK(back.size() == 1 && sameFields(back.first(), e));
 
-    const QString name = RunLogFormat::fileName(e.batch);
+    const QString name = RunLogFormat::fileName(e.runName);
     FUZZ_CHECK(name.endsWith(QLatin1String(".csv")) && name.size() > 4);
     FUZZ_CHECK(name.toUtf8().size() <= 255);
     FUZZ_CHECK(!name.startsWith(QLatin1Char('-')) && !name.startsWith(QLatin1Char('.')));
     const QString stem = name.chopped(4);
     for (const char32_t c : stem.toUcs4())
         FUZZ_CHECK(c != U'/' && c != U'\\' && c != U'.' && c != 0 && c != U'\n');
-    FUZZ_CHECK(RunLogFormat::fileName(e.batch) == name);
+    FUZZ_CHECK(RunLogFormat::fileName(e.runName) == name);
 }
 
 } // namespace
@@ -105,23 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = RunLogFormat::decode(bytes);
         const QList<QStringList> rows = RunLogFormat::parseRows(text);
         const QList<LogEntry> entries = RunLogFormat::parse(text, readingTime());
-        // The fast reader of the bytes gives the same entries, and the same numbers as sent.
-        const RunLogEntries fast = RunLogEntries::parse(text.toUtf8(), readingTime());
-        const QList<LogEntry> fastEntries = fast.toList();
-        FUZZ_CHECK(fastEntries.size() == entries.size());
-        QSet<QString> sent;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            FUZZ_CHECK(sameFields(fastEntries.at(i), entries.at(i)));
-            FUZZ_CHECK(sameFields(fast.at(i), entries.at(i)));
-            FUZZ_CHECK(fast.countsAsSent(i) == entries.at(i).countsAsSent());
-            FUZZ_CHECK(fast.indexOf(fast.id(i)) == i);
-            if (entries.at(i).countsAsSent())
-                sent.insert(entries.at(i).phone);
-        }
-        FUZZ_CHECK(fast.sentNumbers() == sent);
-        // And the reader of the numbers alone, straight from the bytes as they are.
-        FUZZ_CHECK(RunLogFormat::sentNumbers(bytes) == sent);
         FUZZ_CHECK(entries.size() <= qMax<qsizetype>(0, rows.size() - 1));
+        // Rewritten as the engine rewrites a log it read, every entry reads back as it was, whatever text a hand
+        // edit or a crash left in it (the times are held to their written form below).
+        QString rewritten = RunLogFormat::header() + QLatin1Char('\n');
+        for (const LogEntry &e : entries)
+            rewritten += RunLogFormat::line(e);
+        const QList<LogEntry> again = RunLogFormat::parse(rewritten, readingTime());
+        FUZZ_CHECK(again.size() == entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            FUZZ_CHECK(sameTexts(again.at(i), entries.at(i)));
         for (const LogEntry &e : entries) {
             FUZZ_CHECK(e.time.isValid());
             // A time that reads must come out the same when written again, unless the zone's offset then

@@ -54,11 +54,11 @@ void ConfigTest::defaults()
     QCOMPARE(c.delayMin, 30.0);
     QCOMPARE(c.delayMax, 60.0);
     QCOMPARE(c.maxPerRun, 60);
-    QCOMPARE(c.quietStart, QStringLiteral("10:00"));
-    QCOMPARE(c.quietEnd, QStringLiteral("20:00"));
+    QCOMPARE(c.sendingStart, QStringLiteral("10:00"));
+    QCOMPARE(c.sendingEnd, QStringLiteral("20:00"));
     QCOMPARE(c.maxFailures, 3);
     QCOMPARE(c.verifyWait, 20.0);
-    QVERIFY(!c.selectedGroupID);
+    QVERIFY(!c.selectedListId);
     QVERIFY(c.templates.isEmpty() && c.notes.isEmpty() && c.picks.isEmpty());
     QCOMPARE(c.termsAccepted, QString());
     QVERIFY(!c.termsAcceptedAt);
@@ -87,7 +87,7 @@ void ConfigTest::fileFormatIsSortedPrettyAndLeavesOutAbsentOptionals()
     }
     QVERIFY(text.count(QLatin1Char('\n')) >= 14);
 
-    c.selectedGroupID = QStringLiteral("g1");
+    c.selectedListId = QStringLiteral("g1");
     c.termsAcceptedAt = 756000000.25;
     const QJsonObject o = QJsonDocument::fromJson(c.toJson()).object();
     QCOMPARE(o.value(QStringLiteral("selectedGroupID")).toString(), QStringLiteral("g1"));
@@ -101,11 +101,11 @@ void ConfigTest::roundTripKeepsEveryField()
     c.delayMin = 12.5;
     c.delayMax = 90;
     c.maxPerRun = 5;
-    c.quietStart = QStringLiteral("07:05");
-    c.quietEnd = QStringLiteral("x");
+    c.sendingStart = QStringLiteral("07:05");
+    c.sendingEnd = QStringLiteral("x");
     c.maxFailures = 7;
     c.verifyWait = 3.5;
-    c.selectedGroupID = QStringLiteral("__all_contacts__");
+    c.selectedListId = QStringLiteral("__all_contacts__");
     c.templates.insert(QStringLiteral("g"), QStringLiteral("Hi {first_name}\n---\nYo \"quoted\" é"));
     c.notes.insert(QStringLiteral("p1"), QStringLiteral("  see you  "));
     c.picks.insert(QStringLiteral("g"), {QStringLiteral("p1"), QStringLiteral("p2")});
@@ -142,7 +142,7 @@ void ConfigTest::readRules()
     const auto c = AppConfig::fromJson(json);
     QVERIFY(c);
     QCOMPARE(c->senderNumber, sender);
-    QCOMPARE(c->selectedGroupID.has_value(), hasGroup);
+    QCOMPARE(c->selectedListId.has_value(), hasGroup);
     QCOMPARE(c->delayMin, delayMin);
     QCOMPARE(c->maxFailures, 3);
 }
@@ -297,7 +297,7 @@ void ConfigTest::equalityCoversEveryField()
     b.picks.insert(QStringLiteral("g"), {});
     QVERIFY(a != b);
     b = a;
-    b.selectedGroupID = QString();
+    b.selectedListId = QString();
     QVERIFY(a != b); // present-but-empty differs from absent
     b = a;
     b.phoneRegion = QStringLiteral("US");
@@ -409,8 +409,8 @@ void ConfigTest::sendingHours()
     QFETCH(QTime, at);
     QFETCH(bool, outside);
     AppConfig c;
-    c.quietStart = start;
-    c.quietEnd = end;
+    c.sendingStart = start;
+    c.sendingEnd = end;
     QCOMPARE(c.isOutsideSendingHours(QDateTime(QDate(2025, 3, 14), at, Qt::LocalTime)), outside);
 }
 
@@ -423,7 +423,7 @@ void ConfigTest::legacyFolderMovesOnce()
     f.write(R"({"senderNumber":"+15550009999"})");
     f.close();
     AppFolder::setApplicationSupportFolder(support.path());
-    QCOMPARE(AppFolder::url(), support.filePath(QStringLiteral("Parlane")));
+    QCOMPARE(AppFolder::path(), support.filePath(QStringLiteral("Parlane")));
     QVERIFY(!QFileInfo::exists(support.filePath(QStringLiteral("Brevatto"))));
     QVERIFY(QFileInfo(support.filePath(QStringLiteral("Parlane/logs"))).isDir());
     QCOMPARE(AppConfig::load().senderNumber, QStringLiteral("+15550009999"));
@@ -436,7 +436,7 @@ void ConfigTest::bothFoldersLeaveLegacyUntouched()
     QDir(support.path()).mkpath(QStringLiteral("Brevatto"));
     QDir(support.path()).mkpath(QStringLiteral("Parlane"));
     AppFolder::setApplicationSupportFolder(support.path());
-    AppFolder::url();
+    AppFolder::path();
     QVERIFY(QFileInfo(support.filePath(QStringLiteral("Brevatto"))).isDir());
     QVERIFY(QFileInfo(support.filePath(QStringLiteral("Parlane"))).isDir());
 

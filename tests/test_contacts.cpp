@@ -5,10 +5,10 @@
 
 namespace {
 
-QStringList names(const QList<GroupInfo> &groups)
+QStringList names(const QList<ListInfo> &lists)
 {
     QStringList out;
-    for (const GroupInfo &g : groups)
+    for (const ListInfo &g : lists)
         out.append(g.name + '=' + QString::number(g.count));
     return out;
 }
@@ -97,14 +97,14 @@ void ContactsTest::groupsAreCountedAndSorted()
     s->addGroup("g6", "zoo", { "a" });
     ContactsService service(std::move(store));
     // Case-insensitive, locale-aware, stable: the two "friends" keep the store's order.
-    QCOMPARE(names(service.groups()),
+    QCOMPARE(names(service.lists()),
         (QStringList { "Book club=1", "Émigrés=0", "friends=2", "Friends=3", "Work=1", "zoo=1" }));
-    QCOMPARE(service.groups()[2].id, QStringLiteral("g1"));
+    QCOMPARE(service.lists()[2].id, QStringLiteral("g1"));
     QCOMPARE(ids(service.contacts("g1")), (QStringList { "a", "b" }));
     QCOMPARE(ids(service.contacts(kAllContactsID)), (QStringList { "a", "c" }));
 
     ContactsService empty(std::make_unique<MemoryContactStore>());
-    QVERIFY(empty.groups().isEmpty());
+    QVERIFY(empty.lists().isEmpty());
 }
 
 void ContactsTest::groupFailures()
@@ -116,10 +116,10 @@ void ContactsTest::groupFailures()
     s->addGroup("g2", "Fine", { "a" });
     s->failGroupMembers.insert("g1");
     ContactsService service(std::move(store));
-    QCOMPARE(names(service.groups()), (QStringList { "Broken=0", "Fine=1" }));
+    QCOMPARE(names(service.lists()), (QStringList { "Broken=0", "Fine=1" }));
     QVERIFY_THROWS_EXCEPTION(ContactStoreError, service.contacts("g1"));
     s->failGroups = true;
-    QVERIFY_THROWS_EXCEPTION(ContactStoreError, service.groups());
+    QVERIFY_THROWS_EXCEPTION(ContactStoreError, service.lists());
     s->failContacts = true;
     QVERIFY_THROWS_EXCEPTION(ContactStoreError, service.allContacts());
     QVERIFY_THROWS_EXCEPTION(ContactStoreError, service.contacts(kAllContactsID));

@@ -130,15 +130,15 @@ void ContactsScaleTest::layouts()
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     AppConfig c = m.config();
     c.senderNumber = QStringLiteral("+15551234567");
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     m.setConfig(c);
 
-    QList<GroupInfo> groups;
-    const qint64 coldGroups = timed([&] { groups = m.contacts().groups(); });
-    const qint64 warmGroups = timed([&] { groups = m.contacts().groups(); });
-    QCOMPARE(groups.size(), kGroups);
-    QCOMPARE(groups.first().name, QStringLiteral("Group 0"));
-    QCOMPARE(groups.first().count, 100);
+    QList<ListInfo> lists;
+    const qint64 coldGroups = timed([&] { lists = m.contacts().lists(); });
+    const qint64 warmGroups = timed([&] { lists = m.contacts().lists(); });
+    QCOMPARE(lists.size(), kGroups);
+    QCOMPARE(lists.first().name, QStringLiteral("Group 0"));
+    QCOMPARE(lists.first().count, 100);
     const qint64 warmAll = timed([&] { QCOMPARE(m.contacts().allContacts().size(), kPeople); });
 
     // The history's part of a load: one conversation lookup per person.
@@ -150,13 +150,13 @@ void ContactsScaleTest::layouts()
     const qint64 loadAll = timed([&] { QCoro::waitFor(m.recipients()->loadRecipientsTask()); });
     QCOMPARE(m.recipients()->recipients().size(), kPeople);
     QCOMPARE(m.recipients()->allContactsCount(), kPeople);
-    QCOMPARE(m.recipients()->groups().size(), kGroups);
+    QCOMPARE(m.recipients()->lists().size(), kGroups);
     int notices = 0;
     for (const Recipient &r : m.recipients()->recipients())
         notices += r.issue && r.issue->startsWith(QLatin1String("Your thread")) ? 1 : 0;
     QCOMPARE(notices, (kPeople + 5) / 6);
 
-    c.selectedGroupID = QStringLiteral("group-42");
+    c.selectedListId = QStringLiteral("group-42");
     m.setConfig(c);
     const qint64 loadGroup = timed([&] { QCoro::waitFor(m.recipients()->loadRecipientsTask()); });
     QCOMPARE(m.recipients()->recipients().size(), 100);

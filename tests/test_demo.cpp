@@ -57,7 +57,7 @@ std::unique_ptr<DemoTest::World> DemoTest::openDemo()
 
 QString DemoTest::groupID(const AppModel &m, const QString &name)
 {
-    for (const GroupInfo &g : m.recipients()->groups()) {
+    for (const ListInfo &g : m.recipients()->lists()) {
         if (g.name == name)
             return g.id;
     }
@@ -98,7 +98,7 @@ void DemoTest::lists()
     AppModel &m = *w->model;
     QVERIFY(m.recipients()->contactsAllowed());
     QStringList names;
-    for (const GroupInfo &g : m.recipients()->groups())
+    for (const ListInfo &g : m.recipients()->lists())
         names << g.name;
     QCOMPARE(names, DemoAddressBook::groupNames());
 

@@ -90,7 +90,7 @@ void IdentityTest::settingsOfAnEarlierVersionFollowThePeople()
     old.picks = { { kAllContactsID, { "Contacts.vcf#1", "Contacts.vcf#3", "D-1", "Work.vcf#1" } },
         { "Contacts.vcf#5", { "D-1" } } };
     old.templates = { { "Contacts.vcf#5", "Hi {first_name}, club night!" } };
-    old.selectedGroupID = QStringLiteral("Contacts.vcf#5");
+    old.selectedListId = QStringLiteral("Contacts.vcf#5");
     QVERIFY(old.save(AppFolder::configFile()));
 
     AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
@@ -98,8 +98,8 @@ void IdentityTest::settingsOfAnEarlierVersionFollowThePeople()
     QCoro::waitFor(m.bootstrapTask());
 
     // The chosen list is still the club, with its template and its check.
-    QVERIFY(m.recipients()->selectedGroup());
-    QCOMPARE(m.recipients()->selectedGroup()->name, QStringLiteral("Club"));
+    QVERIFY(m.recipients()->selectedList());
+    QCOMPARE(m.recipients()->selectedList()->name, QStringLiteral("Club"));
     QCOMPARE(m.composer()->templateText(), QStringLiteral("Hi {first_name}, club night!"));
     QCOMPARE(checkedNames(m), QStringList { "Dee Ray" });
 

@@ -71,7 +71,7 @@ void ModelTest::initialState()
     AppModel &m = f.makeModel();
     QVERIFY(m.config() == AppConfig());
     QVERIFY(m.recipients()->contactsAllowed());
-    QVERIFY(m.history()->dbOK());
+    QVERIFY(m.history()->readable());
     QVERIFY(!m.bootstrapped());
     QVERIFY(!m.alert());
     QVERIFY(!m.runner()->isActive());
@@ -109,7 +109,7 @@ void ModelTest::selectionIsStoredPerList()
     QVERIFY(m.config().picks.isEmpty());
 
     AppConfig c = m.config();
-    c.selectedGroupID = QStringLiteral("g1");
+    c.selectedListId = QStringLiteral("g1");
     m.setConfig(c);
     m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
     QStringList stored = m.config().picks.value(QStringLiteral("g1"));
@@ -145,7 +145,7 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
     m.recipients()->selectList(QStringLiteral("g2"));
 
     ManualClock::drain();
-    QCOMPARE(*m.config().selectedGroupID, QStringLiteral("g2"));
+    QCOMPARE(*m.config().selectedListId, QStringLiteral("g2"));
     QVERIFY(m.recipients()->selection().isEmpty());
     QCOMPARE(m.config().picks.value(QStringLiteral("g1")), QStringList{QStringLiteral("a")});
     QVERIFY(!m.config().picks.contains(QStringLiteral("g2")));
@@ -156,8 +156,8 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
     m.recipients()->selectList(QString());
 
     ManualClock::drain();
-    QVERIFY(!m.config().selectedGroupID);
-    QCOMPARE(m.runController()->batchName(), QStringLiteral("run 2025-03-09"));
+    QVERIFY(!m.config().selectedListId);
+    QCOMPARE(m.runController()->runName(), QStringLiteral("run 2025-03-09"));
 }
 
 void ModelTest::search_data()
@@ -234,23 +234,23 @@ void ModelTest::derivedValues()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    QVERIFY(!m.recipients()->selectedGroup());
+    QVERIFY(!m.recipients()->selectedList());
     // Choosing a list reloads the groups and the count from the address book, so it holds the same.
     for (int i = 0; i < 12; ++i)
         f.store->add(QString::number(i), QStringLiteral("P"), QString(), QStringLiteral("555 123 %1").arg(1000 + i));
     f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {"0", "1", "2", "3"});
-    m.recipients()->setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    m.recipients()->setLists({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
     m.recipients()->setAllContactsCount(12);
     m.recipients()->selectList(kAllContactsID);
     ManualClock::drain();
     QVERIFY(m.recipients()->isAllContacts());
-    QCOMPARE(*m.recipients()->selectedGroup(), (GroupInfo{kAllContactsID, kAllContactsName, 12}));
+    QCOMPARE(*m.recipients()->selectedList(), (ListInfo{kAllContactsID, kAllContactsName, 12}));
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
-    QCOMPARE(m.recipients()->selectedGroup()->name, QStringLiteral("Friends"));
+    QCOMPARE(m.recipients()->selectedList()->name, QStringLiteral("Friends"));
     m.recipients()->selectList(QStringLiteral("gone"));
     ManualClock::drain();
-    QVERIFY(!m.recipients()->selectedGroup());
+    QVERIFY(!m.recipients()->selectedList());
 
     QList<Recipient> rs = sampleList();
     rs[0].issue = QStringLiteral("New thread. Your iPhone uses their preferred line, or your default line.");
@@ -275,14 +275,14 @@ void ModelTest::proposedRunName()
     ModelFixture f;
     AppModel &m = f.makeModel();
     f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {});
-    m.recipients()->setGroups({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
-    QCOMPARE(m.recipients()->defaultBatchName(), QStringLiteral("run 2025-03-09"));
+    m.recipients()->setLists({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    QCOMPARE(m.recipients()->proposedRunName(), QStringLiteral("run 2025-03-09"));
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
-    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
     // The date is the local one: 23:30 UTC is already the next day in Berlin.
     f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC));
-    QCOMPARE(m.recipients()->defaultBatchName(), QStringLiteral("Friends 2025-03-10"));
+    QCOMPARE(m.recipients()->proposedRunName(), QStringLiteral("Friends 2025-03-10"));
 }
 
 void ModelTest::acceptTermsRecordsTime()
@@ -299,20 +299,20 @@ void ModelTest::clockFields()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    const QDateTime start = m.timeValue(AppModel::ClockField::quietStart);
+    const QDateTime start = m.timeValue(AppModel::ClockField::sendingStart);
     QCOMPARE(start.toLocalTime().time(), QTime(10, 0));
     QCOMPARE(start.toLocalTime().date(), f.clock.now().toLocalTime().date());
 
     AppConfig c = m.config();
-    c.quietEnd = QStringLiteral("nonsense");
+    c.sendingEnd = QStringLiteral("nonsense");
     m.setConfig(c);
-    QCOMPARE(m.timeValue(AppModel::ClockField::quietEnd).toLocalTime().time(), QTime(10, 0));
+    QCOMPARE(m.timeValue(AppModel::ClockField::sendingEnd).toLocalTime().time(), QTime(10, 0));
 
-    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(9, 5, 42), Qt::LocalTime), AppModel::ClockField::quietStart);
-    QCOMPARE(m.config().quietStart, QStringLiteral("09:05"));
-    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(21, 30), Qt::LocalTime), AppModel::ClockField::quietEnd);
-    QCOMPARE(m.config().quietEnd, QStringLiteral("21:30"));
-    QCOMPARE(AppConfig::load(f.home.configFile()).quietStart, QStringLiteral("09:05"));
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(9, 5, 42), Qt::LocalTime), AppModel::ClockField::sendingStart);
+    QCOMPARE(m.config().sendingStart, QStringLiteral("09:05"));
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(21, 30), Qt::LocalTime), AppModel::ClockField::sendingEnd);
+    QCOMPARE(m.config().sendingEnd, QStringLiteral("21:30"));
+    QCOMPARE(AppConfig::load(f.home.configFile()).sendingStart, QStringLiteral("09:05"));
 }
 
 void ModelTest::templatesThroughTheModel()
@@ -382,7 +382,7 @@ void ModelTest::typingIsSavedOnQuit()
         ModelFixture f;
         AppModel &m = f.makeModel();
         AppConfig c = m.config();
-        c.selectedGroupID = QStringLiteral("g1");
+        c.selectedListId = QStringLiteral("g1");
         m.setConfig(c);
         m.composer()->setTemplate(message);
         QVERIFY(m.settings().writePending());

@@ -127,12 +127,12 @@ void NumbersTest::noHistory()
     ModelFixture f;
     f.aliases.value = aliases(QVariantList { "+15551234567" });
     AppModel &m = f.makeModel();
-    QSignalSpy dbOK(m.history(), &HistoryAccess::statusChanged);
+    QSignalSpy readable(m.history(), &HistoryAccess::statusChanged);
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(!m.history()->dbOK());
-    QCOMPARE(dbOK.count(), 1);
-    QVERIFY(m.history()->dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")));
-    QVERIFY(m.history()->dbError().size() > 32);
+    QVERIFY(!m.history()->readable());
+    QCOMPARE(readable.count(), 1);
+    QVERIFY(m.history()->historyError().startsWith(QStringLiteral("Couldn't open Messages history: ")));
+    QVERIFY(m.history()->historyError().size() > 32);
     // The registered numbers are not offered either, and nothing is chosen.
     QVERIFY(m.history()->numbers().isEmpty());
     QVERIFY(m.config().senderNumber.isEmpty());
@@ -152,8 +152,8 @@ void NumbersTest::candidatesMergeHistoryAndAliases()
     AppModel &m = f.makeModel();
     m.firstStart()->setShowingFDAHelp(true);
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(m.history()->dbOK());
-    QVERIFY(m.history()->dbError().isEmpty());
+    QVERIFY(m.history()->readable());
+    QVERIFY(m.history()->historyError().isEmpty());
     QVERIFY(!m.firstStart()->showingFDAHelp());
     const QList<NumberInfo> expected { { "+15550000001", 5 }, { "+15550000002", 2 }, { "+15550000003", 0 } };
     QCOMPARE(m.history()->numbers(), expected);
@@ -220,8 +220,8 @@ void NumbersTest::laterFailureKeepsChoiceAndTime()
     garbage.close();
     f.clock.advance(std::chrono::minutes(1));
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(!m.history()->dbOK());
-    QCOMPARE(m.history()->dbError(), QStringLiteral("Couldn't read Messages history: file is not a database"));
+    QVERIFY(!m.history()->readable());
+    QCOMPARE(m.history()->historyError(), QStringLiteral("Couldn't read Messages history: file is not a database"));
     QVERIFY(m.history()->numbers().isEmpty());
     QCOMPARE(m.history()->numbersCheckedAt(), checkedAt);
     QCOMPARE(m.config().senderNumber, QStringLiteral("+15550000001"));
@@ -233,7 +233,7 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     seedLine(QStringLiteral("+15550000001"), 1, f.clock.now());
     AppModel &m = f.makeModel();
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(m.history()->dbOK());
+    QVERIFY(m.history()->readable());
     const QList<NumberInfo> before = m.history()->numbers();
 
     // Messages holding the database: a rollback-journal write lock shuts readers out entirely.
@@ -254,8 +254,8 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     waited.start();
     QCoro::waitFor(m.history()->refreshTask());
     QVERIFY(waited.elapsed() < 1000);
-    QVERIFY(m.history()->dbOK());
-    QVERIFY(m.history()->dbError().isEmpty());
+    QVERIFY(m.history()->readable());
+    QVERIFY(m.history()->historyError().isEmpty());
     QVERIFY(!m.firstStart()->fdaHelpVisible());
     QCOMPARE(m.history()->numbers(), before);
     try {
@@ -270,7 +270,7 @@ void NumbersTest::lockedHistoryIsNotMissingAccess()
     // A history that really cannot be read still says so.
     QFile::remove(f.home.historyFile());
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(!m.history()->dbOK());
+    QVERIFY(!m.history()->readable());
 }
 
 // Without a chosen region, a British sending number reads the people's numbers as British ones, as a British

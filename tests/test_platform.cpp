@@ -1,10 +1,7 @@
 #include <ContactStore.h>
 #include <ContactsService.h>
-#include <FreshUuid.h>
-#include <FreshUuidSeries.h>
 #include <MemoryContactStore.h>
 #include <PrivacySettingsAddress.h>
-#include <QSet>
 #include <QTest>
 #include <SystemPhoneLabel.h>
 
@@ -20,7 +17,6 @@ private slots:
     void labelTextsRankLikeSystemLabels();
     void privacySettingsAddress_data();
     void privacySettingsAddress();
-    void identifierSeries();
 };
 
 void PlatformTest::systemPhoneLabel_data()
@@ -108,29 +104,3 @@ void PlatformTest::privacySettingsAddress()
 
 QTEST_GUILESS_MAIN(PlatformTest)
 #include "test_platform.moc"
-
-void PlatformTest::identifierSeries()
-{
-    // Every place of a series its own version 4 identifier, found back from it; another series', a fresh one
-    // and a place past the count are not found.
-    const FreshUuidSeries series, other;
-    constexpr quint64 count = 200000;
-    QSet<QUuid> seen;
-    seen.reserve(count);
-    for (quint64 n = 0; n < count; ++n) {
-        const QUuid id = series.at(n);
-        QCOMPARE(id.version(), QUuid::Random);
-        QCOMPARE(id.variant(), QUuid::DCE);
-        seen.insert(id);
-        if (n % 997 == 0) {
-            QCOMPARE(series.indexOf(id, count), qint64(n));
-            QCOMPARE(series.indexOf(id, n), qint64(-1));
-            QCOMPARE(series.at(n), id);
-            QCOMPARE(other.indexOf(id, count), qint64(-1));
-            QVERIFY(other.at(n) != id);
-        }
-    }
-    QCOMPARE(quint64(seen.size()), count);
-    QCOMPARE(series.indexOf(freshUuid(), count), qint64(-1));
-    QCOMPARE(series.indexOf(QUuid(), count), qint64(-1));
-}

@@ -30,14 +30,14 @@ struct ReadyModel
         f.store->addGroup("g", "Friends", { "a", "b", "c", "d", "u" });
         m = &f.makeModel();
         AppConfig c = m->config();
-        c.selectedGroupID = QStringLiteral("g");
+        c.selectedListId = QStringLiteral("g");
         c.senderNumber = kSender;
         c.termsAccepted = QStringLiteral("1");
         c.picks.insert("g", { "a", "b", "c", "d", "u" });
         m->setConfig(c);
         if (load) {
-            QCoro::waitFor(m->recipients()->loadGroupsTask());
-            m->runController()->setBatchName(m->recipients()->defaultBatchName());
+            QCoro::waitFor(m->recipients()->loadListsTask());
+            m->runController()->setRunName(m->recipients()->proposedRunName());
             QCoro::waitFor(m->recipients()->loadRecipientsTask());
         }
     }
@@ -51,10 +51,10 @@ struct ReadyModel
     }
 };
 
-void sent(const QString &batch, const QString &phone)
+void sent(const QString &runName, const QString &phone)
 {
     LogEntry e;
-    e.batch = batch;
+    e.runName = runName;
     e.phone = phone;
     e.status = QStringLiteral("sent");
     appendLog(e);
@@ -119,7 +119,7 @@ void PreflightTest::checks()
     AppConfig c = m.config();
     c.senderNumber = sender;
     c.maxPerRun = maxPerRun;
-    c.selectedGroupID = QStringLiteral("g");
+    c.selectedListId = QStringLiteral("g");
     if (!tmpl.isEmpty())
         c.templates.insert("g", tmpl);
     m.setConfig(c);
@@ -131,7 +131,7 @@ void PreflightTest::checks()
     m.recipients()->setSelection(selection);
     if (!list) {
         c = m.config();
-        c.selectedGroupID.reset();
+        c.selectedListId.reset();
         m.setConfig(c);
     }
     QTEST(m.runController()->preflight().value_or(QString()), "message");
@@ -174,7 +174,7 @@ void PreflightTest::confirmWithTheSameRunNameStartsTheCheckedPeople()
 {
     ReadyModel r;
     AppModel &m = *r.m;
-    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.recipients()->selection().size(), 4);
     QCOMPARE(m.recipients()->firstSelectedRecipient()->id, QStringLiteral("a"));
     // A changed address book is not read again when the run name is unchanged.
@@ -186,7 +186,7 @@ void PreflightTest::confirmWithTheSameRunNameStartsTheCheckedPeople()
     QCOMPARE(m.recipients()->recipients()[1].id, QStringLiteral("a"));
     QCOMPARE(m.recipients()->recipients()[1].firstName, QStringLiteral("Ann"));
     QVERIFY(m.runner()->isActive());
-    QCOMPARE(m.runner()->batch(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.runner()->runName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.runner()->total(), 4);
 
     // During the run neither a request nor a confirmation does anything.
@@ -205,7 +205,7 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230004"));
     QCOMPARE(m.recipients()->selection().size(), 4);
 
-    m.runController()->setBatchName(QStringLiteral("Spring"));
+    m.runController()->setRunName(QStringLiteral("Spring"));
     m.runController()->setConfirmingRun(true);
     QCoro::waitFor(m.runController()->confirmSendTask());
     QVERIFY(!m.runController()->confirmingRun());
@@ -221,12 +221,12 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     // A run name whose list cannot be read again starts nothing either.
     r.f.store->failGroupMembers.insert("g");
     m.setAlert(std::nullopt);
-    m.runController()->setBatchName(QStringLiteral("Autumn"));
+    m.runController()->setRunName(QStringLiteral("Autumn"));
     QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The group could not be read."));
     QVERIFY(!m.runner()->isActive());
     r.f.store->failGroupMembers.clear();
-    m.runController()->setBatchName(QStringLiteral("Spring"));
+    m.runController()->setRunName(QStringLiteral("Spring"));
 
     // Pressing Send again and confirming starts the run without those two.
     m.setAlert(std::nullopt);
@@ -273,13 +273,13 @@ void PreflightTest::anUnreadableRunLogBlocksItsRunName()
     AppModel &m = *r.m;
     // Ann was sent under "Spring"; then something took the log's place that cannot be read.
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230001"));
-    QVERIFY(QFile::remove(logFileURL(QStringLiteral("Spring"))));
-    QVERIFY(QDir().mkpath(logFileURL(QStringLiteral("Spring"))));
+    QVERIFY(QFile::remove(runLogPath(QStringLiteral("Spring"))));
+    QVERIFY(QDir().mkpath(runLogPath(QStringLiteral("Spring"))));
     const QString sentence = QStringLiteral("The run log for \"Spring\" can't be read: it is a folder, not a file (")
-        + logFileURL(QStringLiteral("Spring")) + QStringLiteral("). Nothing will be sent under this name until it can be.");
+        + runLogPath(QStringLiteral("Spring")) + QStringLiteral("). Nothing will be sent under this name until it can be.");
 
     // The list read under that name says so instead of showing everybody as never sent without a word.
-    m.runController()->setBatchName(QStringLiteral("Spring"));
+    m.runController()->setRunName(QStringLiteral("Spring"));
     m.runController()->setConfirmingRun(true);
     QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.alert(), sentence);
@@ -298,7 +298,7 @@ void PreflightTest::anUnreadableRunLogBlocksItsRunName()
     QVERIFY(r.f.scripts.scripts.isEmpty());
 
     // Once it reads again, so does the list, and the run goes.
-    QVERIFY(QDir(logFileURL(QStringLiteral("Spring"))).removeRecursively());
+    QVERIFY(QDir(runLogPath(QStringLiteral("Spring"))).removeRecursively());
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230001"));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QVERIFY(!m.runController()->preflight());

@@ -58,7 +58,7 @@ QStringList sorted(const QSet<QString> &s)
 void choose(AppModel &m, const QString &list, const QString &sender = QString())
 {
     AppConfig c = m.config();
-    c.selectedGroupID = list;
+    c.selectedListId = list;
     c.senderNumber = sender;
     m.setConfig(c);
 }
@@ -365,7 +365,7 @@ void RecipientsTest::aFailedReadOfTheListsKeepsTheChosenList()
 {
     ModelFixture f;
     AppConfig saved;
-    saved.selectedGroupID = QStringLiteral("g");
+    saved.selectedListId = QStringLiteral("g");
     QVERIFY(QDir().mkpath(f.home.dataFolder()));
     QVERIFY(saved.save(f.home.configFile()));
     f.store->add("a", "Ann", "Lee", "555 123 0001");
@@ -375,8 +375,8 @@ void RecipientsTest::aFailedReadOfTheListsKeepsTheChosenList()
     AppModel &m = f.makeModel();
     QCoro::waitFor(m.bootstrapTask());
     // Neither replaced by All Contacts nor saved over; the strip says why, no alert interrupts.
-    QCOMPARE(m.config().selectedGroupID, std::optional<QString>(QStringLiteral("g")));
-    QCOMPARE(AppConfig::load(f.home.configFile()).selectedGroupID, std::optional<QString>(QStringLiteral("g")));
+    QCOMPARE(m.config().selectedListId, std::optional<QString>(QStringLiteral("g")));
+    QCOMPARE(AppConfig::load(f.home.configFile()).selectedListId, std::optional<QString>(QStringLiteral("g")));
     QCOMPARE(m.recipients()->listsProblem(),
         QStringLiteral("Couldn't read your Contacts groups: The groups could not be listed. Your list stays chosen "
                        "until they can be read."));
@@ -387,8 +387,8 @@ void RecipientsTest::aFailedReadOfTheListsKeepsTheChosenList()
     f.store->failGroups = false;
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QVERIFY(m.recipients()->listsProblem().isEmpty());
-    QCOMPARE(m.recipients()->selectedGroup()->name, QStringLiteral("Friends"));
-    QCOMPARE(m.config().selectedGroupID, std::optional<QString>(QStringLiteral("g")));
+    QCOMPARE(m.recipients()->selectedList()->name, QStringLiteral("Friends"));
+    QCOMPARE(m.config().selectedListId, std::optional<QString>(QStringLiteral("g")));
 }
 
 void RecipientsTest::alreadySentAreNeverChecked()
@@ -398,7 +398,7 @@ void RecipientsTest::alreadySentAreNeverChecked()
     f.store->add("b", "Bob", "Stone", "555 123 0002");
     f.store->add("c", "Cy", "", "555 123 0003");
     LogEntry e;
-    e.batch = QStringLiteral("Party");
+    e.runName = QStringLiteral("Party");
     e.phone = QStringLiteral("+15551230001");
     e.status = QStringLiteral("sent_unverified");
     appendLog(e);
@@ -410,21 +410,21 @@ void RecipientsTest::alreadySentAreNeverChecked()
     AppConfig c = m.config();
     c.picks.insert(kAllContactsID, { "a", "b", "c" });
     m.setConfig(c);
-    m.runController()->setBatchName(QStringLiteral("Party"));
+    m.runController()->setRunName(QStringLiteral("Party"));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
-    QCOMPARE(m.recipients()->loadedBatch(), QStringLiteral("Party"));
+    QCOMPARE(m.recipients()->loadedRunName(), QStringLiteral("Party"));
     QVERIFY(m.recipients()->recipients()[0].alreadySent);
     QVERIFY(!m.recipients()->recipients()[1].alreadySent);
     QVERIFY(!m.recipients()->recipients()[2].alreadySent); // a failed send is no send
     QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "b", "c" }));
-    QCOMPARE(m.runner()->batch(), QStringLiteral("Party"));
+    QCOMPARE(m.runner()->runName(), QStringLiteral("Party"));
 
     // Under another run name nobody is sent and the stored picks come back whole.
-    m.runController()->setBatchName(QStringLiteral("Next party"));
+    m.runController()->setRunName(QStringLiteral("Next party"));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QVERIFY(!m.recipients()->recipients()[0].alreadySent);
     QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a", "b", "c" }));
-    QCOMPARE(m.runner()->batch(), QStringLiteral("Next party"));
+    QCOMPARE(m.runner()->runName(), QStringLiteral("Next party"));
 }
 
 void RecipientsTest::storedPicksOutliveDeletedPeople()
@@ -540,7 +540,7 @@ void RecipientsTest::aListStillLoadingCannotBeSent()
     f.store->addGroup("g", "Friends", { "a" });
     AppModel &m = f.makeModel();
     AppConfig c = m.config();
-    c.selectedGroupID = QStringLiteral("g");
+    c.selectedListId = QStringLiteral("g");
     c.senderNumber = kSender;
     c.termsAccepted = QStringLiteral("1");
     c.picks.insert("g", { "a" });
@@ -651,7 +651,7 @@ void RecipientsTest::aReadAgainFollowsEveryChange()
     people.removeIf([](const StoreContact &p) { return p.phoneNumbers.isEmpty(); });
     MessagesDB db(f.home.historyFile());
     QList<Recipient> fresh = analysedRecipients(people, m.contacts(), m.config().senderNumber,
-        sentPhones(m.runController()->batchName()), conversationLookup(db));
+        sentPhones(m.runController()->runName()), conversationLookup(db));
     const QStringList versions = m.composer()->currentVersions();
     for (Recipient &r : fresh) {
         if (r.usable)

@@ -54,12 +54,12 @@ qint64 message(HistoryWriter &w, const QString &handle, bool fromMe, const QDate
     return w.insertMessage(m);
 }
 
-void logged(const QString &batch, const QString &name, const QString &phone, const QDateTime &t,
+void logged(const QString &runName, const QString &name, const QString &phone, const QDateTime &t,
     const QString &status = QStringLiteral("sent"))
 {
     LogEntry e;
     e.time = t;
-    e.batch = batch;
+    e.runName = runName;
     e.name = name;
     e.phone = phone;
     e.service = QStringLiteral("iMessage");
@@ -82,14 +82,14 @@ struct ReadyModel
         f.store->addGroup("g", "Friends", { "a", "b" });
         m = &f.makeModel();
         AppConfig c = m->config();
-        c.selectedGroupID = QStringLiteral("g");
+        c.selectedListId = QStringLiteral("g");
         c.senderNumber = kSender;
         c.termsAccepted = QStringLiteral("1");
         c.picks.insert("g", { "a", "b" });
         m->setConfig(c);
         m->replies()->refreshEveryMinute();
-        QCoro::waitFor(m->recipients()->loadGroupsTask());
-        m->runController()->setBatchName(QStringLiteral("Spring party"));
+        QCoro::waitFor(m->recipients()->loadListsTask());
+        m->runController()->setRunName(QStringLiteral("Spring party"));
         QCoro::waitFor(m->recipients()->loadRecipientsTask());
     }
     ~ReadyModel()
@@ -243,8 +243,8 @@ void RepliesTest::optOutFoundDuringARunSkipsThePerson()
     const QList<Item> items { { QStringLiteral("Ann Lee"), kAnn, QStringLiteral("Hi Ann") },
         { QStringLiteral("Bob Stone"), kBob, QStringLiteral("Hi Bob") } };
     AppConfig config = r.m->config();
-    config.quietStart = QStringLiteral("00:00");
-    config.quietEnd = QStringLiteral("23:59");
+    config.sendingStart = QStringLiteral("00:00");
+    config.sendingEnd = QStringLiteral("23:59");
     r.m->runner()->start(QStringLiteral("Spring party"), items, config);
     QVERIFY(r.f.clock.advanceUntil([&] { return r.m->runner()->log().size() == 1; }, 120s, 500ms));
     message(sim.writer(), kBob, false, r.f.clock.now(), QStringLiteral("STOP"));

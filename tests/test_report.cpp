@@ -177,7 +177,7 @@ void ReportTest::tellsWhatTheWindowWouldShow()
     // Ann was sent under the run name the list's runs go by today.
     LogEntry sent;
     sent.time = kNow;
-    sent.batch = RunName::proposed("Close Friends", kNow);
+    sent.runName = RunName::proposed("Close Friends", kNow);
     sent.name = "Ann Lee";
     sent.phone = "+15550100001";
     sent.status = "sent";
@@ -298,7 +298,7 @@ void ReportTest::aRunLogThatCantBeReadIsSaid()
     ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     Report report(contacts, nullptr, clock);
     const QString runName = report.gather(kAllContactsName).value("list").toObject().value("runName").toString();
-    QVERIFY(QDir().mkpath(logFileURL(runName)));
+    QVERIFY(QDir().mkpath(runLogPath(runName)));
 
     const QJsonObject list = report.gather(kAllContactsName).value("list").toObject();
     const QString problem = list.value("runLogProblem").toString();

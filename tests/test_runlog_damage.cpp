@@ -28,7 +28,7 @@ private slots:
 
 namespace {
 
-const QString kBatch = QStringLiteral("Spring party");
+const QString kRunName = QStringLiteral("Spring party");
 
 QString phone(int i)
 {
@@ -41,7 +41,7 @@ QString run(const QString &home, int people)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(PARLANE_RUNNER_DRIVER_PATH),
-        { home, QStringLiteral(PARLANE_SIM_PATH), kBatch, QString::number(people) });
+        { home, QStringLiteral(PARLANE_SIM_PATH), kRunName, QString::number(people) });
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("(the run did not finish)");
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -84,8 +84,8 @@ void RunLogDamageTest::aSecondRunTextsNobodyTwice()
     HistoryWriter { simHome.history() };
 
     QCOMPARE(run(home.path(), 3), QStringLiteral("Finished. 3 of 3 processed."));
-    const QString path = logFileURL(kBatch);
-    QCOMPARE(sentPhones(kBatch).size(), qsizetype(3));
+    const QString path = runLogPath(kRunName);
+    QCOMPARE(sentPhones(kRunName).size(), qsizetype(3));
     if (unreadable) {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
@@ -113,7 +113,7 @@ void RunLogDamageTest::aSecondRunTextsNobodyTwice()
         QVERIFY(QFileInfo(path).isDir());
     } else {
         QCOMPARE(message, QStringLiteral("Finished. 1 of 1 processed."));
-        const QList<LogEntry> log = loadLog(kBatch).toList();
+        const QList<LogEntry> log = loadLog(kRunName);
         QCOMPARE(log.size(), 4);
         QCOMPARE(log.last().phone, phone(4));
     }

@@ -39,7 +39,7 @@ void RunNameTest::lookAlikesShareOneLog()
     QCOMPARE(RunLogFormat::fileName(second), RunLogFormat::fileName(first));
     LogEntry e;
     e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
-    e.batch = first;
+    e.runName = first;
     e.name = QStringLiteral("Sam");
     e.phone = QStringLiteral("+15550000001");
     e.status = QStringLiteral("sent");
@@ -61,7 +61,7 @@ void RunNameTest::aLogOfAnotherCaseIsUsed()
     QCOMPARE(sentPhones(QStringLiteral("spring party")), QSet<QString> { QStringLiteral("+15550000001") });
     LogEntry e;
     e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 5), Qt::UTC);
-    e.batch = QStringLiteral("SPRING PARTY");
+    e.runName = QStringLiteral("SPRING PARTY");
     e.phone = QStringLiteral("+15550000002");
     e.status = QStringLiteral("sent_unverified");
     QVERIFY(appendLog(e));

@@ -33,7 +33,7 @@ namespace {
 
 const QString kSender = QStringLiteral("+15551234567");
 const QString kOtherLine = QStringLiteral("+15559876543");
-const QString kBatch = QStringLiteral("Spring party");
+const QString kRunName = QStringLiteral("Spring party");
 constexpr quint64 kHalf = quint64(1) << 52;
 
 // What Messages does with a text to one number on one service.
@@ -70,8 +70,8 @@ struct Fixture
     Fixture()
     {
         config.senderNumber = kSender;
-        config.quietStart = QStringLiteral("08:00");
-        config.quietEnd = QStringLiteral("22:00");
+        config.sendingStart = QStringLiteral("08:00");
+        config.sendingEnd = QStringLiteral("22:00");
         scripts.onAccepted = [this](const QString &script) { accept(script); };
     }
 
@@ -81,7 +81,7 @@ struct Fixture
         const QString key = send.handle + QLatin1Char(' ') + send.service;
         sentAtMs.append(elapsed());
         sentTo.append(key);
-        loggedFirst.append(sentPhones(runner.batch()).contains(send.handle));
+        loggedFirst.append(sentPhones(runner.runName()).contains(send.handle));
         const Fate fate = fates.value(key);
         if (fate.absent)
             return;
@@ -116,7 +116,7 @@ struct Fixture
     }
     static QString phone(int i) { return QStringLiteral("+1555000000%1").arg(i); }
 
-    void start(int n) { runner.start(kBatch, items(n), config); }
+    void start(int n) { runner.start(kRunName, items(n), config); }
     bool advanceUntil(std::function<bool()> done, std::chrono::milliseconds limit = 600s)
     {
         return clock.advanceUntil(done, limit, 100ms);
@@ -132,7 +132,7 @@ struct Fixture
     // The log on screen and the file agree, line for line.
     void verifyFileMatchesLog()
     {
-        const QList<LogEntry> file = loadLog(kBatch).toList();
+        const QList<LogEntry> file = loadLog(kRunName);
         QCOMPARE(file.size(), runner.log().size());
         for (qsizetype i = 0; i < file.size(); ++i)
             QCOMPARE(RunLogFormat::line(file[i]), RunLogFormat::line(runner.log()[i]));
@@ -229,8 +229,8 @@ void RunnerTest::pacesFinishesAndLogsAtOnce()
     QVERIFY(f.advanceUntil([&] { return f.runner.hasCurrent(); }));
     f.clock.advance(1s);
     QCOMPARE(f.scripts.scripts.size(), 1);
-    QCOMPARE(sentPhones(kBatch), QSet<QString> { Fixture::phone(1) });
-    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent_unverified"));
+    QCOMPARE(sentPhones(kRunName), QSet<QString> { Fixture::phone(1) });
+    QCOMPARE(loadLog(kRunName).first().status, QStringLiteral("sent_unverified"));
     f.runner.resume(); // while running: nothing
     QCOMPARE(f.runner.state(), Runner::State::running);
 
@@ -288,7 +288,7 @@ void RunnerTest::queueSkipsSentAndKeepsTheLimit()
     Fixture f;
     LogEntry earlier;
     earlier.time = f.clock.now().addDays(-1);
-    earlier.batch = kBatch;
+    earlier.runName = kRunName;
     earlier.phone = Fixture::phone(2);
     earlier.status = QStringLiteral("sent_unverified");
     appendLog(earlier);
@@ -310,8 +310,8 @@ void RunnerTest::queueSkipsSentAndKeepsTheLimit()
 void RunnerTest::sendingHoursPauseUntilOneResume()
 {
     Fixture f;
-    f.config.quietStart = QStringLiteral("18:00");
-    f.config.quietEnd = QStringLiteral("20:00"); // it is 13:00 in Berlin
+    f.config.sendingStart = QStringLiteral("18:00");
+    f.config.sendingEnd = QStringLiteral("20:00"); // it is 13:00 in Berlin
     f.config.delayMin = f.config.delayMax = 10;
     f.start(3);
     const QString reason
@@ -417,9 +417,9 @@ void RunnerTest::fallbackOnErrorKeepsOneEntry()
     // The iMessage error shows at the 2 s poll; the SMS goes out then and takes over the same entry.
     QVERIFY(f.advanceUntil([&] { return f.scripts.scripts.size() == 2; }));
     QCOMPARE(f.elapsed(), 2000);
-    QCOMPARE(loadLog(kBatch).size(), 1);
-    QCOMPARE(loadLog(kBatch).first().service, QStringLiteral("SMS (fallback)"));
-    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent_unverified"));
+    QCOMPARE(loadLog(kRunName).size(), 1);
+    QCOMPARE(loadLog(kRunName).first().service, QStringLiteral("SMS (fallback)"));
+    QCOMPARE(loadLog(kRunName).first().status, QStringLiteral("sent_unverified"));
 
     QVERIFY(f.finish());
     QCOMPARE(f.sentTo, (QStringList { Fixture::phone(1) + " iMessage", Fixture::phone(1) + " SMS" }));
@@ -590,8 +590,8 @@ void RunnerTest::stopDuringASlowHandOver()
     QVERIFY(ranMeanwhile);
     f.runner.stop();
     QCOMPARE(f.runner.state(), Runner::State::stopping);
-    QCOMPARE(loadLog(kBatch).size(), 1);
-    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent_unverified"));
+    QCOMPARE(loadLog(kRunName).size(), 1);
+    QCOMPARE(loadLog(kRunName).first().status, QStringLiteral("sent_unverified"));
 
     // The run ends when Messages answers, without the verification wait, and that text keeps its entry.
     QVERIFY(f.finish());
@@ -634,11 +634,11 @@ void RunnerTest::stopDuringARealSlowHandOver()
     Runner runner(transport, clock, random, awake);
     AppConfig config;
     config.senderNumber = kSender;
-    config.quietStart = QStringLiteral("any time");
+    config.sendingStart = QStringLiteral("any time");
     config.delayMin = config.delayMax = 0;
     config.verifyWait = 60;
 
-    runner.start(kBatch, Fixture::items(3), config);
+    runner.start(kRunName, Fixture::items(3), config);
     // The entry is written just before the script goes out.
     QTRY_VERIFY_WITH_TIMEOUT(!runner.log().isEmpty(), 30000);
     QElapsedTimer sinceStop;
@@ -650,7 +650,7 @@ void RunnerTest::stopDuringARealSlowHandOver()
     QCOMPARE(runner.message(), QStringLiteral("Stopped after 1 of 3."));
     QCOMPARE(runner.log().size(), 1);
     QCOMPARE(runner.log().first().status, QStringLiteral("sent_unverified"));
-    QCOMPARE(loadLog(kBatch).size(), 1);
+    QCOMPARE(loadLog(kRunName).size(), 1);
     MessagesDB db(home.historyFile());
     const auto rows = db.query(QStringLiteral("SELECT h.id FROM message m JOIN handle h ON h.ROWID = m.handle_id"));
     QCOMPARE(rows.size(), qsizetype(1));
@@ -664,7 +664,7 @@ void RunnerTest::reconcileUpgradesSentEntries()
     auto earlier = [&](int i, const QString &status) {
         LogEntry e;
         e.time = t;
-        e.batch = kBatch;
+        e.runName = kRunName;
         e.name = QStringLiteral("P%1").arg(i);
         e.phone = Fixture::phone(i);
         e.service = QStringLiteral("iMessage");
@@ -690,7 +690,7 @@ void RunnerTest::reconcileUpgradesSentEntries()
     inHistory(3, 121, true, QStringLiteral("iMessage"));
     inHistory(4, 0, false, QStringLiteral("iMessage"));
 
-    f.runner.setBatch(kBatch);
+    f.runner.setRunName(kRunName);
     QCoro::waitFor(f.runner.reconcileTask());
     QStringList statuses;
     for (const LogEntry &e : f.runner.log())
@@ -713,7 +713,7 @@ void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
     auto entry = [&](int i, qint64 secondsAfter, const QString &status, const QString &detail) {
         LogEntry e;
         e.time = t.addSecs(secondsAfter);
-        e.batch = kBatch;
+        e.runName = kRunName;
         e.name = QStringLiteral("P%1").arg(i);
         e.phone = Fixture::phone(i);
         e.service = QStringLiteral("iMessage");
@@ -747,7 +747,7 @@ void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
     entry(4, 1, QStringLiteral("sent_unverified"), noRecord);
     failedRecord(4, 1200);
 
-    f.runner.setBatch(kBatch);
+    f.runner.setRunName(kRunName);
     QCoro::waitFor(f.runner.reconcileTask());
     QStringList statuses;
     for (const LogEntry &e : f.runner.log())
@@ -755,8 +755,8 @@ void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
     QCOMPARE(statuses,
         (QStringList { "failed", "sent_unverified", "failed", "sent_unverified", "failed", "failed", "failed" }));
     QCOMPARE(f.runner.log()[5].detail, error);
-    QVERIFY(sentPhones(kBatch).contains(Fixture::phone(1)));
-    QVERIFY(!sentPhones(kBatch).contains(Fixture::phone(3)));
+    QVERIFY(sentPhones(kRunName).contains(Fixture::phone(1)));
+    QVERIFY(!sentPhones(kRunName).contains(Fixture::phone(3)));
     f.verifyFileMatchesLog();
 }
 
@@ -765,10 +765,10 @@ void RunnerTest::supersededReconcileIsNeverApplied()
     Fixture f;
     const QString other = QStringLiteral("Autumn walk");
     const QDateTime t = f.clock.now().addDays(-1);
-    auto earlier = [&](const QString &batch, int i, const QString &status) {
+    auto earlier = [&](const QString &runName, int i, const QString &status) {
         LogEntry e;
         e.time = t;
-        e.batch = batch;
+        e.runName = runName;
         e.name = QStringLiteral("P%1").arg(i);
         e.phone = Fixture::phone(i);
         e.service = QStringLiteral("iMessage");
@@ -777,7 +777,7 @@ void RunnerTest::supersededReconcileIsNeverApplied()
     };
     // The history shows the first name's failed text went out: a check of that log that got applied would
     // bring it up to "sent" and rewrite the file.
-    earlier(kBatch, 1, QStringLiteral("failed"));
+    earlier(kRunName, 1, QStringLiteral("failed"));
     earlier(other, 2, QStringLiteral("sent"));
     HistoryWriter::Message m;
     m.handle = Fixture::phone(1);
@@ -795,25 +795,25 @@ void RunnerTest::supersededReconcileIsNeverApplied()
         applied.append(phones);
     });
     // Whichever of the two checks comes back first, only the later one counts.
-    f.runner.setBatch(kBatch);
+    f.runner.setRunName(kRunName);
     QCoro::Task<> first = f.runner.reconcileTask();
-    f.runner.setBatch(other);
+    f.runner.setRunName(other);
     QCoro::Task<> second = f.runner.reconcileTask();
     QCoro::waitFor(second);
     QCoro::waitFor(first);
     ManualClock::drain();
     QCOMPARE(applied, QList<QStringList> { { Fixture::phone(2) + QStringLiteral(" sent") } });
-    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("failed"));
+    QCOMPARE(loadLog(kRunName).first().status, QStringLiteral("failed"));
 
     // Twice under the same name: one answer applied, the later one.
     applied.clear();
-    f.runner.setBatch(kBatch);
+    f.runner.setRunName(kRunName);
     QCoro::Task<> again = f.runner.reconcileTask();
     QCoro::Task<> last = f.runner.reconcileTask();
     QCoro::waitFor(again);
     QCoro::waitFor(last);
     QCOMPARE(applied, QList<QStringList> { { Fixture::phone(1) + QStringLiteral(" sent") } });
-    QCOMPARE(loadLog(kBatch).first().status, QStringLiteral("sent"));
+    QCOMPARE(loadLog(kRunName).first().status, QStringLiteral("sent"));
 }
 
 void RunnerTest::aLogNotAllUtf8KeepsItsEntries()
@@ -823,7 +823,7 @@ void RunnerTest::aLogNotAllUtf8KeepsItsEntries()
     const QByteArray before = "time,batch,name,phone,service,line,status,detail\n"
                               "2025-03-13T09:00:00+01:00,Spring party,Caf\xE9,+15550000009,iMessage,,sent,\n";
     {
-        QFile file(logFileURL(kBatch));
+        QFile file(runLogPath(kRunName));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
@@ -834,7 +834,7 @@ void RunnerTest::aLogNotAllUtf8KeepsItsEntries()
     QCOMPARE(f.runner.log().first().phone, QStringLiteral("+15550000009"));
     QCOMPARE(f.runner.log().first().name, QStringLiteral("Caf\uFFFD"));
     QCOMPARE(f.runner.log().last().service, QStringLiteral("SMS (fallback)"));
-    QCOMPARE(sentPhones(kBatch), (QSet<QString> { QStringLiteral("+15550000009"), Fixture::phone(1) }));
+    QCOMPARE(sentPhones(kRunName), (QSet<QString> { QStringLiteral("+15550000009"), Fixture::phone(1) }));
 }
 
 void RunnerTest::keepAwakeWithoutABusNeverBlocks()

@@ -29,7 +29,7 @@ private slots:
 namespace {
 
 constexpr int kPeople = 80;
-const QString kBatch = QStringLiteral("Crash party");
+const QString kRunName = QStringLiteral("Crash party");
 
 QString phone(int i)
 {
@@ -78,7 +78,7 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
             && (kills >= 30 || budget.elapsed() > 45000);
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(driver, { home.path(), sim, kBatch, QString::number(kPeople) });
+        run.start(driver, { home.path(), sim, kRunName, QString::number(kPeople) });
         QVERIFY(run.waitForStarted());
         // After the first 30 kills the runs live longer: kills that come every few hundred milliseconds leave a
         // run hardly past the people whose unconfirmed iMessage text Messages failed meanwhile (they are sent
@@ -94,7 +94,7 @@ void RunnerCrashTest::killedRunsNeverTextAnyoneTwice()
             QCOMPARE(run.exitCode(), 0);
         }
 
-        const std::optional<RunLogEntries> log = readLog(kBatch);
+        const std::optional<QList<LogEntry>> log = readLog(kRunName);
         QVERIFY2(log, "the run log must stay readable");
         // A person comes again only after lines that did not count as sent (a text Messages failed after a kill);
         // whether they were texted twice is for the history to say, below.

@@ -51,10 +51,10 @@ public:
     {
         return failing ? std::optional<QString>(QStringLiteral("the disk is full")) : RunLogWriter::append(entry);
     }
-    std::optional<QString> save(const QString &batch, const RunLogEntries &entries) override
+    std::optional<QString> save(const QString &runName, const QList<LogEntry> &entries) override
     {
         return failing ? std::optional<QString>(QStringLiteral("the disk is full"))
-                       : RunLogWriter::save(batch, entries);
+                       : RunLogWriter::save(runName, entries);
     }
 };
 
@@ -86,7 +86,7 @@ struct Bench
         config.delayMin = config.delayMax = 0;
         config.verifyWait = 3;
         config.maxFailures = 1000;
-        config.quietStart = QStringLiteral("any time"); // no sending-hours pause
+        config.sendingStart = QStringLiteral("any time"); // no sending-hours pause
         HistoryWriter { home.historyFile() };
     }
     bool install() const
@@ -164,7 +164,7 @@ void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent()
     QFETCH(bool, realFolder);
     Bench b;
     QVERIFY(b.install());
-    const QString batch = QStringLiteral("Full disk");
+    const QString runName = QStringLiteral("Full disk");
     FailingLogWriter writer;
     Runner runner(b.transport, b.clock, b.random, b.awake);
     runner.setLogWriter(writer);
@@ -192,7 +192,7 @@ void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent()
         if (runner.done() == 2)
             breakLog();
     });
-    runner.start(batch, people(4), b.config);
+    runner.start(runName, people(4), b.config);
     QVERIFY(Bench::waitFor(
         [&] { return runner.state() == Runner::State::paused || runner.state() == Runner::State::done; }));
     QCOMPARE(runner.state(), Runner::State::paused);
@@ -215,7 +215,7 @@ void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent()
     QCOMPARE(runner.message(), QStringLiteral("Finished. 4 of 4 processed."));
 
     // A second run under the name texts nobody: everyone who got a text is in the log.
-    runner.start(batch, people(4), b.config);
+    runner.start(runName, people(4), b.config);
     QVERIFY(Bench::finishes(runner));
     QCOMPARE(runner.total(), 0);
     const QMap<QString, Texts> texts = b.texts();
@@ -231,7 +231,7 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
     b.rule(phone(1)).iMessageError = 22;
     b.rule(phone(1)).settleAfter = 1500ms;
     QVERIFY(b.install());
-    const QString batch = QStringLiteral("Error after quit");
+    const QString runName = QStringLiteral("Error after quit");
     {
         Runner runner(b.transport, b.clock, b.random, b.awake);
         AppConfig quick = b.config;
@@ -241,10 +241,10 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
             if (runner.done() == 1)
                 runner.stop();
         });
-        runner.start(batch, people(1), quick);
+        runner.start(runName, people(1), quick);
         QVERIFY(Bench::finishes(runner));
-        QCOMPARE(loadLog(batch).size(), 1);
-        QCOMPARE(loadLog(batch).first().status, QStringLiteral("sent_unverified"));
+        QCOMPARE(loadLog(runName).size(), 1);
+        QCOMPARE(loadLog(runName).first().status, QStringLiteral("sent_unverified"));
     }
     QVERIFY(Bench::waitFor(
         [&] {
@@ -256,13 +256,13 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
     // The next start: the re-check settles it as failed, so the run sends it again, by SMS after the
     // iMessage error.
     Runner runner(b.transport, b.clock, b.random, b.awake);
-    runner.setBatch(batch);
+    runner.setRunName(runName);
     QCoro::waitFor(runner.reconcileTask());
     QCOMPARE(runner.log().size(), 1);
     QCOMPARE(runner.log().first().status, QStringLiteral("failed"));
     QCOMPARE(runner.log().first().detail, QStringLiteral("Messages error 22"));
-    QCOMPARE(loadLog(batch).first().status, QStringLiteral("failed"));
-    runner.start(batch, people(1), b.config);
+    QCOMPARE(loadLog(runName).first().status, QStringLiteral("failed"));
+    runner.start(runName, people(1), b.config);
     QVERIFY(Bench::finishes(runner));
     QCOMPARE(runner.total(), 1);
     QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
@@ -307,9 +307,9 @@ void RunnerFaultsTest::aTimedOutScriptWhoseTextWentOutCountsAsSent()
     slow.scriptErrorNumber = -1712;
     slow.recordedDespiteError = true;
     QVERIFY(b.install());
-    const QString batch = QStringLiteral("Slow Messages");
+    const QString runName = QStringLiteral("Slow Messages");
     Runner runner(b.transport, b.clock, b.random, b.awake);
-    runner.start(batch, people(2), b.config);
+    runner.start(runName, people(2), b.config);
     QVERIFY(Bench::finishes(runner));
     QCOMPARE(runner.log().size(), 2);
     QCOMPARE(runner.log().first().phone, phone(1));
@@ -318,7 +318,7 @@ void RunnerFaultsTest::aTimedOutScriptWhoseTextWentOutCountsAsSent()
     QCOMPARE(runner.message(), QStringLiteral("Finished. 2 of 2 processed."));
 
     // Run again at once: the text Messages did send is not sent twice.
-    runner.start(batch, people(2), b.config);
+    runner.start(runName, people(2), b.config);
     QVERIFY(Bench::finishes(runner));
     QCOMPARE(runner.total(), 0);
     QCOMPARE(b.texts().value(phone(1)).all, 1);

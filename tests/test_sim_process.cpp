@@ -291,13 +291,13 @@ void SimProcessTest::freshMachineThenSeededSingleLine()
     PreferencesAliasSource prefs(SimHome(f.home.path()).aliases());
     AppModel &m = f.makeModel();
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(!m.history()->dbOK());
-    QVERIFY2(m.history()->dbError().startsWith(QStringLiteral("Couldn't open Messages history: ")), qPrintable(m.history()->dbError()));
+    QVERIFY(!m.history()->readable());
+    QVERIFY2(m.history()->historyError().startsWith(QStringLiteral("Couldn't open Messages history: ")), qPrintable(m.history()->historyError()));
 
     QCOMPARE(runSim(f.home.path(), { QStringLiteral("seed-demo"), QStringLiteral("--line"), kLine }), 0);
     f.aliases.value = prefs.aliasesValue();
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY(m.history()->dbOK());
+    QVERIFY(m.history()->readable());
     QCOMPARE(m.history()->numbers().size(), 1);
     QCOMPARE(m.history()->numbers().first().number, kLine);
     QVERIFY(m.history()->numbers().first().count > 0);
@@ -371,7 +371,7 @@ void SimProcessTest::recordsAsRealHistoriesHoldThem()
     f.store->add("phone", "Paul", "Hart", kTypedOnPhone);
     AppModel &m = f.makeModel();
     AppConfig c = m.config();
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     c.senderNumber = kLine;
     m.setConfig(c);
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
@@ -402,8 +402,8 @@ void SimProcessTest::aRunFindsPhoneTypedRecordsAndPausesOnATelLine()
     AppConfig config;
     config.senderNumber = kLine;
     config.delayMin = config.delayMax = 0.05;
-    config.quietStart = QStringLiteral("00:00");
-    config.quietEnd = QStringLiteral("23:59");
+    config.sendingStart = QStringLiteral("00:00");
+    config.sendingEnd = QStringLiteral("23:59");
     config.verifyWait = 20;
     runner.start(QStringLiteral("Real shapes"),
         { { QStringLiteral("Paul"), kTypedOnPhone, QStringLiteral("Hi Paul") },

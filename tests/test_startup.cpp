@@ -20,10 +20,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QStringList groupNames(const QList<GroupInfo> &groups)
+QStringList groupNames(const QList<ListInfo> &lists)
 {
     QStringList out;
-    for (const GroupInfo &g : groups)
+    for (const ListInfo &g : lists)
         out.append(g.name + '=' + QString::number(g.count));
     return out;
 }
@@ -53,7 +53,7 @@ private slots:
 void StartupTest::firstStartFromAnEmptyHome_data()
 {
     QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("runName");
 
     QTest::newRow("midday") << QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC) << "All Contacts 2025-03-09";
     // Half past eleven at night in UTC is already the next day in Berlin.
@@ -73,14 +73,14 @@ void StartupTest::firstStartFromAnEmptyHome()
     QCoro::waitFor(m.bootstrapTask());
     QVERIFY(m.bootstrapped());
     QVERIFY(m.recipients()->contactsAllowed());
-    QVERIFY(!m.history()->dbOK()); // no history in an empty home
-    QCOMPARE(m.config().selectedGroupID, kAllContactsID);
-    QCOMPARE(AppConfig::load(f.home.configFile()).selectedGroupID, kAllContactsID);
-    QTEST(m.runController()->batchName(), "batch");
+    QVERIFY(!m.history()->readable()); // no history in an empty home
+    QCOMPARE(m.config().selectedListId, kAllContactsID);
+    QCOMPARE(AppConfig::load(f.home.configFile()).selectedListId, kAllContactsID);
+    QTEST(m.runController()->runName(), "runName");
     QCOMPARE(m.recipients()->allContactsCount(), 1);
-    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=2" });
+    QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Friends=2" });
     QCOMPARE(m.recipients()->recipients().size(), 1);
-    QCOMPARE(m.recipients()->loadedBatch(), m.runController()->batchName());
+    QCOMPARE(m.recipients()->loadedRunName(), m.runController()->runName());
     QVERIFY(m.recipients()->selection().isEmpty());
     QVERIFY(!m.alert());
 }
@@ -96,11 +96,11 @@ void StartupTest::contactsRefused()
         QCoro::waitFor(m.bootstrapTask());
         QVERIFY(m.bootstrapped());
         QVERIFY(!m.recipients()->contactsAllowed());
-        QVERIFY(m.recipients()->groups().isEmpty());
+        QVERIFY(m.recipients()->lists().isEmpty());
         QVERIFY(m.recipients()->recipients().isEmpty());
         QCOMPARE(m.recipients()->allContactsCount(), 0);
-        QVERIFY(m.runController()->batchName().isEmpty());
-        QVERIFY(!m.config().selectedGroupID);
+        QVERIFY(m.runController()->runName().isEmpty());
+        QVERIFY(!m.config().selectedListId);
         QVERIFY(!QFile::exists(f.home.configFile()));
     }
     {
@@ -120,7 +120,7 @@ void StartupTest::storedList_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("runName");
 
     QTest::newRow("a group that still exists") << "g"
                                                << "g"
@@ -134,7 +134,7 @@ void StartupTest::storedList()
     QFETCH(QString, stored);
     ModelFixture f;
     AppConfig saved;
-    saved.selectedGroupID = stored;
+    saved.selectedListId = stored;
     QVERIFY(QDir().mkpath(f.home.dataFolder()));
     QVERIFY(saved.save(f.home.configFile()));
     f.store->add("a", "Ann", "Lee", "555 123 0001");
@@ -142,9 +142,9 @@ void StartupTest::storedList()
     f.store->addGroup("g", "Friends", { "a" });
     AppModel &m = f.makeModel();
     QCoro::waitFor(m.bootstrapTask());
-    QTEST(*m.config().selectedGroupID, "chosen");
-    QTEST(AppConfig::load(f.home.configFile()).selectedGroupID.value_or(QString()), "chosen");
-    QTEST(m.runController()->batchName(), "batch");
+    QTEST(*m.config().selectedListId, "chosen");
+    QTEST(AppConfig::load(f.home.configFile()).selectedListId.value_or(QString()), "chosen");
+    QTEST(m.runController()->runName(), "runName");
     QCOMPARE(m.recipients()->recipients().size(), m.recipients()->isAllContacts() ? 2 : 1);
 }
 
@@ -170,7 +170,7 @@ void StartupTest::unreadableContacts()
         QCoro::waitFor(m.bootstrapTask());
         // The count reads as 0 without a word; the list itself then says what failed.
         QCOMPARE(m.recipients()->allContactsCount(), 0);
-        QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=0" });
+        QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Friends=0" });
         QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The address book could not be read."));
         QVERIFY(m.bootstrapped());
     }
@@ -189,13 +189,13 @@ void StartupTest::startsOnTheAddressBookFolder()
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     QCoro::waitFor(m.bootstrapTask());
     QVERIFY(m.recipients()->contactsAllowed());
-    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Friends=2" });
+    QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Friends=2" });
     QCOMPARE(m.recipients()->allContactsCount(), 1);
     QCOMPARE(m.recipients()->recipients().size(), 1);
     QCOMPARE(m.recipients()->recipients()[0].phoneLabel, QStringLiteral("mobile"));
     m.recipients()->selectList(QStringLiteral("category:Friends"));
     ManualClock::drain();
-    QCOMPARE(m.runController()->batchName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.recipients()->recipients().size(), 2);
     QCOMPARE(m.recipients()->recipients()[1].issue, QStringLiteral("No usable phone number."));
 }
@@ -215,17 +215,17 @@ void StartupTest::collectionsAndAddedFoldersAreLists()
     AppModel m(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     QCoro::waitFor(m.bootstrapTask());
-    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Colleagues=1" });
+    QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Colleagues=1" });
 
     m.recipients()->addAddressBookFolder(QUrl::fromLocalFile(kde).toString());
 
     ManualClock::drain();
     QCOMPARE(m.config().addressBookFolders, QStringList { kde });
     QCOMPARE(AppConfig::load().addressBookFolders, QStringList { kde });
-    QCOMPARE(groupNames(m.recipients()->groups()), (QStringList { "Colleagues=1", "kdeconnect-7f=1" }));
+    QCOMPARE(groupNames(m.recipients()->lists()), (QStringList { "Colleagues=1", "kdeconnect-7f=1" }));
     QCOMPARE(m.recipients()->allContactsCount(), 2);
     QCOMPARE(m.recipients()->recipients().size(), 2);
-    m.recipients()->selectList(m.recipients()->groups()[1].id);
+    m.recipients()->selectList(m.recipients()->lists()[1].id);
     ManualClock::drain();
     QCOMPARE(m.recipients()->recipients().size(), 1);
     QCOMPARE(m.recipients()->recipients()[0].name, QStringLiteral("Eve Park"));
@@ -234,12 +234,12 @@ void StartupTest::collectionsAndAddedFoldersAreLists()
     AppModel again(AppModel::Environment { &f.clock, &f.random, &f.scripts, &f.aliases, &f.keepAwake, &f.workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
     QCoro::waitFor(again.bootstrapTask());
-    QCOMPARE(again.recipients()->selectedGroup()->name, QStringLiteral("kdeconnect-7f"));
+    QCOMPARE(again.recipients()->selectedList()->name, QStringLiteral("kdeconnect-7f"));
 
     m.recipients()->removeAddressBookFolder(kde);
 
     ManualClock::drain();
-    QCOMPARE(groupNames(m.recipients()->groups()), QStringList { "Colleagues=1" });
+    QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Colleagues=1" });
 }
 
 void StartupTest::anUnreadableSettingsFileIsKept_data()
@@ -345,7 +345,7 @@ void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
     AppConfig c;
     c.termsAccepted = QStringLiteral("1");
     c.senderNumber = QStringLiteral("+15559876543");
-    c.selectedGroupID = kAllContactsID;
+    c.selectedListId = kAllContactsID;
     QDir().mkpath(f.home.dataFolder());
     QVERIFY(c.save(f.home.configFile()));
     AppModel &m = f.makeModel();
@@ -353,7 +353,7 @@ void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
     const QString form
         = QStringLiteral("This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).");
     QCOMPARE(m.history()->status(), HistoryAccess::Status::UnknownForm);
-    QVERIFY(!m.history()->dbOK());
+    QVERIFY(!m.history()->readable());
     QVERIFY(!m.history()->needsFullDiskAccess());
     QCOMPARE(m.history()->problemText(), form);
     // No Full Disk Access advice anywhere: not the help sheet, not the preflight.

@@ -41,7 +41,7 @@ void TestSendTest::outcomes_data()
     QTest::addColumn<bool>("settles");
     QTest::addColumn<QString>("refusal"); // a script error instead of a send
     QTest::addColumn<bool>("recorded");
-    QTest::addColumn<bool>("dbOK");
+    QTest::addColumn<bool>("readable");
     QTest::addColumn<int>("endsAtMs");
     QTest::addColumn<QString>("result");
 
@@ -80,7 +80,7 @@ void TestSendTest::outcomes()
     QFETCH(bool, settles);
     QFETCH(QString, refusal);
     QFETCH(bool, recorded);
-    QFETCH(bool, dbOK);
+    QFETCH(bool, readable);
     QFETCH(int, endsAtMs);
     QFETCH(QString, result);
 
@@ -102,7 +102,7 @@ void TestSendTest::outcomes()
     AppConfig c = m.config();
     c.senderNumber = sender;
     m.setConfig(c);
-    m.history()->setAccess((dbOK) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
+    m.history()->setAccess((readable) ? HistoryAccess::Status::Ok : HistoryAccess::Status::NoAccess);
     // Typed the way people type numbers; normalised like a contact's.
     m.testSend()->setTestPhone(QStringLiteral("(555) 123-4567"));
     QSignalSpy testing(m.testSend(), &TestSend::testingChanged);

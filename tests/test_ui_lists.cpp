@@ -6,7 +6,7 @@
 #include <RunController.h>
 #include <Runner.h>
 #include <TestSend.h>
-#include <GroupListModel.h>
+#include <ListsModel.h>
 #include <ModelFixture.h>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -59,7 +59,7 @@ struct ListWorld
     ListWorld()
     {
         AppConfig c;
-        c.selectedGroupID = QStringLiteral("g");
+        c.selectedListId = QStringLiteral("g");
         c.senderNumber = QStringLiteral("+15559876543");
         c.templates.insert(QStringLiteral("g"), QStringLiteral("Hello"));
         QDir().mkpath(f.home.dataFolder());
@@ -222,7 +222,7 @@ void UiListsTest::sidebarRows()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    GroupListModel lists;
+    ListsModel lists;
     QAbstractItemModelTester tester(&lists, QAbstractItemModelTester::FailureReportingMode::QtTest);
     lists.setController(m.recipients());
     QCOMPARE(lists.count(), 1);
@@ -230,25 +230,25 @@ void UiListsTest::sidebarRows()
     QCOMPARE(lists.selectedRow(), -1);
 
     m.recipients()->setAllContactsCount(12345);
-    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
-        GroupInfo { QStringLiteral("g2"), QStringLiteral("Work"), 7 } });
-    QCOMPARE(column(lists, GroupListModel::NameRole), QStringList({ "All Contacts", "Friends", "Work" }));
-    QCOMPARE(column(lists, GroupListModel::CountRole), QStringList({ "12345", "3", "7" }));
-    QCOMPARE(column(lists, GroupListModel::IconRole), QStringList({ "person.2", "person.3", "person.3" }));
+    m.recipients()->setLists({ ListInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
+        ListInfo { QStringLiteral("g2"), QStringLiteral("Work"), 7 } });
+    QCOMPARE(column(lists, ListsModel::NameRole), QStringList({ "All Contacts", "Friends", "Work" }));
+    QCOMPARE(column(lists, ListsModel::CountRole), QStringList({ "12345", "3", "7" }));
+    QCOMPARE(column(lists, ListsModel::IconRole), QStringList({ "person.2", "person.3", "person.3" }));
 
     AppConfig c = m.config();
-    c.selectedGroupID = QStringLiteral("g2");
+    c.selectedListId = QStringLiteral("g2");
     m.setConfig(c);
     QCOMPARE(lists.selectedRow(), 2);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Work"));
 
     // A renamed group changes its row in place; the chosen list disappearing leaves no row chosen.
     QSignalSpy resets(&lists, &QAbstractItemModel::modelReset);
-    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
-        GroupInfo { QStringLiteral("g2"), QStringLiteral("Colleagues"), 7 } });
+    m.recipients()->setLists({ ListInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 },
+        ListInfo { QStringLiteral("g2"), QStringLiteral("Colleagues"), 7 } });
     QCOMPARE(resets.count(), 0);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Colleagues"));
-    m.recipients()->setGroups({ GroupInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 } });
+    m.recipients()->setLists({ ListInfo { QStringLiteral("g1"), QStringLiteral("Friends"), 3 } });
     QCOMPARE(resets.count(), 1);
     QCOMPARE(lists.selectedRow(), -1);
     QCOMPARE(lists.windowTitle(), QStringLiteral("Parlane"));

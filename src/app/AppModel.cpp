@@ -1,27 +1,23 @@
 #include "AppModel.h"
 
-#include "AppLog.h"
-#include "FirstStartFlow.h"
-
 #include <AppFolder.h>
 #include <Clock.h>
 #include <Composer.h>
 #include <ContactStore.h>
 #include <ContactsService.h>
+#include <Desktop.h>
+#include <FirstStartFlow.h>
 #include <HistoryAccess.h>
 #include <MessagesTransport.h>
-#include <PrivacySettingsAddress.h>
 #include <QDir>
-#include <QPointer>
-#include <QUrl>
 #include <QGuiApplication>
+#include <QPointer>
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <TestSend.h>
-#include <Workspace.h>
 
 AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
     : QObject(parent)
@@ -50,7 +46,8 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
                 m_replies->refresh();
         });
     }
-    m_firstStart = std::make_unique<FirstStartFlow>(*this);
+    m_firstStart = std::make_unique<FirstStartFlow>(*m_settings, *m_recipients, *m_history, *env.clock);
+    m_desktop = std::make_unique<Desktop>(env.workspace, *env.clock, *m_settings);
     connect(m_settings.get(), &Settings::configChanged, this, &AppModel::configChanged);
     auto raise = [this](const QString &message) { setAlert(message); };
     connect(m_recipients.get(), &RecipientsController::alertRaised, this, raise);
@@ -59,7 +56,7 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     if (m_damagedSettings) {
         setAlert(QStringLiteral("Parlane couldn't read its settings file, so it started with the default settings. "
                                 "The old file is kept as %1.")
-                .arg(QDir::toNativeSeparators(*m_damagedSettings)));
+                     .arg(QDir::toNativeSeparators(*m_damagedSettings)));
     }
 }
 
@@ -71,6 +68,7 @@ AppConfig AppModel::loadSettings(Clock &clock, std::optional<QString> *damaged)
 AppModel::~AppModel()
 {
     // The feature objects go before the settings they hold on to; what typing left unsaved is written.
+    m_desktop.reset();
     m_firstStart.reset();
     m_recipients.reset();
     m_runner->setOptOutCheck(nullptr);
@@ -105,6 +103,7 @@ void AppModel::setBootstrapped(bool on)
     if (m_bootstrapped == on)
         return;
     m_bootstrapped = on;
+    m_firstStart->setStartedUp(on);
     emit bootstrappedChanged();
 }
 
@@ -134,15 +133,15 @@ QCoro::Task<> AppModel::bootstrapTask()
             setBootstrapped(true);
         co_return;
     }
-    co_await m_recipients->loadGroupsTask();
+    co_await m_recipients->loadListsTask();
     if (!self)
         co_return;
-    if (!m_recipients->selectedGroup()) {
+    if (!m_recipients->selectedList()) {
         AppConfig c = config();
-        c.selectedGroupID = kAllContactsID;
+        c.selectedListId = kAllContactsID;
         setConfig(c);
     }
-    m_runController->setBatchName(m_recipients->defaultBatchName());
+    m_runController->setRunName(m_recipients->proposedRunName());
     co_await historyChecked;
     if (!self)
         co_return;
@@ -157,88 +156,31 @@ QCoro::Task<> AppModel::bootstrapTask()
 
 QDateTime AppModel::timeValue(ClockField field) const
 {
-    const QString text = field == ClockField::quietStart ? config().quietStart : config().quietEnd;
-    const qint64 minutes = minutesOfDay(text).value_or(600);
-    const QDateTime now = m_env.clock->now().toLocalTime();
-    // Out-of-range clock texts (25:00) cannot be formed today: the current time stands in.
-    if (minutes < 0 || minutes >= 24 * 60)
-        return now;
-    QDateTime t(now.date(), QTime(int(minutes / 60), int(minutes % 60)), Qt::LocalTime);
-    if (!t.isValid())
-        return now;
-    return t;
+    return m_settings->timeToday(field == ClockField::sendingStart ? config().sendingStart : config().sendingEnd);
 }
 
 void AppModel::setTime(const QDateTime &time, ClockField field)
 {
-    const QTime local = time.toLocalTime().time();
-    const QString text
-        = QString::asprintf("%02d:%02d", local.isValid() ? local.hour() : 0, local.isValid() ? local.minute() : 0);
-    AppConfig c = config();
-    (field == ClockField::quietStart ? c.quietStart : c.quietEnd) = text;
-    setConfig(c);
-}
-
-static std::optional<AppModel::ClockField> clockFieldNamed(const QString &name)
-{
-    if (name == QLatin1String("quietStart"))
-        return AppModel::ClockField::quietStart;
-    if (name == QLatin1String("quietEnd"))
-        return AppModel::ClockField::quietEnd;
-    return std::nullopt;
-}
-
-QDateTime AppModel::timeValueFor(const QString &field) const
-{
-    const auto f = clockFieldNamed(field);
-    return f ? timeValue(*f) : QDateTime();
-}
-
-void AppModel::setTimeFor(const QDateTime &time, const QString &field)
-{
-    if (const auto f = clockFieldNamed(field))
-        setTime(time, *f);
-}
-
-QDateTime AppModel::now() const
-{
-    return m_env.clock->now();
+    m_settings->setTimeFor(
+        time, field == ClockField::sendingStart ? QStringLiteral("sendingStart") : QStringLiteral("sendingEnd"));
 }
 
 void AppModel::openFullDiskAccessSettings()
 {
-    openAddress(privacySettingsAddress(QStringLiteral("Privacy_AllFiles"), QOperatingSystemVersion::current()));
+    m_desktop->openFullDiskAccessSettings();
 }
 
 void AppModel::openContactsSettings()
 {
-    openAddress(privacySettingsAddress(QStringLiteral("Privacy_Contacts"), QOperatingSystemVersion::current()));
+    m_desktop->openContactsSettings();
 }
 
 void AppModel::openSettingsWindow()
 {
-    if (m_env.workspace)
-        m_env.workspace->raiseSettingsWindow();
-}
-
-void AppModel::openMessagesApplication()
-{
-    if (m_env.workspace)
-        m_env.workspace->openMessages();
-}
-
-void AppModel::openAddress(const QString &address)
-{
-    const QUrl url(address);
-    if (!url.isValid() || !m_env.workspace)
-        return;
-    if (!m_env.workspace->openUrl(url))
-        qCWarning(lcApp) << "could not open" << url.toString();
+    m_desktop->openSettingsWindow();
 }
 
 void AppModel::quitApplication()
 {
-    m_settings->flush();
-    if (m_env.workspace)
-        m_env.workspace->quit();
+    m_desktop->quit();
 }

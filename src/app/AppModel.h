@@ -13,6 +13,7 @@ class Clock;
 class Composer;
 class ContactStore;
 class ContactsService;
+class Desktop;
 class FirstStartFlow;
 class HistoryAccess;
 class KeepAwake;
@@ -28,25 +29,27 @@ class TestSend;
 class Workspace;
 
 Q_MOC_INCLUDE("Composer.h")
+Q_MOC_INCLUDE("Desktop.h")
 Q_MOC_INCLUDE("FirstStartFlow.h")
 Q_MOC_INCLUDE("HistoryAccess.h")
 Q_MOC_INCLUDE("RecipientsController.h")
 Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
 Q_MOC_INCLUDE("Runner.h")
+Q_MOC_INCLUDE("Settings.h")
 Q_MOC_INCLUDE("TestSend.h")
 
 // The application: the settings, the alert, the start-up sequence, and the feature objects the screens
-// work with. One per process; lives on the GUI thread.
+// work with, each handed to the screens that show it. One per process; lives on the GUI thread.
 class AppModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application has one model.")
-    Q_PROPERTY(AppConfig config READ config WRITE setConfig NOTIFY configChanged)
     Q_PROPERTY(QString alert READ alertText WRITE setAlertText NOTIFY alertChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
     Q_PROPERTY(bool bootstrapped READ bootstrapped NOTIFY bootstrappedChanged)
+    Q_PROPERTY(Settings *settings READ settingsObject CONSTANT)
     Q_PROPERTY(RecipientsController *recipients READ recipients CONSTANT)
     Q_PROPERTY(ReplyTracker *replies READ replies CONSTANT)
     Q_PROPERTY(Composer *composer READ composer CONSTANT)
@@ -55,6 +58,7 @@ class AppModel : public QObject
     Q_PROPERTY(TestSend *testSend READ testSend CONSTANT)
     Q_PROPERTY(Runner *runner READ runner CONSTANT)
     Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
+    Q_PROPERTY(Desktop *desktop READ desktop CONSTANT)
 
 public:
     // The seams the application reaches the outside world through; owned by the caller, outliving the model.
@@ -68,7 +72,7 @@ public:
         Workspace *workspace = nullptr;
     };
 
-    enum class ClockField { quietStart, quietEnd };
+    enum class ClockField { sendingStart, sendingEnd };
     Q_ENUM(ClockField)
 
     AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent = nullptr);
@@ -78,6 +82,7 @@ public:
     // The one save path of the screens: writes the settings file when the record changed.
     void setConfig(const AppConfig &config);
     Settings &settings() const { return *m_settings; }
+    Settings *settingsObject() const { return m_settings.get(); }
 
     std::optional<QString> alert() const { return m_alert; }
     void setAlert(std::optional<QString> alert);
@@ -94,6 +99,7 @@ public:
     TestSend *testSend() const { return m_testSend.get(); }
     Runner *runner() const { return m_runner.get(); }
     FirstStartFlow *firstStart() const { return m_firstStart.get(); }
+    Desktop *desktop() const { return m_desktop.get(); }
     ContactsService &contacts() const { return *m_contacts; }
     const Environment &environment() const { return m_env; }
 
@@ -101,21 +107,16 @@ public:
     Q_INVOKABLE void bootstrap();
     QCoro::Task<> bootstrapTask();
 
+    // The settings' clock-time fields as times of today (Settings::timeToday, Settings::setTimeFor).
     QDateTime timeValue(ClockField field) const;
     void setTime(const QDateTime &time, ClockField field);
-    // timeValue(for:) and setTime(_:for:) with the field named as in the settings file ("quietStart").
-    Q_INVOKABLE QDateTime timeValueFor(const QString &field) const;
-    Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
-    // The current time by the application's clock.
-    Q_INVOKABLE QDateTime now() const;
 
-    Q_INVOKABLE void openFullDiskAccessSettings();
-    Q_INVOKABLE void openContactsSettings();
-    Q_INVOKABLE void openSettingsWindow();
-    Q_INVOKABLE void openMessagesApplication();
-    Q_INVOKABLE void openAddress(const QString &address);
+    // The desktop's services, as the screens ask for them (Desktop).
+    void openFullDiskAccessSettings();
+    void openContactsSettings();
+    void openSettingsWindow();
     // Writes what typing left unsaved, then quits.
-    Q_INVOKABLE void quitApplication();
+    void quitApplication();
 
     // Start-up sets it once; tests set the state they need.
     void setBootstrapped(bool on);
@@ -145,4 +146,5 @@ private:
     std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;
+    std::unique_ptr<Desktop> m_desktop;
 };

@@ -2,7 +2,6 @@
 
 #include <AppModel.h>
 #include <QQmlEngine>
-#include <Runner.h>
 
 void qml_register_types_Parlane();
 void qml_register_types_Parlane_App();
@@ -32,36 +31,6 @@ ParlaneApp *ParlaneApp::create(QQmlEngine *, QJSEngine *)
     if (app == s_instance)
         QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
     return app;
-}
-
-Runner *ParlaneApp::runner() const
-{
-    return m_model ? m_model->runner() : nullptr;
-}
-
-QUrl ParlaneApp::siteURL()
-{
-    return QUrl(QStringLiteral(PARLANE_SITE_URL));
-}
-
-QUrl ParlaneApp::page(const QString &path)
-{
-    QUrl url = siteURL();
-    QString base = url.path();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    url.setPath(base + path);
-    return url;
-}
-
-QUrl ParlaneApp::termsURL()
-{
-    return page(QStringLiteral("/terms"));
-}
-
-QUrl ParlaneApp::safeguardsURL()
-{
-    return page(QStringLiteral("/safeguards"));
 }
 
 void ParlaneApp::registerTypes()

@@ -3,24 +3,19 @@
 #include <AppModel.h>
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
 
-// The application as QML sees it: the one model of the process and its sending engine, the product site's
-// pages, and the request to bring the settings window forward. main.cpp makes the one instance; every
-// engine is handed that same object.
+// The application as QML sees it: the one model of the process, and the request to bring the settings
+// window forward. main.cpp makes the one instance; every engine is handed that same object.
 class ParlaneApp : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(AppModel *model READ model CONSTANT)
-    Q_PROPERTY(Runner *runner READ runner CONSTANT)
-    Q_PROPERTY(QUrl termsURL READ termsURL CONSTANT)
-    Q_PROPERTY(QUrl safeguardsURL READ safeguardsURL CONSTANT)
 
 public:
     // Not default-constructible on purpose: QML then makes the singleton through create().
@@ -33,18 +28,11 @@ public:
     static void registerTypes();
 
     AppModel *model() const { return m_model; }
-    Runner *runner() const;
-
-    static QUrl siteURL();
-    static QUrl termsURL();
-    static QUrl safeguardsURL();
 
 signals:
     // The model asked for the settings window (openSettingsWindow()); the main window shows it.
     void settingsWindowRequested();
 
 private:
-    static QUrl page(const QString &path);
-
     QPointer<AppModel> m_model;
 };

@@ -7,7 +7,6 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <MessagesDB.h>
-#include <ParallelNumbers.h>
 #include <Phone.h>
 #include <PhoneRegion.h>
 #include <QFile>
@@ -21,10 +20,13 @@
 #include <ReplyTracker.h>
 #include <RunLog.h>
 #include <RunName.h>
+#include <SendingNumbers.h>
 #include <memory>
-#include <thread>
 
 namespace {
+
+// The address book's key for the cards it passed over, written by gather() and read back by text().
+const QString kPassedOverKey = QStringLiteral("skipped");
 
 QString stateName(AddressBookReport::Folder::State state)
 {
@@ -91,7 +93,7 @@ QJsonObject addressBook(ContactStore &store)
         skipped.append(
             QJsonObject { { "file", s.file }, { "line", s.line }, { "reason", s.reason }, { "count", s.count } });
     return QJsonObject { { "allowed", store.isAuthorized() }, { "folders", folders }, { "cards", cards },
-        { "people", report.people }, { "skipped", skipped } };
+        { "people", report.people }, { kPassedOverKey, skipped } };
 }
 
 // The opt-outs as the window would read them, without moving a damaged file aside: the report writes nothing.
@@ -167,7 +169,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
 {
     QJsonObject r;
     r.insert("reportFormat", format);
-    r.insert("dataFolder", AppFolder::url());
+    r.insert("dataFolder", AppFolder::path());
     AppConfig config;
     r.insert("settingsFile", settingsFile(config));
     // Numbers are read as the window reads them: in the region of these settings.
@@ -179,10 +181,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     QJsonArray numbers;
     try {
         db = std::make_unique<MessagesDB>();
-        // The window's question, shared out: it reads every message, which on a long history would take
-        // the report well over a second with one reader.
-        const QList<NumberInfo> found
-            = numbersReadInParallel(MessagesDB::location(), m_clock.now(), int(std::thread::hardware_concurrency()));
+        // Read as the window reads them.
+        const QList<NumberInfo> found = SendingNumbers::cached(*db, m_clock.now(), MessagesDB::location());
         // As the window does: the registered numbers count only when the history can be read.
         for (const NumberInfo &n : sendingNumbers(found, m_aliases ? aliasNumbers(*m_aliases) : QStringList()))
             numbers.append(QJsonObject { { "number", n.number }, { "count", n.count } });
@@ -199,23 +199,23 @@ QJsonObject Report::gather(const std::optional<QString> &list)
 
     m_contacts.setAddressBookFolders(config.addressBookFolders);
     QJsonObject book = addressBook(m_contacts.store());
-    QList<GroupInfo> lists { GroupInfo { kAllContactsID, kAllContactsName, 0 } };
+    QList<ListInfo> lists { ListInfo { kAllContactsID, kAllContactsName, 0 } };
     try {
         lists.first().count = m_contacts.allContacts().size();
-        lists.append(m_contacts.groups());
+        lists.append(m_contacts.lists());
     } catch (const ContactStoreError &e) {
         book.insert("problem", e.description());
     }
     r.insert("addressBook", book);
     QJsonArray listArray;
-    for (const GroupInfo &g : std::as_const(lists))
+    for (const ListInfo &g : std::as_const(lists))
         listArray.append(QJsonObject { { "id", g.id }, { "name", g.name }, { "count", g.count } });
     r.insert("lists", listArray);
 
     if (!list)
         return r;
-    QList<GroupInfo> named;
-    for (const GroupInfo &g : std::as_const(lists)) {
+    QList<ListInfo> named;
+    for (const ListInfo &g : std::as_const(lists)) {
         if (g.id == *list) {
             named = { g };
             break;
@@ -225,20 +225,20 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     }
     if (named.isEmpty()) {
         QStringList names;
-        for (const GroupInfo &g : std::as_const(lists))
+        for (const ListInfo &g : std::as_const(lists))
             names.append(g.name);
         throw ReportError(
             QStringLiteral("There is no list named %1. The lists are: %2.").arg(quoted(*list), names.join(", ")));
     }
     if (named.size() > 1) {
         QStringList ids;
-        for (const GroupInfo &g : std::as_const(named))
+        for (const ListInfo &g : std::as_const(named))
             ids.append(g.id);
         throw ReportError(QStringLiteral("%1 lists are named %2; name one of them by its identifier instead: %3.")
                               .arg(named.size())
                               .arg(quoted(*list), ids.join(", ")));
     }
-    const GroupInfo &chosen = named.first();
+    const ListInfo &chosen = named.first();
     QList<StoreContact> people;
     try {
         people = m_contacts.contacts(chosen.id);
@@ -249,7 +249,7 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // A run log that is there and can't be read is said, never shown as nobody sent.
     QString runLogProblem;
-    const SentNumbers sent = readSentPhones(runName, &runLogProblem).value_or(SentNumbers {});
+    const QSet<QString> sent = readSentPhones(runName, &runLogProblem).value_or(QSet<QString> {});
     QList<Recipient> recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
     // As the window would see them after its next look at the replies: opt-outs in the history that the
     // window has not noted yet count, marked as not noted.
@@ -369,7 +369,7 @@ QString Report::text(const QJsonObject &r)
                 + (cards == 1 ? QStringLiteral(": 1 card") : QStringLiteral(": %1 cards").arg(cards)));
         }
     }
-    const QJsonArray skipped = book.value("skipped").toArray();
+    const QJsonArray skipped = book.value(kPassedOverKey).toArray();
     if (!skipped.isEmpty())
         lines.append(QStringLiteral("  Passed over:"));
     for (const QJsonValue &v : skipped) {

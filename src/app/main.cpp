@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     // Before anything reads the data folder: a second copy only brings the first one forward.
-    SingleInstance instance(AppFolder::url());
+    SingleInstance instance(AppFolder::path());
     if (!instance.claim()) {
         if (instance.bringRunningToFront())
             return 0;
@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
     ParlaneApp::registerTypes();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
 

@@ -27,10 +27,10 @@ QCoro::Task<bool> ContactsService::requestAccess()
     }
 }
 
-QList<GroupInfo> ContactsService::groups()
+QList<ListInfo> ContactsService::lists()
 {
     const QList<StoreGroup> stored = m_store->groups();
-    QList<GroupInfo> out;
+    QList<ListInfo> out;
     out.reserve(stored.size());
     for (const StoreGroup &g : stored) {
         qint64 count = 0;
@@ -40,12 +40,12 @@ QList<GroupInfo> ContactsService::groups()
             // One group that cannot be counted does not stop the listing.
             qCWarning(lcContacts) << "counting group" << g.name << ":" << e.description();
         }
-        out.append(GroupInfo { g.identifier, g.name, count });
+        out.append(ListInfo { g.identifier, g.name, count });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(out.begin(), out.end(),
-        [&](const GroupInfo &a, const GroupInfo &b) { return collator.compare(a.name, b.name) < 0; });
+        [&](const ListInfo &a, const ListInfo &b) { return collator.compare(a.name, b.name) < 0; });
     return out;
 }
 
@@ -74,11 +74,11 @@ qint64 ContactsService::allContactsCount()
     return std::count_if(all.cbegin(), all.cend(), [](const StoreContact &c) { return !c.phoneNumbers.isEmpty(); });
 }
 
-QList<StoreContact> ContactsService::contacts(const QString &inGroup)
+QList<StoreContact> ContactsService::contacts(const QString &inList)
 {
-    if (inGroup == kAllContactsID)
+    if (inList == kAllContactsID)
         return allContacts();
-    return m_store->contactsInGroup(inGroup);
+    return m_store->contactsInGroup(inList);
 }
 
 std::optional<ContactsService::BestPhone> ContactsService::bestPhone(const StoreContact &of) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GroupInfo.h"
+#include "ListInfo.h"
 
 #include <ContactStore.h>
 #include <QList>
@@ -22,11 +22,11 @@ public:
 
     QCoro::Task<bool> requestAccess();
     // Each throws ContactStoreError when the store cannot be read.
-    QList<GroupInfo> groups();
+    QList<ListInfo> lists();
     QList<StoreContact> allContacts();
     // How many allContacts() holds.
     qint64 allContactsCount();
-    QList<StoreContact> contacts(const QString &inGroup);
+    QList<StoreContact> contacts(const QString &inList);
 
     struct BestPhone
     {

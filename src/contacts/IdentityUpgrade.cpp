@@ -48,10 +48,10 @@ std::optional<AppConfig> withCurrentIdentifiers(const AppConfig &config, const Q
         c.picks.insert(c.picks.contains(it.key()) ? it.key() : former.value(it.key()), current);
         changed = true;
     }
-    if (c.selectedGroupID) {
-        const auto to = former.constFind(*c.selectedGroupID);
+    if (c.selectedListId) {
+        const auto to = former.constFind(*c.selectedListId);
         if (to != former.constEnd()) {
-            c.selectedGroupID = *to;
+            c.selectedListId = *to;
             changed = true;
         }
     }

@@ -173,12 +173,12 @@ QByteArray AppConfig::toJson() const
     o.insert(QStringLiteral("delayMin"), delayMin);
     o.insert(QStringLiteral("delayMax"), delayMax);
     o.insert(QStringLiteral("maxPerRun"), maxPerRun);
-    o.insert(QStringLiteral("quietStart"), quietStart);
-    o.insert(QStringLiteral("quietEnd"), quietEnd);
+    o.insert(QStringLiteral("quietStart"), sendingStart);
+    o.insert(QStringLiteral("quietEnd"), sendingEnd);
     o.insert(QStringLiteral("maxFailures"), maxFailures);
     o.insert(QStringLiteral("verifyWait"), verifyWait);
-    if (selectedGroupID)
-        o.insert(QStringLiteral("selectedGroupID"), *selectedGroupID);
+    if (selectedListId)
+        o.insert(QStringLiteral("selectedGroupID"), *selectedListId);
     QJsonObject t;
     for (auto it = templates.begin(); it != templates.end(); ++it)
         t.insert(it.key(), it.value());
@@ -216,7 +216,7 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
     AppConfig c;
     bool ok = readString(o, "senderNumber", c.senderNumber) && readDouble(o, "delayMin", c.delayMin)
         && readDouble(o, "delayMax", c.delayMax) && readInt(o, "maxPerRun", c.maxPerRun)
-        && readString(o, "quietStart", c.quietStart) && readString(o, "quietEnd", c.quietEnd)
+        && readString(o, "quietStart", c.sendingStart) && readString(o, "quietEnd", c.sendingEnd)
         && readInt(o, "maxFailures", c.maxFailures) && readDouble(o, "verifyWait", c.verifyWait)
         && readStringMap(o, "templates", c.templates) && readStringMap(o, "notes", c.notes) && readPicks(o, c.picks)
         && readString(o, "termsAccepted", c.termsAccepted)
@@ -228,7 +228,7 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
     if (!sel.isUndefined() && !sel.isNull()) {
         if (!sel.isString())
             return std::nullopt;
-        c.selectedGroupID = sel.toString();
+        c.selectedListId = sel.toString();
     }
     const QJsonValue at = o.value(QStringLiteral("termsAcceptedAt"));
     if (!at.isUndefined() && !at.isNull()) {
@@ -401,8 +401,8 @@ bool AppConfig::save(const QString &path) const
 
 bool AppConfig::isOutsideSendingHours(const QDateTime &at) const
 {
-    const auto s = minutesOfDay(quietStart);
-    const auto e = minutesOfDay(quietEnd);
+    const auto s = minutesOfDay(sendingStart);
+    const auto e = minutesOfDay(sendingEnd);
     if (!s || !e)
         return false;
     const QTime local = at.toLocalTime().time();

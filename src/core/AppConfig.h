@@ -17,12 +17,12 @@ struct AppConfig
     Q_PROPERTY(double delayMin MEMBER delayMin)
     Q_PROPERTY(double delayMax MEMBER delayMax)
     Q_PROPERTY(qint64 maxPerRun MEMBER maxPerRun)
-    Q_PROPERTY(QString quietStart MEMBER quietStart)
-    Q_PROPERTY(QString quietEnd MEMBER quietEnd)
+    Q_PROPERTY(QString sendingStart MEMBER sendingStart)
+    Q_PROPERTY(QString sendingEnd MEMBER sendingEnd)
     Q_PROPERTY(qint64 maxFailures MEMBER maxFailures)
     Q_PROPERTY(double verifyWait MEMBER verifyWait)
-    Q_PROPERTY(QString selectedGroupID READ selectedGroupIDText WRITE setSelectedGroupIDText)
-    Q_PROPERTY(bool hasSelectedGroupID READ hasSelectedGroupID)
+    Q_PROPERTY(QString selectedListId READ selectedListIdText WRITE setSelectedListIdText)
+    Q_PROPERTY(bool hasSelectedListId READ hasSelectedListId)
     Q_PROPERTY(QVariantMap templates READ templatesMap)
     Q_PROPERTY(QVariantMap notes READ notesMap)
     Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
@@ -34,11 +34,11 @@ public:
     double delayMin = 30;
     double delayMax = 60;
     qint64 maxPerRun = 60;
-    QString quietStart = QStringLiteral("10:00");
-    QString quietEnd = QStringLiteral("20:00");
+    QString sendingStart = QStringLiteral("10:00");
+    QString sendingEnd = QStringLiteral("20:00");
     qint64 maxFailures = 3;
     double verifyWait = 20;
-    std::optional<QString> selectedGroupID;
+    std::optional<QString> selectedListId;
     QMap<QString, QString> templates;
     QMap<QString, QString> notes;
     QMap<QString, QStringList> picks;
@@ -89,12 +89,12 @@ public:
     static QDateTime dateFromReference(double seconds);
 
     // QML-facing views of the optional and map fields.
-    QString selectedGroupIDText() const { return selectedGroupID.value_or(QString()); }
-    void setSelectedGroupIDText(const QString &id)
+    QString selectedListIdText() const { return selectedListId.value_or(QString()); }
+    void setSelectedListIdText(const QString &id)
     {
-        selectedGroupID = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        selectedListId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     }
-    bool hasSelectedGroupID() const { return selectedGroupID.has_value(); }
+    bool hasSelectedListId() const { return selectedListId.has_value(); }
     QString phoneRegionText() const { return phoneRegion.value_or(QString()); }
     void setPhoneRegionText(const QString &code)
     {

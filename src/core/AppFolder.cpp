@@ -52,7 +52,7 @@ QString urlLocked()
 
 } // namespace
 
-QString AppFolder::url()
+QString AppFolder::path()
 {
     QMutexLocker g(&lock());
     return urlLocked();
@@ -60,7 +60,7 @@ QString AppFolder::url()
 
 QString AppFolder::configFile()
 {
-    return QDir(url()).filePath(QStringLiteral("config.json"));
+    return QDir(path()).filePath(QStringLiteral("config.json"));
 }
 
 QString AppFolder::logsFolder()
@@ -77,7 +77,7 @@ QString AppFolder::logsFolder()
 
 QString AppFolder::contactsFolder()
 {
-    return QDir(url()).filePath(QStringLiteral("contacts"));
+    return QDir(path()).filePath(QStringLiteral("contacts"));
 }
 
 void AppFolder::setApplicationSupportFolder(const QString &folder)

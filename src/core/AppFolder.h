@@ -8,7 +8,7 @@
 class AppFolder
 {
 public:
-    static QString url();
+    static QString path();
     static QString configFile();
     static QString logsFolder();
     static QString contactsFolder();

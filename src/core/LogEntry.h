@@ -1,18 +1,29 @@
 #pragma once
 
-#include <FreshUuid.h>
+#include "EntryStatus.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QUuid>
+#include <atomic>
+
+// An identity of an entry in memory only (the activity list's rows, the engine's pending sends): never
+// stored, and every entry made in the process has its own.
+using EntryId = quint64;
+
+inline EntryId freshEntryId()
+{
+    static std::atomic<EntryId> next { 1 };
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // One line of the activity log and one row of a run log.
 struct LogEntry
 {
     Q_GADGET
-    Q_PROPERTY(QUuid id MEMBER id)
+    Q_PROPERTY(quint64 id MEMBER id)
     Q_PROPERTY(QDateTime time MEMBER time)
-    Q_PROPERTY(QString batch MEMBER batch)
+    Q_PROPERTY(QString runName MEMBER runName)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString phone MEMBER phone)
     Q_PROPERTY(QString service MEMBER service)
@@ -21,16 +32,19 @@ struct LogEntry
     Q_PROPERTY(QString detail MEMBER detail)
 
 public:
-    QUuid id = freshUuid();
+    EntryId id = freshEntryId();
     QDateTime time;
-    QString batch;
+    QString runName;
     QString name;
     QString phone;
     QString service;
     QString line;
+    // The stored text: one of EntryStatus's, or whatever else a hand-edited log holds, kept as it is.
     QString status;
     QString detail;
 
-    bool countsAsSent() const { return status.startsWith(QLatin1String("sent")); }
+    bool countsAsSent() const { return statusCountsAsSent(status); }
+    bool is(EntryStatus s) const { return status == statusText(s); }
+    void setStatus(EntryStatus s) { status = statusText(s); }
     bool operator==(const LogEntry &) const = default;
 };

@@ -31,7 +31,7 @@ std::optional<QDateTime> timeOf(const QJsonValue &v)
 
 QString OptOutStore::defaultPath()
 {
-    return QDir(AppFolder::url()).filePath(QStringLiteral("optouts.json"));
+    return QDir(AppFolder::path()).filePath(QStringLiteral("optouts.json"));
 }
 
 QByteArray OptOutStore::toJson(const QList<OptOut> &records)

@@ -1,9 +1,6 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
-#include "RunLogEntries.h"
-#include "RunLogRowBytes.h"
-#include "RunLogScan.h"
 #include "RunName.h"
 
 #include <QCryptographicHash>
@@ -14,9 +11,10 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <SystemClock.h>
-#include <bit>
-#include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -71,6 +69,49 @@ QString quoted(const QString &field)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+// Whether the quote at `at` of `text` starts a quoted field. It does when it closes on its own line, when its
+// line is the last one (a write cut short leaves it so), and when it is a whole quoted field over several lines
+// as the log writes a text with line feeds: opened at the start of a field and closed right before a comma, a
+// line end or the end of the text. Any other quote (one typed by hand, unbalanced) is dropped and the rest of
+// its line read as if it were not there, so it can never swallow the rows after it. `lineEnd` keeps the end
+// of the current line between calls; start it at 0.
+bool quoteOpens(QStringView text, qsizetype at, bool fieldStart, qsizetype &lineEnd)
+{
+    const qsizetype n = text.size();
+    if (lineEnd <= at) {
+        lineEnd = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (lineEnd < 0)
+            lineEnd = n;
+    }
+    qsizetype i = at + 1;
+    while (i < lineEnd) {
+        if (text[i] == QLatin1Char('"')) {
+            if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                i += 2;
+                continue;
+            }
+            return true;
+        }
+        ++i;
+    }
+    if (lineEnd >= n)
+        return true;
+    if (!fieldStart)
+        return false;
+    for (i = lineEnd + 1; i < n; ++i) {
+        if (text[i] != QLatin1Char('"'))
+            continue;
+        if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
+        const qsizetype k = i + 1;
+        return k == n || text[k] == QLatin1Char(',') || text[k] == QLatin1Char('\n')
+            || (text[k] == QLatin1Char('\r') && (k + 1 == n || text[k + 1] == QLatin1Char('\n')));
+    }
+    return false;
+}
+
 struct ParseEnd
 {
     bool inQuotes = false;
@@ -80,24 +121,68 @@ struct ParseEnd
     bool rowOpen = false;
 };
 
-QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
+// One field as it is read: a view of the text while it is one unbroken stretch of it (nearly every field), put
+// together in a text of its own once quotes or a dropped carriage return split it.
+class Field
 {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
+public:
+    void append(QStringView text, qsizetype from, qsizetype to)
+    {
+        if (!m_assembled) {
+            if (m_from == m_to) {
+                m_from = from;
+                m_to = to;
+                return;
+            }
+            if (m_to == from) {
+                m_to = to;
+                return;
+            }
+            m_text = text.sliced(m_from, m_to - m_from).toString();
+            m_assembled = true;
+        }
+        m_text.append(text.sliced(from, to - from));
+    }
+    bool isEmpty() const { return m_assembled ? m_text.isEmpty() : m_from == m_to; }
+    // Valid while `text` and this field are.
+    QStringView view(QStringView text) const
+    {
+        return m_assembled ? QStringView(m_text) : text.sliced(m_from, m_to - m_from);
+    }
+
+private:
+    qsizetype m_from = 0;
+    qsizetype m_to = 0;
+    bool m_assembled = false;
+    QString m_text;
+};
+
+// Reads `text` into rows of fields, handing each row to `take` as it ends, its fields as views valid for that
+// call only; how the text ended.
+template<typename Take> ParseEnd forEachRow(QStringView text, Take &&take)
+{
+    // Kept from row to row: their room is not asked for again.
+    std::vector<Field> fields(1);
+    QVarLengthArray<QStringView, 16> row;
+    const auto endRow = [&] {
+        row.clear();
+        for (const Field &f : fields)
+            row.append(f.view(text));
+        take(std::span<const QStringView>(row.constData(), size_t(row.size())));
+        fields.assign(1, Field());
+    };
     bool inQuotes = false;
     bool closedAtEnd = false;
-    const char16_t *const s = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     qsizetype i = 0;
     qsizetype fieldBegin = 0;
     qsizetype lineEnd = 0;
     while (i < n) {
-        const QChar c = text.at(i);
+        const QChar c = text[i];
         if (inQuotes) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field.append(QLatin1Char('"'));
+                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                    fields.back().append(text, i, i + 1);
                     i += 2;
                 } else {
                     inQuotes = false;
@@ -105,55 +190,47 @@ QList<QStringList> parseRowsImpl(const QString &text, ParseEnd *end)
                     closedAtEnd = i == n;
                 }
             } else {
-                // Everything up to the next quote belongs to the field: one append, not one per character.
-                qsizetype j = i + 1;
-                while (j < n && text.at(j) != QLatin1Char('"'))
-                    ++j;
-                field.append(QStringView(text).sliced(i, j - i));
+                // Everything up to the next quote belongs to the field.
+                qsizetype j = text.indexOf(QLatin1Char('"'), i + 1);
+                if (j < 0)
+                    j = n;
+                fields.back().append(text, i, j);
                 i = j;
             }
             continue;
         }
         if (c == QLatin1Char('"')) {
-            inQuotes = RunLogScan::quoteOpens(s, n, i, i == fieldBegin, lineEnd);
+            inQuotes = quoteOpens(text, i, i == fieldBegin, lineEnd);
         } else if (c == QLatin1Char(',')) {
-            row.append(field);
-            field.clear();
+            fields.emplace_back();
             fieldBegin = i + 1;
         } else if (c == QLatin1Char('\n')
-            || (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))) {
+            || (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
                 ++i;
-            row.append(field);
-            field.clear();
-            rows.append(row);
-            row.clear();
+            endRow();
             fieldBegin = i + 1;
         } else if (c != QLatin1Char('\r')) {
             qsizetype j = i + 1;
             while (j < n) {
-                const QChar d = text.at(j);
+                const QChar d = text[j];
                 if (d == QLatin1Char('"') || d == QLatin1Char(',') || d == QLatin1Char('\n') || d == QLatin1Char('\r'))
                     break;
                 ++j;
             }
-            field.append(QStringView(text).sliced(i, j - i));
+            fields.back().append(text, i, j);
             i = j;
             continue;
         }
         ++i;
     }
-    const bool open = !field.isEmpty() || !row.isEmpty();
-    if (open) {
-        row.append(field);
-        rows.append(row);
-    }
-    if (end)
-        *end = ParseEnd { inQuotes, closedAtEnd, open || inQuotes || closedAtEnd };
-    return rows;
+    const bool open = fields.size() > 1 || !fields.back().isEmpty();
+    if (open)
+        endRow();
+    return ParseEnd { inQuotes, closedAtEnd, open || inQuotes || closedAtEnd };
 }
 
-bool twoDigits(const QString &t, qsizetype at, int *out)
+bool twoDigits(QStringView t, qsizetype at, int *out)
 {
     const QChar a = t.at(at), b = t.at(at + 1);
     if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') || b > QLatin1Char('9'))
@@ -197,183 +274,6 @@ QDateTime readingTimeOr(const QDateTime &t)
     return t.isValid() ? t : SystemClock().now();
 }
 
-// Whether `bytes` are UTF-8 throughout, as QStringDecoder judges them. Many bytes at a time while they are
-// ASCII, which is nearly all of a log.
-bool isUtf8(const char *p, qsizetype n)
-{
-    qsizetype i = 0;
-    while (i < n) {
-#if defined(__SSE2__)
-        if (i + 64 <= n) {
-            const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * k)); };
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)))) == 0) {
-                i += 64;
-                continue;
-            }
-        }
-        if (i + 16 <= n) {
-            // Straight to the first byte that is not ASCII.
-            const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
-            if (high == 0) {
-                i += 16;
-                continue;
-            }
-            i += std::countr_zero(unsigned(high));
-        }
-#endif
-        const uchar lead = uchar(p[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int need;
-        uint lo = 0x80, hi = 0xBF; // the second byte's range
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            if (lead == 0xE0)
-                lo = 0xA0; // overlong
-            else if (lead == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            if (lead == 0xF0)
-                lo = 0x90; // overlong
-            else if (lead == 0xF4)
-                hi = 0x8F; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + need >= n)
-            return false;
-        for (int k = 1; k <= need; ++k) {
-            const uint b = uchar(p[i + k]);
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                return false;
-        }
-        i += need + 1;
-    }
-    return true;
-}
-
-// The bytes of a log as the readers take them: an unfinished character at the very end (a write cut short)
-// left out, and, where the bytes are not UTF-8 (a name saved by a spreadsheet in another encoding), every
-// byte that is not decoded with a replacement character. Quotes, commas and line ends are ASCII and never
-// part of what is replaced, so the damage stays inside its field and the numbers keep their exact text.
-QByteArray asUtf8(QByteArray bytes)
-{
-    bytes.chop(incompleteTail(bytes));
-    if (isUtf8(bytes.constData(), bytes.size()))
-        return bytes;
-    return QString::fromUtf8(bytes).toUtf8();
-}
-
-bool saysSent(const char *status, const char *statusEnd)
-{
-    return statusEnd - status >= 4 && std::memcmp(status, "sent", 4) == 0;
-}
-
-// The numbers of the sent rows of a log's bytes, as the entries read from its text give them. Only the phone
-// and status fields matter, and a row is read one at a time from a window on its first 128 bytes
-// (RunLogRowBytes, made by `window`): the commas in it and its first byte that shapes rows otherwise (a line
-// feed, a quote, a carriage return). A row whose first seven fields hold no such byte (every row Parlane
-// writes) is read from its commas alone, its end found after them; a row that holds one there, or whose fields
-// do not fit the window, is read by the full scanner, and of a row whose detail holds a quote the scanner reads
-// only the detail, for where the row ends. The full scanner's reading of a row from its start is the reading
-// every shortcut here must give.
-template<typename Window>
-[[gnu::always_inline]] inline SentNumbers sentPhonesWith(QByteArrayView text, Window &&window)
-{
-    SentNumbers out;
-    // Room for a number every 256 bytes, about half the rows a log of Parlane's holds: a table that size
-    // stays in the cache while the text streams past, and a log of people texted again and again does not
-    // make it grow step by step.
-    out.reserve(text.size() / 256);
-    const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    // Each number goes in while the row after it is read (see SentNumbers::prepare).
-    SentNumbers::Ready waiting; // at first none, which goes in as nothing
-    const auto take = [&](const char *phone, const char *phoneEnd, const char *status, const char *statusEnd) {
-        if (!saysSent(status, statusEnd))
-            return;
-        const SentNumbers::Ready ready = out.prepare(QByteArrayView(phone, phoneEnd), end - phone);
-        out.insert(waiting);
-        waiting = ready;
-    };
-    // The full scanner's reading of the row that starts at `row`; where the next row starts.
-    const auto takeScanned = [&](const char *row) {
-        QByteArray kept;
-        QByteArrayView phone;
-        bool sent = false;
-        return begin
-            + RunLogScan::scanRowFrom(
-                text, row - begin, 0,
-                [&](int column, QByteArrayView f, bool copied) {
-                    if (column == 3) {
-                        kept = copied ? f.toByteArray() : QByteArray();
-                        phone = copied ? QByteArrayView(kept) : f;
-                    } else if (column == 6) {
-                        sent = saysSent(f.data(), f.data() + f.size());
-                    }
-                },
-                [&](int columns) {
-                    if (columns >= 8 && sent)
-                        out.insert(phone);
-                });
-    };
-
-    const char *row = begin + RunLogScan::rowEndFrom(text, 0, 0); // past the header
-    while (row < end) {
-        const RunLogScan::RowWindow w = window(row, end);
-        const int first = w.firstSpecial();
-        const std::optional<RunLogScan::RowWindow::Fields> fields = w.fieldsBefore(first);
-        if (!fields) {
-            // A plain row of fewer than eight fields is no entry.
-            row = RunLogScan::RowWindow::endsAt(row, first) ? row + first + 1 : takeScanned(row);
-            continue;
-        }
-        take(row + fields->phoneComma + 1, row + fields->phoneEnd, row + fields->statusComma + 1, row + fields->statusEnd);
-        const char *detail = row + fields->statusEnd + 1;
-        const char *odd = first < RunLogScan::RowWindow::kSize
-            ? row + first
-            : RunLogScan::firstSpecialFrom(row + std::min<qsizetype>(RunLogScan::RowWindow::kSize, end - row), end);
-        if (odd == end)
-            row = end;
-        else if (*odd == '\n')
-            row = odd + 1;
-        else if (const char *lf = RunLogScan::quotedDetailEnd(detail, odd, end))
-            row = lf + 1;
-        else
-            row = begin + RunLogScan::rowEndFrom(text, detail - begin, 7);
-    }
-    out.insert(waiting);
-    return out;
-}
-
-SentNumbers sentPhonesBaseline(QByteArrayView text)
-{
-    return sentPhonesWith(text, RunLogRowBytes::window);
-}
-
-#if defined(PARLANE_RUNLOG_AVX2)
-// The same loop built for AVX2 (and the bit instructions that come with it), whose windows cost half the
-// instructions; called only after asking the processor.
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] SentNumbers sentPhonesAvx2(QByteArrayView text)
-{
-    return sentPhonesWith(text, RunLogRowBytes::windowAvx2);
-}
-#endif
-
-SentNumbers sentPhonesOfBytes(QByteArrayView text)
-{
-#if defined(PARLANE_RUNLOG_AVX2)
-    if (RunLogRowBytes::hasAvx2())
-        return sentPhonesAvx2(text);
-#endif
-    return sentPhonesBaseline(text);
-}
-
 } // namespace
 
 QString RunLogFormat::header()
@@ -398,7 +298,7 @@ QString RunLogFormat::formatTime(const QDateTime &t)
     return out;
 }
 
-QDateTime RunLogFormat::parseTime(const QString &text)
+QDateTime RunLogFormat::parseTime(QStringView text)
 {
     // yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm, nothing else (no fractions, no other forms).
     if (text.size() != 20 && text.size() != 25)
@@ -424,15 +324,15 @@ QDateTime RunLogFormat::parseTime(const QString &text)
     const QDate date(y1 * 100 + y2, mo, d);
     if (!date.isValid() || h > 23 || mi > 59 || s > 59)
         return {};
-    const QDateTime t(date, QTime(h, mi, s), Qt::OffsetFromUTC, offset);
-    if (!t.isValid())
-        return {};
-    return logZone().isValid() ? t.toTimeZone(logZone()) : t.toLocalTime();
+    // The instant alone, in UTC: what the offset says needs no zone's rules.
+    constexpr qint64 kUnixEpochDay = 2440588; // the Julian day of 1970-01-01
+    const qint64 secs = (date.toJulianDay() - kUnixEpochDay) * 86400 + h * 3600 + mi * 60 + s - offset;
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
 }
 
 QString RunLogFormat::line(const LogEntry &e)
 {
-    const QStringList fields { formatTime(e.time), e.batch, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    const QStringList fields { formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
     QStringList out;
     out.reserve(fields.size());
     for (const QString &f : fields)
@@ -442,40 +342,52 @@ QString RunLogFormat::line(const LogEntry &e)
 
 QList<QStringList> RunLogFormat::parseRows(const QString &text)
 {
-    return parseRowsImpl(text, nullptr);
+    QList<QStringList> rows;
+    forEachRow(text, [&](std::span<const QStringView> fields) {
+        QStringList &row = rows.emplaceBack();
+        for (const QStringView f : fields)
+            row.append(f.toString());
+    });
+    return rows;
 }
 
 QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readingTime)
 {
-    const QList<QStringList> rows = parseRows(text);
     QList<LogEntry> out;
-    if (rows.size() < 2)
-        return out;
-    out.reserve(rows.size() - 1);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &f = rows.at(r);
-        if (f.size() < 8)
-            continue;
-        LogEntry e;
-        const QDateTime t = parseTime(f.at(0));
+    // Room for about as many entries as a log of Parlane's has lines, at some hundred characters a line.
+    out.reserve(text.size() / 96);
+    // The texts that mostly repeat from line to line (run name, service, line, status, detail) are made once
+    // and shared while they do.
+    QString repeated[8];
+    const auto shared = [&](std::span<const QStringView> fields, int column) {
+        QString &last = repeated[column];
+        if (last != fields[size_t(column)])
+            last = fields[size_t(column)].toString();
+        return last;
+    };
+    bool header = true; // the first row, whatever it holds
+    forEachRow(text, [&](std::span<const QStringView> f) {
+        if (std::exchange(header, false) || f.size() < 8)
+            return;
+        LogEntry &e = out.emplaceBack();
+        const QDateTime t = parseTime(f[0]);
         e.time = t.isValid() ? t : readingTime;
-        e.batch = f.at(1);
-        e.name = f.at(2);
-        e.phone = f.at(3);
-        e.service = f.at(4);
-        e.line = f.at(5);
-        e.status = f.at(6);
-        e.detail = f.at(7);
-        out.append(std::move(e));
-    }
+        e.runName = shared(f, 1);
+        e.name = f[2].toString();
+        e.phone = f[3].toString();
+        e.service = shared(f, 4);
+        e.line = shared(f, 5);
+        e.status = shared(f, 6);
+        e.detail = shared(f, 7);
+    });
     return out;
 }
 
-QString RunLogFormat::fileName(const QString &batch)
+QString RunLogFormat::fileName(const QString &runName)
 {
     QString stem;
-    stem.reserve(batch.size());
-    for (const char32_t scalar : RunName::canonical(batch).toUcs4()) {
+    stem.reserve(runName.size());
+    for (const char32_t scalar : RunName::canonical(runName).toUcs4()) {
         if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_')
             stem.append(QString::fromUcs4(&scalar, 1));
         else
@@ -513,8 +425,7 @@ QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
     if (existing.isEmpty())
         return {};
     // Quotes, commas and line ends are ASCII, so a lenient decoding keeps the structure intact.
-    ParseEnd end;
-    parseRowsImpl(QString::fromUtf8(existing), &end);
+    const ParseEnd end = forEachRow(QString::fromUtf8(existing), [](std::span<const QStringView>) {});
     if (end.inQuotes)
         return QByteArrayLiteral("\"\n");
     if (end.rowOpen)
@@ -524,40 +435,35 @@ QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
 
 QString RunLogFormat::decode(const QByteArray &bytes)
 {
-    QByteArray kept = bytes;
-    kept.chop(incompleteTail(kept));
-    return QString::fromUtf8(kept);
+    return QString::fromUtf8(QByteArrayView(bytes).chopped(incompleteTail(bytes)));
 }
 
-QString RunLogFormat::unreadable(const QString &batch, const QString &reason)
+QString RunLogFormat::unreadable(const QString &runName, const QString &reason)
 {
-    return QStringLiteral("The run log for \"") + batch + QStringLiteral("\" can't be read: ") + reason
+    return QStringLiteral("The run log for \"") + runName + QStringLiteral("\" can't be read: ") + reason
         + QStringLiteral(". Nothing will be sent under this name until it can be.");
 }
 
-QString logFileURL(const QString &batch)
+QString runLogPath(const QString &runName)
 {
-    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(batch));
+    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(runName));
 }
 
 namespace {
 
-enum class Decoding { Utf8, AsIs };
-
-// The bytes of a run name's log as UTF-8 text (or as they are): empty
-// for an absent file; nothing for one that is there and cannot be read, with the sentence that says why in
-// `problem`.
-std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, Decoding decoding = Decoding::Utf8)
+// The text of a run name's log: empty for an absent file; nothing for one that is there and cannot be read,
+// with the sentence that says why in `problem`.
+std::optional<QString> readLogText(const QString &runName, QString *problem)
 {
-    const QString path = logFileURL(batch);
+    const QString path = runLogPath(runName);
     const QFileInfo info(path);
     auto fail = [&](const QString &reason) {
         if (problem)
-            *problem = RunLogFormat::unreadable(batch, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
+            *problem = RunLogFormat::unreadable(runName, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
         return std::nullopt;
     };
     if (!info.exists() && !info.isSymLink())
-        return QByteArray();
+        return QString();
     // Checked before opening: a pipe or a device in its place would hold the reader up, or never end.
     if (info.isDir())
         return fail(QStringLiteral("it is a folder, not a file"));
@@ -567,38 +473,31 @@ std::optional<QByteArray> readLogBytes(const QString &batch, QString *problem, D
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    if (decoding == Decoding::AsIs)
-        return bytes;
-    return asUtf8(std::move(bytes));
+    return RunLogFormat::decode(bytes);
 }
 
 } // namespace
 
-std::optional<RunLogEntries> readLog(const QString &batch, const QDateTime &readingTime, QString *problem)
+std::optional<QList<LogEntry>> readLog(const QString &runName, const QDateTime &readingTime, QString *problem)
 {
-    std::optional<QByteArray> bytes = readLogBytes(batch, problem);
-    if (!bytes)
+    const std::optional<QString> text = readLogText(runName, problem);
+    if (!text)
         return std::nullopt;
-    return RunLogEntries::parse(std::move(*bytes), readingTimeOr(readingTime));
+    return RunLogFormat::parse(*text, readingTimeOr(readingTime));
 }
 
-RunLogEntries loadLog(const QString &batch, const QDateTime &readingTime)
+QList<LogEntry> loadLog(const QString &runName, const QDateTime &readingTime)
 {
-    return readLog(batch, readingTime).value_or(RunLogEntries {});
+    return readLog(runName, readingTime).value_or(QList<LogEntry> {});
 }
 
-bool saveLog(const QString &batch, const QList<LogEntry> &entries)
-{
-    return saveLog(batch, RunLogEntries(entries));
-}
-
-bool saveLog(const QString &batch, const RunLogEntries &entries)
+bool saveLog(const QString &runName, const QList<LogEntry> &entries)
 {
     QMutexLocker lock(&writeLock());
-    const QString path = logFileURL(batch);
+    const QString path = runLogPath(runName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString text = RunLogFormat::header() + QLatin1Char('\n');
     for (const LogEntry &e : entries)
@@ -620,7 +519,7 @@ bool saveLog(const QString &batch, const RunLogEntries &entries)
 bool appendLog(const LogEntry &entry)
 {
     QMutexLocker lock(&writeLock());
-    const QString path = logFileURL(entry.batch);
+    const QString path = runLogPath(entry.runName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray line = RunLogFormat::line(entry).toUtf8();
     const QByteArray header = (RunLogFormat::header() + QLatin1Char('\n')).toUtf8();
@@ -667,24 +566,26 @@ bool appendLog(const LogEntry &entry)
     return true;
 }
 
-std::optional<SentNumbers> readSentPhones(const QString &batch, QString *problem)
+QSet<QString> sentNumbersOf(const QList<LogEntry> &entries)
 {
-    // The same rows loadLog keeps, read for two fields only: no entry is built, so no time is parsed and no
-    // identifier drawn for each line. The bytes are not checked as UTF-8 first: only the phone field of a
-    // sent row is kept, and SentNumbers replaces what is not UTF-8 in it as the text reader does.
-    std::optional<QByteArray> bytes = readLogBytes(batch, problem, Decoding::AsIs);
-    if (!bytes)
+    QSet<QString> out;
+    out.reserve(entries.size());
+    for (const LogEntry &e : entries) {
+        if (e.countsAsSent())
+            out.insert(e.phone);
+    }
+    return out;
+}
+
+std::optional<QSet<QString>> readSentPhones(const QString &runName, QString *problem)
+{
+    const std::optional<QList<LogEntry>> entries = readLog(runName, {}, problem);
+    if (!entries)
         return std::nullopt;
-    return RunLogFormat::sentNumbers(std::move(*bytes));
+    return sentNumbersOf(*entries);
 }
 
-SentNumbers RunLogFormat::sentNumbers(QByteArray bytes)
+QSet<QString> sentPhones(const QString &runName)
 {
-    bytes.chop(incompleteTail(bytes));
-    return sentPhonesOfBytes(bytes);
-}
-
-SentNumbers sentPhones(const QString &batch)
-{
-    return readSentPhones(batch).value_or(SentNumbers {});
+    return readSentPhones(runName).value_or(QSet<QString> {});
 }

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
-QString RunName::canonical(const QString &batch)
+QString RunName::canonical(const QString &runName)
 {
-    const QString composed = batch.normalized(QString::NormalizationForm_C);
+    const QString composed = runName.normalized(QString::NormalizationForm_C);
     QString out;
     out.reserve(composed.size());
     for (const char32_t scalar : composed.toUcs4()) {

@@ -10,7 +10,7 @@ namespace RunName {
 
 // The name in composed form (NFC) without invisible format characters (zero-width spaces and joiners,
 // direction marks and embeddings, soft hyphens, byte-order marks): what run-log file names are built from.
-QString canonical(const QString &batch);
+QString canonical(const QString &runName);
 
 // The file `fileName` in `folder`: the existing file whose name differs only in letter case when there is
 // one and no file of exactly that name (a Mac's disk does not tell such names apart), else the file itself.

@@ -69,3 +69,40 @@ QCoro::Task<> Settings::writeLater(quint64 generation)
         co_return;
     flush();
 }
+
+namespace {
+// The record's field of that name when it holds a clock time; null otherwise.
+QString AppConfig::*clockField(const QString &name)
+{
+    if (name == QLatin1String("sendingStart"))
+        return &AppConfig::sendingStart;
+    if (name == QLatin1String("sendingEnd"))
+        return &AppConfig::sendingEnd;
+    return nullptr;
+}
+} // namespace
+
+QDateTime Settings::timeToday(const QString &clockText) const
+{
+    const qint64 minutes = minutesOfDay(clockText).value_or(600);
+    const QDateTime now = m_clock.now().toLocalTime();
+    // Out-of-range clock texts (25:00) cannot be formed today: the current time stands in.
+    if (minutes < 0 || minutes >= 24 * 60)
+        return now;
+    QDateTime t(now.date(), QTime(int(minutes / 60), int(minutes % 60)), Qt::LocalTime);
+    if (!t.isValid())
+        return now;
+    return t;
+}
+
+void Settings::setTimeFor(const QDateTime &time, const QString &field)
+{
+    const auto member = clockField(field);
+    if (!member)
+        return;
+    const QTime local = time.toLocalTime().time();
+    AppConfig c = m_config;
+    c.*member
+        = QString::asprintf("%02d:%02d", local.isValid() ? local.hour() : 0, local.isValid() ? local.minute() : 0);
+    setConfig(c);
+}

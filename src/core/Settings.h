@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <chrono>
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,8 @@ class Clock;
 class Settings : public QObject
 {
     Q_OBJECT
+    // The screens' one save path: a record written here is saved at once.
+    Q_PROPERTY(AppConfig config READ config WRITE setConfig NOTIFY configChanged)
 
 public:
     static constexpr std::chrono::milliseconds kCoalesceWindow { 500 };
@@ -30,6 +33,12 @@ public:
     void setConfigSoon(const AppConfig &config);
     void flush();
     bool writePending() const { return m_writePending; }
+
+    // A clock-time text of the record (its quietStart, "20:00") as that time today by the clock; the current
+    // time when the text does not read as a time of day.
+    Q_INVOKABLE QDateTime timeToday(const QString &clockText) const;
+    // Writes the hour and minute of `time` into the named clock-time field ("sendingStart", "sendingEnd").
+    Q_INVOKABLE void setTimeFor(const QDateTime &time, const QString &field);
 
 signals:
     void configChanged();

@@ -61,7 +61,7 @@ QVariantList HistoryAccess::numbersList() const
     return out;
 }
 
-void HistoryAccess::refreshDB()
+void HistoryAccess::refreshHistory()
 {
     refreshTask();
 }
@@ -96,7 +96,7 @@ QCoro::Task<> HistoryAccess::refreshTask()
         co_return;
     }
     setAccess(Status::Ok);
-    emit historyReadable();
+    emit becameReadable();
     setNumbers(d.candidates);
     setNumbersCheckedAt(m_clock.now());
     if (m_settings.config().senderNumber.isEmpty() && d.candidates.size() == 1) {
@@ -112,7 +112,7 @@ QString HistoryAccess::problemText() const
     case Status::NoAccess:
         return QStringLiteral("Parlane needs Full Disk Access to check which line each text goes out on.");
     case Status::UnknownForm:
-        return m_dbError;
+        return m_historyError;
     default:
         return QString();
     }
@@ -140,10 +140,10 @@ void HistoryAccess::setNumbers(const QList<NumberInfo> &numbers)
 
 void HistoryAccess::setDbError(const QString &error)
 {
-    if (m_dbError == error)
+    if (m_historyError == error)
         return;
-    m_dbError = error;
-    emit dbErrorChanged();
+    m_historyError = error;
+    emit historyErrorChanged();
 }
 
 void HistoryAccess::setNumbersCheckedAt(std::optional<QDateTime> at)

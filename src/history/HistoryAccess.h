@@ -21,10 +21,10 @@ class HistoryAccess : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
-    Q_PROPERTY(bool dbOK READ dbOK NOTIFY statusChanged)
+    Q_PROPERTY(bool readable READ readable NOTIFY statusChanged)
     Q_PROPERTY(bool needsFullDiskAccess READ needsFullDiskAccess NOTIFY statusChanged)
     Q_PROPERTY(QString problemText READ problemText NOTIFY problemTextChanged)
-    Q_PROPERTY(QString dbError READ dbError NOTIFY dbErrorChanged)
+    Q_PROPERTY(QString historyError READ historyError NOTIFY historyErrorChanged)
     Q_PROPERTY(QVariantList numbers READ numbersList NOTIFY numbersChanged)
     Q_PROPERTY(QDateTime numbersCheckedAt READ numbersCheckedAtValue NOTIFY numbersCheckedAtChanged)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
@@ -42,11 +42,11 @@ public:
     Status status() const { return m_status; }
     // False only when the history could not be read; true before the first check, so that no warning shows
     // before start-up has looked.
-    bool dbOK() const { return m_status != Status::NoAccess && m_status != Status::UnknownForm; }
+    bool readable() const { return m_status != Status::NoAccess && m_status != Status::UnknownForm; }
     bool needsFullDiskAccess() const { return m_status == Status::NoAccess; }
     // What the warning strip says while the history cannot be used; empty while it can.
     QString problemText() const;
-    QString dbError() const { return m_dbError; }
+    QString historyError() const { return m_historyError; }
     const QList<NumberInfo> &numbers() const { return m_numbers; }
     QVariantList numbersList() const;
     std::optional<QDateTime> numbersCheckedAt() const { return m_numbersCheckedAt; }
@@ -56,7 +56,7 @@ public:
 
     // Checks the history again and discovers the sending numbers; the result of a check that a newer one
     // overtook is dropped.
-    Q_INVOKABLE void refreshDB();
+    Q_INVOKABLE void refreshHistory();
     QCoro::Task<> refreshTask();
 
     // Test hooks: states the screens are tested in.
@@ -65,13 +65,13 @@ public:
 
 signals:
     void statusChanged();
-    void dbErrorChanged();
+    void historyErrorChanged();
     void numbersChanged();
     void numbersCheckedAtChanged();
     void checkingChanged();
     void problemTextChanged();
     // A check found the history readable (after Unknown, NoAccess or Ok alike).
-    void historyReadable();
+    void becameReadable();
 
 private:
     void setDbError(const QString &error);
@@ -82,7 +82,7 @@ private:
     Clock &m_clock;
     const AliasSource *m_aliases;
     Status m_status = Status::Unknown;
-    QString m_dbError;
+    QString m_historyError;
     QList<NumberInfo> m_numbers;
     std::optional<QDateTime> m_numbersCheckedAt;
     bool m_checking = false;

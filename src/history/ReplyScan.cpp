@@ -30,18 +30,18 @@ QStringList logFiles(const QString &folder)
 
 } // namespace
 
-ReplyScan::Stamp ReplyScan::Stamp::of(const QString &historyPath, const QString &logsFolder, const QString &batch)
+ReplyScan::Stamp ReplyScan::Stamp::of(const QString &historyPath, const QString &logsFolder, const QString &runName)
 {
-    Stamp s { batch, HistoryStamp::of(historyPath), {} };
+    Stamp s { runName, HistoryStamp::of(historyPath), {} };
     for (const QString &file : logFiles(logsFolder))
         s.logs.append({ file, HistoryStamp::of(file).db });
     return s;
 }
 
-ReplyScan ReplyScan::of(MessagesDB &db, const QString &batch, const QString &logsFolder, const QDateTime &readingTime)
+ReplyScan ReplyScan::of(MessagesDB &db, const QString &runName, const QString &logsFolder, const QDateTime &readingTime)
 {
     ReplyScan scan;
-    const QString current = QDir(logsFolder).filePath(RunLogFormat::fileName(batch));
+    const QString current = QDir(logsFolder).filePath(RunLogFormat::fileName(runName));
     // Per number: the first text of the current run name, and the newest text of any run.
     QHash<QString, LogEntry> first;
     QHash<QString, LogEntry> newest;

@@ -25,12 +25,12 @@ struct ReplyScan
     // What the scan was made from: when none of it changed, neither did its answer.
     struct Stamp
     {
-        QString batch;
+        QString runName;
         HistoryStamp history;
         QList<std::pair<QString, HistoryStamp::File>> logs;
         bool operator==(const Stamp &) const = default;
 
-        static Stamp of(const QString &historyPath, const QString &logsFolder, const QString &batch);
+        static Stamp of(const QString &historyPath, const QString &logsFolder, const QString &runName);
     };
 
     // The run name's texts that were answered, by number: the replies to each number's first text.
@@ -41,6 +41,6 @@ struct ReplyScan
     // made again even if nothing changed.
     bool complete = true;
 
-    // `batch`: the current run name; `logsFolder`: where the run logs are.
-    static ReplyScan of(MessagesDB &db, const QString &batch, const QString &logsFolder, const QDateTime &readingTime);
+    // `runName`: the current run name; `logsFolder`: where the run logs are.
+    static ReplyScan of(MessagesDB &db, const QString &runName, const QString &logsFolder, const QDateTime &readingTime);
 };

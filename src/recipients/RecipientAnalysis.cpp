@@ -90,7 +90,7 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
 }
 
 QList<Recipient> withHistory(
-    const AnalysedCards &analysed, const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+    const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
 {
     QList<Recipient> result = analysed.people;
     // A list's conversations run on a handful of lines: each line's notice is worded once.
@@ -129,7 +129,7 @@ QList<Recipient> withHistory(
 }
 
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
-    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup)
+    const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
 {
     return withHistory(analysedCards(people, contacts), sender, sent, lookup);
 }

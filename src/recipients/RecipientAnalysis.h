@@ -5,7 +5,6 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <OptOutStore.h>
-#include <SentNumbers.h>
 
 #include <QList>
 #include <QSet>
@@ -20,7 +19,7 @@
 // and the notice about the line of the conversation with them. Without a `lookup` (the history can't be
 // read) nobody gets a notice about conversations. Texts are not rendered here.
 QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const ContactsService &contacts,
-    const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
+    const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
 
 // The part of that analysis the history has no say in, made from the cards alone (and the phone region
 // their numbers are read in): each card's person in display order, with the number, the names and whether
@@ -37,7 +36,7 @@ struct AnalysedCards
 AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts);
 // The rest of the analysis, the conversations asked in the cards' order.
 QList<Recipient> withHistory(
-    const AnalysedCards &analysed, const QString &sender, const SentNumbers &sent, const ConversationLookup &lookup);
+    const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
 
 // Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
 // it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to

@@ -17,20 +17,20 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
     try {
         lists.allContactsCount = contacts.allContactsCount();
     } catch (const ContactStoreError &e) {
-        // The pseudo-list then shows 0; the groups' alert below tells of a store that cannot be read.
+        // The pseudo-list then shows 0; the lists' alert below tells of a store that cannot be read.
         qCWarning(lcContacts) << "counting all contacts:" << e.description();
     }
     try {
-        lists.groups = contacts.groups();
+        lists.lists = contacts.lists();
     } catch (const ContactStoreError &e) {
-        lists.groupsError = QStringLiteral("Couldn't read your Contacts groups: ") + e.description();
+        lists.listsError = QStringLiteral("Couldn't read your Contacts groups: ") + e.description();
     }
     lists.formerIdentifiers = contacts.formerIdentifiers();
     return lists;
 }
 
 RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cache, const QString &listID,
-    const QString &sender, const QString &batch, const QStringList &versions, const QMap<QString, QString> &notes)
+    const QString &sender, const QString &runName, const QStringList &versions, const QMap<QString, QString> &notes)
 {
     RecipientLoad load;
     load.lists = readLists(contacts);
@@ -54,7 +54,7 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
 
     // The list's lookups read one state of the history: one read lock for the list, not one per statement.
     const MessagesDB::Snapshot snapshot(db.get());
-    const SentNumbers sent = readSentPhones(batch, &load.runLogProblem).value_or(SentNumbers {});
+    const QSet<QString> sent = readSentPhones(runName, &load.runLogProblem).value_or(QSet<QString> {});
 
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // The texts are rendered here rather than when the result is applied: thousands of texts are work the

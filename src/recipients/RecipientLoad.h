@@ -2,7 +2,7 @@
 
 #include "Recipient.h"
 
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -17,12 +17,12 @@ class ContactsService;
 // touches no object of the GUI thread and opens its own history connection. The caller applies the result.
 struct RecipientLoad
 {
-    // What the sidebar shows: the pseudo-list's count and the groups (none when they could not be read).
+    // What the sidebar shows: the pseudo-list's count and the lists (none when they could not be read).
     struct Lists
     {
         qint64 allContactsCount = 0;
-        std::optional<QList<GroupInfo>> groups;
-        QString groupsError;
+        std::optional<QList<ListInfo>> lists;
+        QString listsError;
         // Identifiers an earlier version gave cards without a UID, and the card's identifier now.
         QHash<QString, QString> formerIdentifiers;
     };
@@ -38,10 +38,10 @@ struct RecipientLoad
     QList<Recipient> recipients;
 
     static Lists readLists(ContactsService &contacts);
-    // listID: the chosen list; sender: the chosen sending number; batch: the run name whose log marks the
+    // listID: the chosen list; sender: the chosen sending number; runName: the run name whose log marks the
     // people already sent; versions and notes: what the texts are rendered from. What the cards alone
     // decide is taken from `cache` when it holds the same, and left there for the next read.
     static RecipientLoad read(ContactsService &contacts, AnalysisCache &cache, const QString &listID,
-        const QString &sender, const QString &batch, const QStringList &versions,
+        const QString &sender, const QString &runName, const QStringList &versions,
         const QMap<QString, QString> &notes);
 };

@@ -9,9 +9,9 @@
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunLog.h>
 #include <RunName.h>
 #include <Runner.h>
-#include <SentNumbers.h>
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
 
@@ -29,7 +29,7 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(&m_settings, &Settings::configChanged, this, &RecipientsController::settingsChanged);
     m_addressBookFolders = m_settings.config().addressBookFolders;
     m_contacts.setAddressBookFolders(m_addressBookFolders);
-    connect(this, &RecipientsController::groupsChanged, this, &RecipientsController::listChanged);
+    connect(this, &RecipientsController::listsChanged, this, &RecipientsController::listChanged);
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
     connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
@@ -45,9 +45,9 @@ void RecipientsController::markSentByRun()
 {
     // The log of the run just ended names everybody it texted; the list shows them as sent straight away
     // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
-    if (m_runner.batch() != m_loadedBatch || m_recipients.isEmpty())
+    if (m_runner.runName() != m_loadedRunName || m_recipients.isEmpty())
         return;
-    const SentNumbers sent = m_runner.log().sentNumbers();
+    const QSet<QString> sent = sentNumbersOf(m_runner.log());
     bool marked = false;
     QSet<QString> selection = m_selection;
     for (Recipient &r : m_recipients) {
@@ -78,11 +78,6 @@ void RecipientsController::settingsChanged()
     }
 }
 
-QStringList RecipientsController::suggestedAddressBookFolders() const
-{
-    return commonAddressBookFolders(m_settings.config().addressBookFolders);
-}
-
 void RecipientsController::addAddressBookFolder(const QString &folder)
 {
     if (m_runner.isActive())
@@ -108,18 +103,18 @@ void RecipientsController::removeAddressBookFolder(const QString &folder)
 
 void RecipientsController::reloadAddressBook()
 {
-    if (m_settings.config().selectedGroupID)
+    if (m_settings.config().selectedListId)
         loadRecipients();
     else
-        loadGroups();
+        loadLists();
 }
 
-void RecipientsController::setGroups(const QList<GroupInfo> &groups)
+void RecipientsController::setLists(const QList<ListInfo> &lists)
 {
-    if (m_groups == groups)
+    if (m_lists == lists)
         return;
-    m_groups = groups;
-    emit groupsChanged();
+    m_lists = lists;
+    emit listsChanged();
 }
 
 void RecipientsController::setRecipients(const QList<Recipient> &recipients)
@@ -135,9 +130,9 @@ void RecipientsController::setSelection(const QSet<QString> &selection)
     m_selection = selection;
     emit selectionChanged();
     const AppConfig &config = m_settings.config();
-    if (!m_suppressPickSave && config.selectedGroupID) {
+    if (!m_suppressPickSave && config.selectedListId) {
         AppConfig c = config;
-        c.picks.insert(*config.selectedGroupID, QStringList(selection.begin(), selection.end()));
+        c.picks.insert(*config.selectedListId, QStringList(selection.begin(), selection.end()));
         m_settings.setConfig(c);
     }
 }
@@ -245,23 +240,23 @@ void RecipientsController::askToAllowAgain(const QString &id)
 
 bool RecipientsController::isAllContacts() const
 {
-    const auto &id = m_settings.config().selectedGroupID;
+    const auto &id = m_settings.config().selectedListId;
     return id && *id == kAllContactsID;
 }
 
-std::optional<GroupInfo> RecipientsController::selectedGroup() const
+std::optional<ListInfo> RecipientsController::selectedList() const
 {
-    const auto &id = m_settings.config().selectedGroupID;
+    const auto &id = m_settings.config().selectedListId;
     if (!id)
         return std::nullopt;
     if (isAllContacts())
-        return GroupInfo { kAllContactsID, kAllContactsName, m_allContactsCount };
-    for (const GroupInfo &g : m_groups) {
+        return ListInfo { kAllContactsID, kAllContactsName, m_allContactsCount };
+    for (const ListInfo &g : m_lists) {
         if (g.id == *id)
             return g;
     }
     if (!m_listsProblem.isEmpty())
-        return GroupInfo { *id, QString(), 0 };
+        return ListInfo { *id, QString(), 0 };
     return std::nullopt;
 }
 
@@ -324,9 +319,9 @@ QList<Item> RecipientsController::checkedItems() const
     return items;
 }
 
-QString RecipientsController::defaultBatchName() const
+QString RecipientsController::proposedRunName() const
 {
-    const auto g = selectedGroup();
+    const auto g = selectedList();
     const QString name = g && !g->name.isEmpty() ? g->name : QStringLiteral("run");
     return RunName::proposed(name, m_clock.now());
 }
@@ -345,14 +340,14 @@ void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
     setAllContactsCount(lists.allContactsCount);
     // A moment's failure to read the lists must not cost the user the chosen one: it stays chosen, and the
     // warning strip says why, until a read of the lists succeeds.
-    const std::optional<QString> chosen = m_settings.config().selectedGroupID;
+    const std::optional<QString> chosen = m_settings.config().selectedListId;
     QString problem;
-    if (lists.groups)
-        setGroups(*lists.groups);
+    if (lists.lists)
+        setLists(*lists.lists);
     else if (chosen && *chosen != kAllContactsID)
-        problem = lists.groupsError + QStringLiteral(" Your list stays chosen until they can be read.");
+        problem = lists.listsError + QStringLiteral(" Your list stays chosen until they can be read.");
     else
-        emit alertRaised(lists.groupsError);
+        emit alertRaised(lists.listsError);
     if (problem != m_listsProblem) {
         m_listsProblem = problem;
         emit listsProblemChanged();
@@ -363,7 +358,7 @@ void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
     // have nothing to move again: an unchanged book is not looked through at every read.
     const AppConfig &config = m_settings.config();
     const IdentityLook look { lists.formerIdentifiers, config.notes, config.templates, config.picks,
-        config.selectedGroupID };
+        config.selectedListId };
     if (look == m_nothingToMove)
         return;
     if (const auto upgraded = withCurrentIdentifiers(config, lists.formerIdentifiers))
@@ -372,12 +367,12 @@ void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
         m_nothingToMove = look;
 }
 
-void RecipientsController::loadGroups()
+void RecipientsController::loadLists()
 {
-    loadGroupsTask();
+    loadListsTask();
 }
 
-QCoro::Task<> RecipientsController::loadGroupsTask()
+QCoro::Task<> RecipientsController::loadListsTask()
 {
     const quint64 generation = ++m_listsGeneration;
     QPointer<RecipientsController> self(this);
@@ -395,7 +390,7 @@ void RecipientsController::selectList(const QString &id)
     if (m_runner.isActive())
         return;
     AppConfig c = m_settings.config();
-    c.selectedGroupID = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    c.selectedListId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     m_settings.setConfig(c);
     // Whatever is still being read belongs to the list before.
     ++m_loadGeneration;
@@ -408,7 +403,7 @@ void RecipientsController::selectList(const QString &id)
     setSelectedOnly(false);
     setRepliesOnly(false);
     setEditingNoteID(std::nullopt);
-    m_run.setBatchName(defaultBatchName());
+    m_run.setRunName(proposedRunName());
     if (!id.isEmpty())
         loadRecipients();
 }
@@ -446,7 +441,7 @@ void RecipientsController::chooseSenderNumber(const QString &number)
     AppConfig c = m_settings.config();
     c.senderNumber = number;
     m_settings.setConfig(c);
-    if (m_settings.config().selectedGroupID)
+    if (m_settings.config().selectedListId)
         loadRecipients();
 }
 
@@ -457,7 +452,7 @@ void RecipientsController::choosePhoneRegion(const QString &region)
     AppConfig c = m_settings.config();
     c.setPhoneRegionText(region);
     m_settings.setConfig(c);
-    if (m_settings.config().selectedGroupID)
+    if (m_settings.config().selectedListId)
         loadRecipients();
 }
 
@@ -471,29 +466,29 @@ QCoro::Task<bool> RecipientsController::reloadForRun()
     const quint64 before = m_loadGeneration;
     co_await loadRecipientsTask();
     // Read when this load was applied: the run name it used is then the loaded one.
-    co_return m_loadGeneration == before + 1 && !m_loading && m_loadedBatch == m_run.batchName();
+    co_return m_loadGeneration == before + 1 && !m_loading && m_loadedRunName == m_run.runName();
 }
 
 QCoro::Task<> RecipientsController::loadRecipientsTask()
 {
     const AppConfig &config = m_settings.config();
-    if (!config.selectedGroupID)
+    if (!config.selectedListId)
         co_return;
     const quint64 generation = ++m_loadGeneration;
-    // The groups come with the people; an earlier read of the groups alone is overtaken.
+    // The lists come with the people; an earlier read of the lists alone is overtaken.
     ++m_listsGeneration;
     QPointer<RecipientsController> self(this);
     setLoading(true);
 
-    const QString listID = *config.selectedGroupID;
+    const QString listID = *config.selectedListId;
     const QString sender = config.senderNumber;
-    const QString batch = m_run.batchName();
+    const QString runName = m_run.runName();
     const QStringList versions = m_composer.currentVersions();
     const QMap<QString, QString> notes = config.notes;
     ContactsService *contacts = &m_contacts;
     AnalysisCache *cache = &m_analysis;
-    auto job = [contacts, cache, listID, sender, batch, versions, notes] {
-        return RecipientLoad::read(*contacts, *cache, listID, sender, batch, versions, notes);
+    auto job = [contacts, cache, listID, sender, runName, versions, notes] {
+        return RecipientLoad::read(*contacts, *cache, listID, sender, runName, versions, notes);
     };
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));
@@ -508,7 +503,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
         co_return;
     }
 
-    m_loadedBatch = batch;
+    m_loadedRunName = runName;
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     // Said once, not at every reload: the preflight says it again at every Send.
@@ -539,7 +534,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     m_suppressPickSave = false;
 
     if (!m_runner.isActive()) {
-        m_runner.setBatch(batch);
+        m_runner.setRunName(runName);
         m_runner.reconcile();
     }
     setLoading(false);

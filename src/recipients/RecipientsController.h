@@ -4,7 +4,7 @@
 #include "Recipient.h"
 #include "RecipientLoad.h"
 
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -51,8 +51,8 @@ public:
     Settings &settings() const { return m_settings; }
     Composer &composer() const { return m_composer; }
 
-    const QList<GroupInfo> &groups() const { return m_groups; }
-    void setGroups(const QList<GroupInfo> &groups);
+    const QList<ListInfo> &lists() const { return m_lists; }
+    void setLists(const QList<ListInfo> &lists);
     const QList<Recipient> &recipients() const { return m_recipients; }
     void setRecipients(const QList<Recipient> &recipients);
     const QSet<QString> &selection() const { return m_selection; }
@@ -91,25 +91,25 @@ public:
     // While the lists cannot be read and the chosen list is kept all the same: why, for the warning strip;
     // empty otherwise.
     QString listsProblem() const { return m_listsProblem; }
-    QString loadedBatch() const override { return m_loadedBatch; }
+    QString loadedRunName() const override { return m_loadedRunName; }
     QString runLogProblem() const override { return m_runLogProblem; }
 
     // Derived values.
     bool isAllContacts() const;
     // The chosen list; while the lists cannot be read, the stored choice stands for itself (named as last
     // read, if ever), so that nothing takes it for a list that is gone.
-    std::optional<GroupInfo> selectedGroup() const;
+    std::optional<ListInfo> selectedList() const;
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
     QList<Item> checkedItems() const override;
     // The proposed run name for the chosen list.
-    Q_INVOKABLE QString defaultBatchName() const;
+    Q_INVOKABLE QString proposedRunName() const;
 
     // Asks for the address book; sets contactsAllowed to the answer.
     QCoro::Task<bool> requestAccess();
-    Q_INVOKABLE void loadGroups();
-    QCoro::Task<> loadGroupsTask();
+    Q_INVOKABLE void loadLists();
+    QCoro::Task<> loadListsTask();
     Q_INVOKABLE void selectList(const QString &id);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
@@ -120,9 +120,8 @@ public:
     QCoro::Task<bool> reloadForRun() override;
     // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
-    // The folders of cards added in Settings: the common ones not added yet, and adding or removing one,
-    // which reads the address book again. Nothing changes during a run.
-    Q_INVOKABLE QStringList suggestedAddressBookFolders() const;
+    // Adding or removing a folder of cards in Settings reads the address book again. Nothing changes during
+    // a run.
     Q_INVOKABLE void addAddressBookFolder(const QString &folder);
     Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
     // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
@@ -131,7 +130,7 @@ public:
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
 
 signals:
-    void groupsChanged();
+    void listsChanged();
     void recipientsChanged();
     // Texts of existing rows changed without the set or order of people changing.
     void recipientTextsChanged();
@@ -143,7 +142,7 @@ signals:
     void contactsAllowedChanged();
     void loadingChanged();
     void editingNoteIDChanged();
-    // The chosen list or what it is called may have changed (the settings or the groups changed).
+    // The chosen list or what it is called may have changed (the settings or the lists changed).
     void listChanged();
     void alertRaised(const QString &message);
     void listsProblemChanged();
@@ -164,7 +163,7 @@ private:
     Runner &m_runner;
     Clock &m_clock;
 
-    QList<GroupInfo> m_groups;
+    QList<ListInfo> m_lists;
     QList<Recipient> m_recipients;
     QSet<QString> m_selection;
     QString m_searchText;
@@ -176,13 +175,13 @@ private:
     bool m_contactsAllowed = true;
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
-    QString m_loadedBatch;
+    QString m_loadedRunName;
     QString m_runLogProblem;
     QString m_listsProblem;
     // The added folders the store was last given.
     QStringList m_addressBookFolders;
     // Every read of the people takes the next number; a result whose number is no longer the newest is
-    // dropped. The groups have a counter of their own.
+    // dropped. The lists have a counter of their own.
     quint64 m_loadGeneration = 0;
     quint64 m_listsGeneration = 0;
     // What the identifiers of an earlier version were last looked for in, and found nothing to move.
@@ -192,7 +191,7 @@ private:
         QMap<QString, QString> notes;
         QMap<QString, QString> templates;
         QMap<QString, QStringList> picks;
-        std::optional<QString> selectedGroupID;
+        std::optional<QString> selectedListId;
         bool operator==(const IdentityLook &) const = default;
     };
     std::optional<IdentityLook> m_nothingToMove;

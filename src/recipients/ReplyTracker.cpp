@@ -32,7 +32,7 @@ ReplyTracker::ReplyTracker(Runner &runner, Clock &clock, QString storePath, QObj
     , m_storePath(std::move(storePath))
 {
     // Another run name's texts have other replies.
-    connect(&m_runner, &Runner::batchChanged, this, &ReplyTracker::refresh);
+    connect(&m_runner, &Runner::runNameChanged, this, &ReplyTracker::refresh);
 }
 
 ReplyTracker::~ReplyTracker()
@@ -114,15 +114,15 @@ void ReplyTracker::refresh()
 }
 
 ReplyTracker::Look ReplyTracker::look(
-    const QString &batch, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now)
+    const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now)
 {
     const QString logs = AppFolder::logsFolder();
-    Look l { ReplyScan::Stamp::of(MessagesDB::location(), logs, batch), std::nullopt };
+    Look l { ReplyScan::Stamp::of(MessagesDB::location(), logs, runName), std::nullopt };
     if (last && *last == l.stamp)
         return l;
     try {
         MessagesDB db;
-        l.scan = ReplyScan::of(db, batch, logs, now);
+        l.scan = ReplyScan::of(db, runName, logs, now);
     } catch (const DBError &e) {
         // The history's own check tells the user; the replies wait for the next look.
         qCDebug(lcContacts) << "replies:" << e.description();
@@ -145,10 +145,10 @@ QCoro::Task<> ReplyTracker::refreshTask()
     m_refreshing = true;
     do {
         m_refreshAgain = false;
-        const QString batch = m_runner.batch();
+        const QString runName = m_runner.runName();
         const std::optional<ReplyScan::Stamp> last = m_lastStamp;
         const QDateTime now = m_clock.now();
-        auto job = m_worker.run([batch, last, now] { return look(batch, last, now); });
+        auto job = m_worker.run([runName, last, now] { return look(runName, last, now); });
         const Look l = co_await job;
         if (!self)
             co_return;
@@ -156,7 +156,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
             continue;
         // A look that met a locked history is made again next time, whatever the stamps say.
         m_lastStamp = l.scan->complete ? std::optional<ReplyScan::Stamp>(l.stamp) : std::nullopt;
-        if (batch == m_runner.batch() && l.scan->replies != m_replies) {
+        if (runName == m_runner.runName() && l.scan->replies != m_replies) {
             m_replies = l.scan->replies;
             emit repliesChanged();
         }

@@ -85,7 +85,7 @@ private:
         ReplyScan::Stamp stamp;
         std::optional<ReplyScan> scan; // none: nothing changed, or the history could not be read
     };
-    static Look look(const QString &batch, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now);
+    static Look look(const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now);
     QCoro::Task<> save();
     QCoro::Task<> read();
 

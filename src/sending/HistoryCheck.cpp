@@ -12,9 +12,6 @@
 
 namespace {
 
-const QLatin1String kStatusSent("sent");
-const QLatin1String kStatusUnverified("sent_unverified");
-const QString kStatusFailed = QStringLiteral("failed");
 // An entry's time is when its outcome was written, which can be a verification wait after the text went out.
 constexpr qint64 kLookBack = HistoryTime::kLookBackDate;
 // How long after its entry's time a text can still reach the history: as long as Messages may keep its
@@ -32,16 +29,16 @@ bool sameService(const QString &entryService, const QString &recordService)
 }
 
 // The entry as its record settles it: a new line (a fresh identifier) for the same person and time.
-LogEntry settled(const LogEntry &e, const SentRecord &record, const QString &status, const QString &detail)
+LogEntry settled(const LogEntry &e, const SentRecord &record, EntryStatus status, const QString &detail)
 {
     LogEntry out;
     out.time = e.time;
-    out.batch = e.batch;
+    out.runName = e.runName;
     out.name = e.name;
     out.phone = e.phone;
     out.service = record.service.isEmpty() ? e.service : record.service;
     out.line = record.line;
-    out.status = status;
+    out.setStatus(status);
     out.detail = detail;
     return out;
 }
@@ -79,15 +76,15 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
     return out;
 }
 
-SentNumbers HistoryCheck::LogCheck::sentPhones() const
+QSet<QString> HistoryCheck::LogCheck::sentPhones() const
 {
-    return entries.sentNumbers();
+    return sentNumbersOf(entries);
 }
 
-HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateTime &readingTime)
+HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDateTime &readingTime)
 {
     LogCheck check;
-    std::optional<RunLogEntries> read = readLog(batch, readingTime, &check.problem);
+    std::optional<QList<LogEntry>> read = readLog(runName, readingTime, &check.problem);
     if (!read) {
         // Nothing is sent under the name meanwhile, and the file is never rewritten from what did not read.
         qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
@@ -98,7 +95,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
 
     bool allSent = true;
     for (qsizetype i = 0; allSent && i < check.entries.size(); ++i)
-        allSent = check.entries.hasStatus(i, kStatusSent);
+        allSent = check.entries.at(i).is(EntryStatus::Sent);
     if (allSent)
         return check;
     std::unique_ptr<MessagesDB> reader;
@@ -106,18 +103,17 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
         reader = std::make_unique<MessagesDB>();
     } catch (const DBError &e) {
         // Without the history there is nothing to check against; the window says so on its own.
-        qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(batch), qUtf8Printable(e.description()));
+        qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(runName), qUtf8Printable(e.description()));
         return check;
     }
     // Per person, their latest entry so far: the text handed over before the entry looked at.
     QHash<QString, qsizetype> handedOverBefore;
     for (qsizetype i = 0; i < check.entries.size(); ++i) {
-        const QString phone = check.entries.text(i, RunLogEntries::Phone);
-        const qsizetype earlier = handedOverBefore.value(phone, -1);
-        handedOverBefore.insert(phone, i);
-        if (check.entries.hasStatus(i, kStatusSent))
-            continue;
         const LogEntry e = check.entries.at(i);
+        const qsizetype earlier = handedOverBefore.value(e.phone, -1);
+        handedOverBefore.insert(e.phone, i);
+        if (e.is(EntryStatus::Sent))
+            continue;
         const qint64 at = HistoryTime::fromDateTime(e.time);
         std::optional<SentRecord> record;
         try {
@@ -130,24 +126,23 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &batch, const QDateT
             continue;
         if (record->error != 0) {
             // A text left unconfirmed by a quit or a crash that Messages then failed reached nobody: as
-            // "failed" the next run sends it again, with its SMS fallback. An entry already "failed" keeps
-            // its own detail.
-            if (e.status != kStatusUnverified || !sameService(e.service, record->service))
+            // Failed the next run sends it again, with its SMS fallback. An entry already Failed keeps its
+            // own detail.
+            if (!e.is(EntryStatus::SentUnverified) || !sameService(e.service, record->service))
                 continue;
             // An earlier text to the person whose record could fall where this one's is looked for: the
             // failed record may be that text's, this one still on its way (a crash while Messages took it),
             // and failing it would text them twice. It stays unconfirmed.
             if (earlier >= 0
-                && HistoryTime::fromDateTime(check.entries.time(earlier)) + kAnswerLimit >= at - kLookBack)
+                && HistoryTime::fromDateTime(check.entries.at(earlier).time) + kAnswerLimit >= at - kLookBack)
                 continue;
-            check.entries.replace(
-                i, settled(e, *record, kStatusFailed, record->errorDetail()));
+            check.entries.replace(i, settled(e, *record, EntryStatus::Failed, record->errorDetail()));
             check.upgraded = true;
             continue;
         }
         if (!record->sent && !record->delivered)
             continue;
-        check.entries.replace(i, settled(e, *record, kStatusSent, QString()));
+        check.entries.replace(i, settled(e, *record, EntryStatus::Sent, QString()));
         check.upgraded = true;
     }
     return check;

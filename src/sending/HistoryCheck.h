@@ -3,9 +3,8 @@
 #include <LogEntry.h>
 #include <QDateTime>
 #include <QList>
-#include <RunLogEntries.h>
+#include <QSet>
 #include <QString>
-#include <SentNumbers.h>
 #include <SentRecord.h>
 #include <optional>
 
@@ -24,9 +23,9 @@ struct Question
 // not be read for. Nothing at all when the history does not open.
 std::optional<QList<std::optional<SentRecord>>> sentRecords(const QList<Question> &questions);
 
-// A run name's log as it stands, with every entry the history shows went out after all brought up to
-// "sent", and every unconfirmed one the history shows failed brought down to "failed" (unless an earlier
-// text to the same person lies close enough that the failed record may be that one's).
+// A run name's log as it stands, with every entry the history shows went out after all brought up to Sent,
+// and every unconfirmed one the history shows failed brought down to Failed (unless an earlier text to the
+// same person lies close enough that the failed record may be that one's).
 struct LogCheck
 {
     // False when the file is there and does not read: `entries` is then empty, and the file must never be
@@ -34,13 +33,13 @@ struct LogCheck
     bool readable = true;
     // Why it does not read, as the sentence for the user; no run may go by this name meanwhile.
     QString problem;
-    RunLogEntries entries;
+    QList<LogEntry> entries;
     // Some entry was settled, so the file no longer says what `entries` say.
     bool upgraded = false;
 
     // The people this run name has already texted.
-    SentNumbers sentPhones() const;
+    QSet<QString> sentPhones() const;
 };
-LogCheck checkLog(const QString &batch, const QDateTime &readingTime);
+LogCheck checkLog(const QString &runName, const QDateTime &readingTime);
 
 } // namespace HistoryCheck

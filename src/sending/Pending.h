@@ -3,8 +3,8 @@
 #include "Item.h"
 #include "Service.h"
 
+#include <LogEntry.h>
 #include <QString>
-#include <QUuid>
 
 // A send waiting for Messages to settle it.
 struct Pending
@@ -13,5 +13,5 @@ struct Pending
     qint64 since = 0; // history date just before the send
     Service service = Service::iMessage;
     QString label;
-    QUuid entryID;
+    EntryId entryID = 0;
 };

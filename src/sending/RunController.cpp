@@ -20,12 +20,12 @@ RunController::RunController(Settings &settings, Composer &composer, HistoryAcce
     , m_runner(runner)
 { }
 
-void RunController::setBatchName(const QString &name)
+void RunController::setRunName(const QString &name)
 {
-    if (m_batchName == name)
+    if (m_runName == name)
         return;
-    m_batchName = name;
-    emit batchNameChanged();
+    m_runName = name;
+    emit runNameChanged();
 }
 
 void RunController::setConfirmingRun(bool on)
@@ -40,18 +40,18 @@ std::optional<QString> RunController::preflight() const
 {
     const AppConfig &config = m_settings.config();
     const qsizetype selected = m_source ? m_source->selectionCount() : 0;
-    if (!config.selectedGroupID)
+    if (!config.selectedListId)
         return QStringLiteral("Choose a list first.");
     if (config.senderNumber.isEmpty())
         return QStringLiteral("Choose the number you send from.");
     if (m_history.status() == HistoryAccess::Status::UnknownForm)
-        return m_history.dbError();
-    if (!m_history.dbOK())
+        return m_history.historyError();
+    if (!m_history.readable())
         return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
     if (m_source && m_source->loading())
         return QStringLiteral("The list is still loading. Send again once its people are shown.");
     // Under another run name the list is read again before the run starts, and checked then.
-    if (m_source && m_source->loadedBatch() == m_batchName && !m_source->runLogProblem().isEmpty())
+    if (m_source && m_source->loadedRunName() == m_runName && !m_source->runLogProblem().isEmpty())
         return m_source->runLogProblem();
     if (versions(m_composer.templateText()).isEmpty())
         return QStringLiteral("The message is empty.");
@@ -107,16 +107,16 @@ QCoro::Task<> RunController::confirmSendTask()
         co_return;
     QPointer<RunController> self(this);
     const qsizetype checked = m_source->selectionCount();
-    if (m_batchName != m_source->loadedBatch()) {
+    if (m_runName != m_source->loadedRunName()) {
         const bool read = co_await m_source->reloadForRun();
         // The list could not be read again: its alert is up, and the marks still belong to the old run name.
-        if (!self || !read || m_batchName != m_source->loadedBatch())
+        if (!self || !read || m_runName != m_source->loadedRunName())
             co_return;
     }
     if (m_runner.isActive())
         co_return;
     if (m_source->selectionCount() != checked) {
-        emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_batchName
+        emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_runName
             + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
         co_return;
     }
@@ -131,5 +131,5 @@ void RunController::startRun()
         emit alertRaised(*message);
         return;
     }
-    m_runner.start(m_batchName, m_source->checkedItems(), m_settings.config());
+    m_runner.start(m_runName, m_source->checkedItems(), m_settings.config());
 }

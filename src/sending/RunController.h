@@ -17,7 +17,7 @@ class Settings;
 class RunController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString batchName READ batchName WRITE setBatchName NOTIFY batchNameChanged)
+    Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
     Q_PROPERTY(bool confirmingRun READ confirmingRun WRITE setConfirmingRun NOTIFY confirmingRunChanged)
 
 public:
@@ -29,8 +29,8 @@ public:
     // Who asked not to be texted; a run that would text one of them does not start. May stay null.
     void setOptOutCheck(const OptOutCheck *check) { m_optOuts = check; }
 
-    QString batchName() const { return m_batchName; }
-    void setBatchName(const QString &name);
+    QString runName() const { return m_runName; }
+    void setRunName(const QString &name);
     bool confirmingRun() const { return m_confirmingRun; }
     void setConfirmingRun(bool on);
 
@@ -43,7 +43,7 @@ public:
     void startRun();
 
 signals:
-    void batchNameChanged();
+    void runNameChanged();
     void confirmingRunChanged();
     void alertRaised(const QString &message);
 
@@ -54,6 +54,6 @@ private:
     Runner &m_runner;
     RunSource *m_source = nullptr;
     const OptOutCheck *m_optOuts = nullptr;
-    QString m_batchName;
+    QString m_runName;
     bool m_confirmingRun = false;
 };

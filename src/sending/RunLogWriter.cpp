@@ -9,14 +9,14 @@ std::optional<QString> RunLogWriter::append(const LogEntry &entry)
 {
     if (appendLog(entry))
         return std::nullopt;
-    return reasonFor(entry.batch);
+    return reasonFor(entry.runName);
 }
 
-std::optional<QString> RunLogWriter::save(const QString &batch, const RunLogEntries &entries)
+std::optional<QString> RunLogWriter::save(const QString &runName, const QList<LogEntry> &entries)
 {
-    if (saveLog(batch, entries))
+    if (saveLog(runName, entries))
         return std::nullopt;
-    return reasonFor(batch);
+    return reasonFor(runName);
 }
 
 RunLogWriter &RunLogWriter::files()
@@ -25,9 +25,9 @@ RunLogWriter &RunLogWriter::files()
     return writer;
 }
 
-QString RunLogWriter::reasonFor(const QString &batch)
+QString RunLogWriter::reasonFor(const QString &runName)
 {
-    const QFileInfo file(logFileURL(batch));
+    const QFileInfo file(runLogPath(runName));
     const QFileInfo folder(file.absolutePath());
     if (!folder.isDir())
         return QStringLiteral("the logs folder %1 %2")

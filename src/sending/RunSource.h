@@ -16,10 +16,10 @@ public:
     virtual bool loading() const = 0;
     virtual qsizetype selectionCount() const = 0;
     // The run name the already-sent marks of the people were computed with.
-    virtual QString loadedBatch() const = 0;
+    virtual QString loadedRunName() const = 0;
     // One item per checked person who can be texted, in list order.
     virtual QList<Item> checkedItems() const = 0;
-    // The sentence saying that the log of loadedBatch() is there and cannot be read; empty when it reads.
+    // The sentence saying that the log of loadedRunName() is there and cannot be read; empty when it reads.
     virtual QString runLogProblem() const { return {}; }
     // Reads the list again under the current run name; false when it could not be read.
     virtual QCoro::Task<bool> reloadForRun() = 0;

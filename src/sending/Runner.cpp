@@ -55,22 +55,22 @@ bool Runner::isActive() const
     return m_state == State::running || m_state == State::paused || m_state == State::stopping;
 }
 
-void Runner::setBatch(const QString &batch)
+void Runner::setRunName(const QString &runName)
 {
-    if (isActive() || m_batch == batch)
+    if (isActive() || m_runName == runName)
         return;
-    m_batch = batch;
+    m_runName = runName;
     // A check of the old name's log still on its way must not land in the new name's file.
     ++m_logGeneration;
-    emit batchChanged();
+    emit runNameChanged();
 }
 
-void Runner::start(const QString &batch, const QList<Item> &items, const AppConfig &config)
+void Runner::start(const QString &runName, const QList<Item> &items, const AppConfig &config)
 {
     if (isActive())
         return;
-    setBatch(batch);
-    m_runBatch = batch;
+    setRunName(runName);
+    m_lastRunName = runName;
     // The run reads the log afresh; a check started before it is out of date.
     ++m_logGeneration;
     const qint64 limit = config.maxPerRun < 1 ? 1 : config.maxPerRun;
@@ -191,7 +191,7 @@ QCoro::Task<> Runner::reconcileTask()
     co_await writesDone();
     if (!self)
         co_return;
-    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_runName, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     if (!self)
         co_return;
@@ -208,13 +208,13 @@ QCoro::Task<bool> Runner::adoptLogCheck(HistoryCheck::LogCheck check, quint64 ge
     const QPointer<Runner> self(this);
     if (check.upgraded) {
         const std::function<std::optional<QString>()> write
-            = [writer = m_logWriter, batch = m_batch, entries = check.entries] { return writer->save(batch, entries); };
+            = [writer = m_logWriter, runName = m_runName, entries = check.entries] { return writer->save(runName, entries); };
         const std::optional<QString> failure = co_await writeLog(write);
         if (!self)
             co_return false;
         if (failure)
             qCWarning(
-                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
+                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(runLogPath(m_runName)));
         if (generation != m_logGeneration)
             co_return false;
     }
@@ -230,7 +230,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 
     // Who this run name has already texted: its log, first brought up to date with the history.
     co_await writesDone();
-    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_batch, m_clock.now());
+    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_runName, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     co_await adoptLogCheck(check, m_logGeneration);
     if (!check.readable) {
@@ -242,7 +242,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         setState(State::done);
         co_return;
     }
-    const SentNumbers sent = check.sentPhones();
+    const QSet<QString> sent = check.sentPhones();
     QList<Item> queue;
     for (const Item &item : std::as_const(items)) {
         if (qint64(queue.size()) >= limit)
@@ -260,8 +260,8 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         if (m_pauseRequested && !co_await pause(kUserPause))
             break;
         if (!hoursOverridden && config.isOutsideSendingHours(m_clock.now())) {
-            const bool goOn = co_await pause(QStringLiteral("Outside your sending hours (") + config.quietStart
-                + QStringLiteral(" to ") + config.quietEnd
+            const bool goOn = co_await pause(QStringLiteral("Outside your sending hours (") + config.sendingStart
+                + QStringLiteral(" to ") + config.sendingEnd
                 + QStringLiteral("). Resume to send anyway, or stop and run later."));
             if (!goOn)
                 break;
@@ -278,10 +278,10 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
             // Found out during the run (a reply to an earlier text): logged, so the run shows why.
             LogEntry skipped;
             skipped.time = m_clock.now();
-            skipped.batch = m_batch;
+            skipped.runName = m_runName;
             skipped.name = item.name;
             skipped.phone = item.phone;
-            skipped.status = QStringLiteral("skipped");
+            skipped.setStatus(EntryStatus::Skipped);
             skipped.detail = QStringLiteral("Asked not to be texted.");
             co_await addEntry(skipped);
             setDone(m_done + 1);
@@ -292,7 +292,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         if (outcome.unlogged) {
             // Nothing went to Messages: a text the log does not hold could be sent again by the next run.
             setCurrent(std::nullopt);
-            const bool goOn = co_await pause(QStringLiteral("Couldn't write the run log for \"") + m_batch
+            const bool goOn = co_await pause(QStringLiteral("Couldn't write the run log for \"") + m_runName
                 + QStringLiteral("\": ") + *outcome.unlogged
                 + QStringLiteral(". Nothing more is sent until it can be written. Resume to try again."));
             if (!goOn)
@@ -393,28 +393,36 @@ QCoro::Task<> Runner::addEntry(LogEntry entry)
     const std::function<std::optional<QString>()> write = [writer = m_logWriter, entry] { return writer->append(entry); };
     const std::optional<QString> failure = co_await writeLog(write);
     if (failure)
-        qCWarning(lcSending, "couldn't add an entry to %s: %s", qUtf8Printable(logFileURL(m_batch)),
+        qCWarning(lcSending, "couldn't add an entry to %s: %s", qUtf8Printable(runLogPath(m_runName)),
             qUtf8Printable(*failure));
     m_log.append(entry);
     emit logChanged();
 }
 
-QCoro::Task<bool> Runner::replaceEntry(QUuid id, LogEntry entry)
+qsizetype Runner::logIndexOf(EntryId id) const
 {
-    auto indexOf = [this, &id] { return m_log.indexOf(id); };
-    if (indexOf() < 0)
+    for (qsizetype i = 0; i < m_log.size(); ++i) {
+        if (m_log.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+QCoro::Task<bool> Runner::replaceEntry(EntryId id, LogEntry entry)
+{
+    if (logIndexOf(id) < 0)
         co_return false;
     if (m_logRewritable) {
-        RunLogEntries next = m_log;
-        next.replace(indexOf(), entry);
+        QList<LogEntry> next = m_log;
+        next.replace(logIndexOf(id), entry);
         const std::function<std::optional<QString>()> write
-            = [writer = m_logWriter, batch = m_batch, next] { return writer->save(batch, next); };
+            = [writer = m_logWriter, runName = m_runName, next] { return writer->save(runName, next); };
         const std::optional<QString> failure = co_await writeLog(write);
         if (failure)
             qCWarning(
-                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(logFileURL(m_batch)));
+                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(runLogPath(m_runName)));
     }
-    const qsizetype i = indexOf();
+    const qsizetype i = logIndexOf(id);
     if (i < 0)
         co_return false;
     m_log.replace(i, entry);

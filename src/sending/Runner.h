@@ -8,11 +8,9 @@
 
 #include <AppConfig.h>
 #include <LogEntry.h>
-#include <RunLogEntries.h>
 #include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QUuid>
 #include <SentRecord.h>
 #include <coroutine>
 #include <functional>
@@ -31,8 +29,8 @@ class RunLogWriter;
 // on a worker thread with its answer applied back here.
 //
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
-// before, as "sent_unverified", and rewritten in place once its outcome is known (a failed script makes it
-// "failed"; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
+// before, as SentUnverified, and rewritten in place once its outcome is known (a failed script makes it
+// Failed; an SMS fallback takes over the same line). So a crash or a quit at any point of a send never
 // lets a later run under the same name text that person again. A text whose line cannot be written (a full
 // disk, a folder that cannot be written) is not handed over at all: the run pauses with the reason, and
 // Resume tries that person again. A stop pressed while Messages takes a text
@@ -52,9 +50,9 @@ class Runner : public QObject
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
     // How many entries the run name's log holds; the entries themselves are the activity list's.
     Q_PROPERTY(int logCount READ logCount NOTIFY logChanged)
-    Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
+    Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
     // The run name the last run went under; its progress and finishing sentence belong to that name.
-    Q_PROPERTY(QString runBatch READ runBatch NOTIFY stateChanged)
+    Q_PROPERTY(QString lastRunName READ lastRunName NOTIFY stateChanged)
 
 public:
     enum class State { idle, running, paused, stopping, done };
@@ -78,21 +76,21 @@ public:
     std::optional<int> nextIn() const { return m_nextIn; }
     int nextInSeconds() const { return m_nextIn.value_or(-1); }
     bool hasNextIn() const { return m_nextIn.has_value(); }
-    const RunLogEntries &log() const { return m_log; }
+    const QList<LogEntry> &log() const { return m_log; }
     int logCount() const { return int(m_log.size()); }
     // One entry of the log, oldest first; an empty one outside it.
     Q_INVOKABLE LogEntry logEntry(int index) const { return index >= 0 && index < m_log.size() ? m_log.at(index) : LogEntry {}; }
-    QString batch() const { return m_batch; }
-    QString runBatch() const { return m_runBatch; }
+    QString runName() const { return m_runName; }
+    QString lastRunName() const { return m_lastRunName; }
     // Ignored during a run: the run's entries belong to the name it started with.
-    void setBatch(const QString &batch);
+    void setRunName(const QString &runName);
     bool stopRequested() const { return m_stopRequested; }
     const QList<Pending> &pending() const { return m_pending; }
     int failures() const { return m_failures; }
     int failedCount() const { return m_failedCount; }
     bool hasActivity() const { return m_activity.has_value(); }
 
-    Q_INVOKABLE void start(const QString &batch, const QList<Item> &items, const AppConfig &config);
+    Q_INVOKABLE void start(const QString &runName, const QList<Item> &items, const AppConfig &config);
     // The user's pause: the text being handed over finishes, then the run waits for resume() or stop().
     Q_INVOKABLE void pauseRun();
     Q_INVOKABLE void resume();
@@ -126,7 +124,7 @@ signals:
     void logChanged();
     // One entry of `log` was brought to its outcome in place (emitted before logChanged).
     void logEntryChanged(int index);
-    void batchChanged();
+    void runNameChanged();
 
 private:
     // A send's verdict, and the `log` entry that has stood for the send since it was handed over (none when
@@ -134,7 +132,7 @@ private:
     struct Outcome
     {
         LogEntry entry;
-        std::optional<QUuid> slot;
+        std::optional<EntryId> slot;
         // Why the text was not handed over: its line could not be written first.
         std::optional<QString> unlogged;
     };
@@ -142,7 +140,7 @@ private:
     {
         LogEntry entry;
         std::optional<SentRecord> record;
-        std::optional<QUuid> slot;
+        std::optional<EntryId> slot;
         std::optional<QString> unlogged;
     };
     struct ResumeAwaiter;
@@ -153,7 +151,7 @@ private:
     QCoro::Task<Outcome> sendOne(Item item, AppConfig config);
     // `replacing`: the entry of an earlier send of the same text that this one takes over.
     QCoro::Task<Attempt> attempt(
-        Item item, Service service, QString label, AppConfig config, std::optional<QUuid> replacing);
+        Item item, Service service, QString label, AppConfig config, std::optional<EntryId> replacing);
     QCoro::Task<> verifyPending(AppConfig config);
     QCoro::Task<bool> checkFailures(AppConfig config);
     QCoro::Task<bool> checkLine(QString name, LogEntry entry, AppConfig config);
@@ -166,7 +164,9 @@ private:
     // Keeping `log` and the run-log file in step: the file is written first, on a worker thread, and `log`
     // and its signals follow once the write is done.
     QCoro::Task<> addEntry(LogEntry entry);
-    QCoro::Task<bool> replaceEntry(QUuid id, LogEntry entry);
+    QCoro::Task<bool> replaceEntry(EntryId id, LogEntry entry);
+    // Where the entry of this identity is in `log`, or -1.
+    qsizetype logIndexOf(EntryId id) const;
     // Runs a write of the run-log file on a worker thread, after every write asked for before it; why it
     // failed, or nothing.
     QCoro::Task<std::optional<QString>> writeLog(std::function<std::optional<QString>()> write);
@@ -195,7 +195,7 @@ private:
     int m_total = 0;
     std::optional<QString> m_current;
     std::optional<int> m_nextIn;
-    RunLogEntries m_log;
+    QList<LogEntry> m_log;
     // False when the run name's file is there but could not be read: `log` then does not hold its lines,
     // so the file is only ever appended to, never rewritten from `log`.
     bool m_logRewritable = true;
@@ -203,8 +203,8 @@ private:
     quint64 m_logGeneration = 0;
     // The last write of the run-log file handed to a worker.
     QFuture<void> m_lastWrite;
-    QString m_batch;
-    QString m_runBatch;
+    QString m_runName;
+    QString m_lastRunName;
     bool m_stopRequested = false;
     bool m_pauseRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.

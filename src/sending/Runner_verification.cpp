@@ -18,9 +18,6 @@ namespace {
 
 const QString kIMessageLabel = QStringLiteral("iMessage");
 const QString kFallbackLabel = QStringLiteral("SMS (fallback)");
-const QString kStatusSent = QStringLiteral("sent");
-const QString kStatusUnverified = QStringLiteral("sent_unverified");
-const QString kStatusFailed = QStringLiteral("failed");
 const QString kNoRecordDetail = QStringLiteral("No record in Messages yet. Check the thread on your phone.");
 const QString kUnconfirmedDetail = QStringLiteral("Messages hasn't confirmed it yet. Check the thread.");
 
@@ -46,22 +43,22 @@ QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
 }
 
 QCoro::Task<Runner::Attempt> Runner::attempt(
-    Item item, Service service, QString label, AppConfig config, std::optional<QUuid> replacing)
+    Item item, Service service, QString label, AppConfig config, std::optional<EntryId> replacing)
 {
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
 
     // The person counts as sent in the run log before the text is handed over: a crash at any moment from
     // here on can at worst leave someone unsent, never texted twice by a later run under the same name.
-    // A script that fails turns this entry into a "failed" one.
+    // A script that fails turns this entry into a Failed one.
     LogEntry handedOver;
     handedOver.time = m_clock.now();
-    handedOver.batch = m_batch;
+    handedOver.runName = m_runName;
     handedOver.name = item.name;
     handedOver.phone = item.phone;
     handedOver.service = label;
-    handedOver.status = kStatusUnverified;
+    handedOver.setStatus(EntryStatus::SentUnverified);
     handedOver.detail = kNoRecordDetail;
-    std::optional<QUuid> slot;
+    std::optional<EntryId> slot;
     if (!replacing) {
         // Only a line that is on disk may stand for the text; without it the text stays here.
         const std::function<std::optional<QString>()> write
@@ -69,7 +66,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         const std::optional<QString> failure = co_await writeLog(write);
         if (failure) {
             qCWarning(lcSending, "not handing a text over: couldn't add its line to %s: %s",
-                qUtf8Printable(logFileURL(m_batch)), qUtf8Printable(*failure));
+                qUtf8Printable(runLogPath(m_runName)), qUtf8Printable(*failure));
             co_return Attempt { handedOver, std::nullopt, std::nullopt, failure };
         }
         m_log.append(handedOver);
@@ -89,7 +86,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     }
 
     LogEntry entry;
-    entry.batch = m_batch;
+    entry.runName = m_runName;
     entry.name = item.name;
     entry.phone = item.phone;
     std::optional<SentRecord> record;
@@ -110,7 +107,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         if (!record) {
             entry.time = m_clock.now();
             entry.service = label;
-            entry.status = kStatusFailed;
+            entry.setStatus(EntryStatus::Failed);
             entry.detail = scriptError->left(200);
             co_return Attempt { entry, std::nullopt, slot, std::nullopt };
         }
@@ -120,7 +117,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         // and the stop's last pass over the pending sends settles this one if the history already can.
         entry.time = m_clock.now();
         entry.service = label;
-        entry.status = kStatusUnverified;
+        entry.setStatus(EntryStatus::SentUnverified);
         entry.detail = kNoRecordDetail;
         m_pending.append(Pending { item, since, service, label, entry.id });
         co_return Attempt { entry, std::nullopt, slot, std::nullopt };
@@ -131,31 +128,31 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     entry.time = m_clock.now();
     if (!record) {
         entry.service = label;
-        entry.status = kStatusUnverified;
+        entry.setStatus(EntryStatus::SentUnverified);
         entry.detail = kNoRecordDetail;
     } else {
         entry.service = serviceShown(*record, label);
         entry.line = record->line;
         if (record->error != 0) {
-            entry.status = kStatusFailed;
+            entry.setStatus(EntryStatus::Failed);
             entry.detail = record->errorDetail();
         } else if (!record->sent && !record->delivered) {
-            entry.status = kStatusUnverified;
+            entry.setStatus(EntryStatus::SentUnverified);
             entry.detail = kUnconfirmedDetail;
         } else {
-            entry.status = kStatusSent;
+            entry.setStatus(EntryStatus::Sent);
         }
     }
-    if (entry.status == kStatusUnverified)
+    if (entry.is(EntryStatus::SentUnverified))
         m_pending.append(Pending { item, since, service, label, entry.id });
     co_return Attempt { entry, record, slot, std::nullopt };
 }
 
 void Runner::countOutcome(const LogEntry &entry)
 {
-    if (entry.status == kStatusSent) {
+    if (entry.is(EntryStatus::Sent)) {
         m_failures = 0;
-    } else if (entry.status == kStatusFailed) {
+    } else if (entry.is(EntryStatus::Failed)) {
         ++m_failures;
         ++m_failedCount;
     }
@@ -207,28 +204,28 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
             m_pending.removeIf([&](const Pending &q) { return q.entryID == p.entryID; });
 
             LogEntry settled;
-            std::optional<QUuid> slot = p.entryID;
+            std::optional<EntryId> slot = p.entryID;
             if (record->error != 0 && p.service == Service::iMessage && !m_stopRequested) {
                 const Attempt fallback = co_await attempt(p.item, Service::sms, kFallbackLabel, config, p.entryID);
                 settled = fallback.entry;
                 slot = fallback.slot;
                 fellBack = true;
             } else {
-                const qsizetype handedOverAt = m_log.indexOf(p.entryID);
-                settled.time = handedOverAt >= 0 ? m_log.time(handedOverAt) : m_clock.now();
-                settled.batch = m_batch;
+                const qsizetype handedOverAt = logIndexOf(p.entryID);
+                settled.time = handedOverAt >= 0 ? m_log.at(handedOverAt).time : m_clock.now();
+                settled.runName = m_runName;
                 settled.name = p.item.name;
                 settled.phone = p.item.phone;
                 settled.service = serviceShown(*record, p.label);
                 settled.line = record->line;
                 if (record->error != 0) {
-                    settled.status = kStatusFailed;
+                    settled.setStatus(EntryStatus::Failed);
                     settled.detail = record->errorDetail();
                 } else {
-                    settled.status = kStatusSent;
+                    settled.setStatus(EntryStatus::Sent);
                 }
             }
-            if (settled.status == kStatusFailed) {
+            if (settled.is(EntryStatus::Failed)) {
                 ++m_failures;
                 ++m_failedCount;
             }

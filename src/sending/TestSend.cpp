@@ -71,10 +71,10 @@ QCoro::Task<> TestSend::testSendTask()
     }
     if (!self)
         co_return;
-    if (!m_history.dbOK()) {
+    if (!m_history.readable()) {
         setTestResult(m_history.needsFullDiskAccess()
                 ? QStringLiteral("Sent. Turn on Full Disk Access to see which line it used.")
-                : QStringLiteral("Sent. ") + m_history.dbError());
+                : QStringLiteral("Sent. ") + m_history.historyError());
         setTesting(false);
         co_return;
     }

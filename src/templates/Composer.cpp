@@ -14,9 +14,9 @@ Composer::Composer(Settings &settings, QObject *parent)
 QString Composer::templateText() const
 {
     const AppConfig &config = m_settings.config();
-    if (!config.selectedGroupID)
+    if (!config.selectedListId)
         return QString();
-    const auto it = config.templates.constFind(*config.selectedGroupID);
+    const auto it = config.templates.constFind(*config.selectedListId);
     return it != config.templates.constEnd() ? *it : defaultTemplate();
 }
 
@@ -38,10 +38,10 @@ QString Composer::note(const QString &forID) const
 void Composer::setTemplate(const QString &text)
 {
     const AppConfig &current = m_settings.config();
-    if (!current.selectedGroupID)
+    if (!current.selectedListId)
         return;
     AppConfig c = current;
-    c.templates.insert(*current.selectedGroupID, text);
+    c.templates.insert(*current.selectedListId, text);
     m_settings.setConfigSoon(c);
     emit textsOutdated(std::nullopt);
 }

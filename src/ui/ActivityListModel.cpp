@@ -69,18 +69,17 @@ void ActivityListModel::syncReplies()
 
 void ActivityListModel::syncLog()
 {
-    const RunLogEntries log = m_runner ? m_runner->log() : RunLogEntries();
+    const QList<LogEntry> log = m_runner ? m_runner->log() : QList<LogEntry>();
     const qsizetype old = m_entries.size();
 
     bool sameStart = log.size() >= old;
-    // Lines both copies share as read are the same entry without making either.
     for (qsizetype i = 0; sameStart && i < old; ++i)
-        sameStart = log.sameLine(i, m_entries) || log.id(i) == m_entries.id(i);
+        sameStart = log.at(i).id == m_entries.at(i).id;
 
     if (sameStart) {
         // The usual case during a run: entries appended at the end of the log appear at the top.
         for (qsizetype i = 0; i < old; ++i) {
-            if (!log.sameEntry(i, m_entries, i)) {
+            if (log.at(i) != m_entries.at(i)) {
                 m_entries.replace(i, log.at(i));
                 const QModelIndex row = index(int(old - 1 - i));
                 emit dataChanged(row, row);
@@ -126,11 +125,11 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const LogEntry e = m_entries.at(m_entries.size() - 1 - index.row());
+    const LogEntry &e = m_entries.at(m_entries.size() - 1 - index.row());
     const SheetTexts texts;
     switch (role) {
     case EntryIdRole:
-        return e.id.toString(QUuid::WithoutBraces);
+        return QString::number(e.id);
     case Qt::DisplayRole:
     case NameRole:
         return e.name;

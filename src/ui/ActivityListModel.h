@@ -1,7 +1,6 @@
 #pragma once
 
 #include <LogEntry.h>
-#include <RunLogEntries.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
@@ -71,7 +70,6 @@ private:
     QPointer<Runner> m_runner;
     QPointer<ReplyTracker> m_replies;
     QString m_sender;
-    // A copy of the log in the runner's order (oldest first), which shares the lines read with the runner's;
-    // row r shows entry size - 1 - r.
-    RunLogEntries m_entries;
+    // A copy of the log in the runner's order (oldest first); row r shows entry size - 1 - r.
+    QList<LogEntry> m_entries;
 };

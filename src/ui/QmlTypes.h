@@ -1,7 +1,8 @@
 #pragma once
 
+#include <AppConfig.h>
 #include <Composer.h>
-#include <GroupListModel.h>
+#include <ListsModel.h>
 #include <HistoryAccess.h>
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
@@ -9,10 +10,27 @@
 #include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
+#include <Settings.h>
 #include <TestSend.h>
 
 // The feature objects and list models of the libraries below, known to the screens by type. Those
 // libraries carry no QML type data of their own, so their types are declared here.
+
+struct QmlSettings
+{
+    Q_GADGET
+    QML_FOREIGN(Settings)
+    QML_NAMED_ELEMENT(Settings)
+    QML_UNCREATABLE("The application owns the settings.")
+};
+
+// The settings record as the screens read it: a copy, written back whole through Settings.config.
+struct QmlAppConfig
+{
+    Q_GADGET
+    QML_FOREIGN(AppConfig)
+    QML_VALUE_TYPE(appConfig)
+};
 
 struct QmlRecipientsController
 {
@@ -77,9 +95,9 @@ struct QmlRecipientListModel
     QML_NAMED_ELEMENT(RecipientListModel)
 };
 
-struct QmlGroupListModel
+struct QmlListsModel
 {
     Q_GADGET
-    QML_FOREIGN(GroupListModel)
-    QML_NAMED_ELEMENT(GroupListModel)
+    QML_FOREIGN(ListsModel)
+    QML_NAMED_ELEMENT(ListsModel)
 };

@@ -65,10 +65,10 @@ QString ScreenTexts::runStatus(int state, int done, int total, bool hasCurrent, 
 }
 
 bool ScreenTexts::showsRunCaption(
-    bool isActive, int state, const QString &message, int total, const QString &runName, const QString &runBatch)
+    bool isActive, int state, const QString &message, int total, const QString &runName, const QString &lastRunName)
 {
     // A run's result belongs to its run name: under another list (another name) it would speak of others.
-    if (!runBatch.isEmpty() && runName != runBatch)
+    if (!lastRunName.isEmpty() && runName != lastRunName)
         return false;
     return !isActive && (state == int(Runner::State::done) || !message.isEmpty() || total > 0);
 }

@@ -29,9 +29,9 @@ public:
     Q_INVOKABLE static QString runStatus(int state, int done, int total, bool hasCurrent, const QString &current,
         bool hasNextIn, int nextIn, const QString &message);
     // The caption under the send controls shows between runs, once there is anything to say, and only under
-    // the run name the last run went under (`runBatch`, empty before the first run).
+    // the run name the last run went under (`lastRunName`, empty before the first run).
     Q_INVOKABLE static bool showsRunCaption(
-        bool isActive, int state, const QString &message, int total, const QString &runName, const QString &runBatch);
+        bool isActive, int state, const QString &message, int total, const QString &runName, const QString &lastRunName);
     // What a screen reader says for a person's row: "Ann Lee, (555) 010-0101, checked, Hey Ann, …".
     Q_INVOKABLE static QString personReading(const QString &name, const QString &phone, bool checked,
         const QString &text, const QString &issue, bool alreadySent);

@@ -1,5 +1,7 @@
 #include "SheetTexts.h"
 
+#include <AddressBookFolders.h>
+#include <EntryStatus.h>
 #include <NumberInfo.h>
 #include <Phone.h>
 #include <QLocale>
@@ -46,18 +48,20 @@ QString SheetTexts::detailLine(const QString &status, const QString &service, co
 
 QString SheetTexts::statusSymbol(const QString &status) const
 {
-    if (status == QLatin1String("sent"))
+    const std::optional<EntryStatus> s = entryStatus(status);
+    if (s == EntryStatus::Sent)
         return QStringLiteral("checkmark.circle.fill");
-    if (status == QLatin1String("failed"))
+    if (s == EntryStatus::Failed)
         return QStringLiteral("xmark.octagon.fill");
     return QStringLiteral("exclamationmark.triangle.fill");
 }
 
 QString SheetTexts::statusTone(const QString &status) const
 {
-    if (status == QLatin1String("sent"))
+    const std::optional<EntryStatus> s = entryStatus(status);
+    if (s == EntryStatus::Sent)
         return QStringLiteral("green");
-    if (status == QLatin1String("failed"))
+    if (s == EntryStatus::Failed)
         return QStringLiteral("red");
     return QStringLiteral("orange");
 }
@@ -140,6 +144,11 @@ double SheetTexts::parseDecimal(const QString &text) const
     bool ok = false;
     const double v = QLocale().toDouble(text.trimmed(), &ok);
     return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+QStringList SheetTexts::offeredFolders(const QStringList &added) const
+{
+    return commonAddressBookFolders(added);
 }
 
 QString SheetTexts::failuresTitle(qint64 maxFailures) const

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,6 +45,9 @@ public:
     // A wait bound as the user's locale writes numbers, and read back; NaN when the text is no number.
     Q_INVOKABLE QString formatDecimal(double value) const;
     Q_INVOKABLE double parseDecimal(const QString &text) const;
+
+    // The address-book folders Settings offers besides those `added`: the usual ones found on this computer.
+    Q_INVOKABLE QStringList offeredFolders(const QStringList &added) const;
 
     // "Pause after 3 failures in a row".
     Q_INVOKABLE QString failuresTitle(qint64 maxFailures) const;

@@ -13,7 +13,7 @@ class OutsideRecords
 public:
     struct LogRow
     {
-        QString time, batch, name, phone, service, line, status, detail;
+        QString time, runName, name, phone, service, line, status, detail;
     };
 
     struct Message

@@ -403,7 +403,7 @@ void RoadDriver::checkOutsideRecords()
         const OutsideRecords::LogRow &r = rows.at(i);
         const QString where = QStringLiteral("run log row %1 (%2): ").arg(i + 1).arg(p.name);
         expect(r.name == p.name && r.phone == p.phone, where + QStringLiteral("is for %1 %2").arg(r.name, r.phone));
-        expect(r.batch == kRunName, where + QStringLiteral("run name %1").arg(r.batch));
+        expect(r.runName == kRunName, where + QStringLiteral("run name %1").arg(r.runName));
         expect(QDateTime::fromString(r.time, Qt::ISODate).isValid(), where + QStringLiteral("time %1").arg(r.time));
         if (p.phone == kNeverSettles) {
             // Recorded, never settled: Messages has it, but hasn't confirmed it.

@@ -13,12 +13,12 @@ AppConfig settings(qint64 round)
     c.delayMin = double(round % 90);
     c.delayMax = c.delayMin + 0.25;
     c.maxPerRun = round;
-    c.quietStart = QString::asprintf("%02lld:%02lld", round % 24, round % 60);
-    c.quietEnd = QStringLiteral("20:00");
+    c.sendingStart = QString::asprintf("%02lld:%02lld", round % 24, round % 60);
+    c.sendingEnd = QStringLiteral("20:00");
     c.maxFailures = round % 5;
     c.verifyWait = 20;
     if (round % 3)
-        c.selectedGroupID = QStringLiteral("group-%1").arg(round % 7);
+        c.selectedListId = QStringLiteral("group-%1").arg(round % 7);
     c.templates.insert(QStringLiteral("__all_contacts__"),
         QStringLiteral("Hi {first_name}, round %1 \"quoted\" \\ back\nline ✓ \u202e{custom_note}\n---\n")
             .arg(round)
@@ -50,11 +50,11 @@ QString phoneOf(int index)
     return QStringLiteral("+1555%1").arg(index, 7, 10, QLatin1Char('0'));
 }
 
-LogEntry logEntry(const QString &batch, int index, const QString &status)
+LogEntry logEntry(const QString &runName, int index, const QString &status)
 {
     LogEntry e;
     e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc()).addSecs(index);
-    e.batch = batch;
+    e.runName = runName;
     e.name = QStringLiteral("Person %1, \"the %1th\"\nof many").arg(index);
     e.phone = phoneOf(index);
     e.service = index % 4 ? QStringLiteral("iMessage") : QStringLiteral("SMS (fallback)");

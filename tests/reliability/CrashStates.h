@@ -16,7 +16,7 @@ AppConfig settings(qint64 round);
 std::optional<qint64> settingsRound(const AppConfig &config);
 
 // Entry `index` of the run-log crash test: a number of its own, a name and detail that need quoting.
-LogEntry logEntry(const QString &batch, int index, const QString &status);
+LogEntry logEntry(const QString &runName, int index, const QString &status);
 // The index an entry's number was made from, or -1.
 int logIndex(const LogEntry &entry);
 QString phoneOf(int index);

@@ -91,9 +91,9 @@ void BusyHistoryTest::initTestCase()
     AppModel &m = f.makeModel();
     AppConfig c = m.config();
     c.senderNumber = kLine;
-    c.selectedGroupID = QStringLiteral("__all_contacts__");
+    c.selectedListId = QStringLiteral("__all_contacts__");
     m.setConfig(c);
-    m.runController()->setBatchName(QStringLiteral("Busy"));
+    m.runController()->setRunName(QStringLiteral("Busy"));
 
     // Messages' everyday traffic from here on: inserts of new texts and updates of older ones.
     writer->write(QStringLiteral("rate 400"));
@@ -150,7 +150,7 @@ void BusyHistoryTest::loadsAndDiscoveryKeepWorkingUnderWrites()
         // Every conversation is found while the writer writes; nobody gets a spurious notice.
         QCOMPARE(threadsFound(), kWithHistory);
         QCoro::waitFor(m.history()->refreshTask());
-        QVERIFY2(m.history()->dbOK(), qPrintable(m.history()->dbError()));
+        QVERIFY2(m.history()->readable(), qPrintable(m.history()->historyError()));
         QVERIFY(m.history()->numbers().size() >= 2);
         QCOMPARE(m.history()->numbers().at(0).number, kLine);
         ++discoveries;
@@ -178,12 +178,12 @@ void BusyHistoryTest::heldLockMakesEveryReadCountAsNothingFound()
     // A lock is not a missing permission: the check leaves the last state standing instead of bringing up
     // the Full Disk Access help.
     QCoro::waitFor(m.history()->refreshTask());
-    const bool dbOKUnderLock = m.history()->dbOK();
-    const QString errorUnderLock = m.history()->dbError();
+    const bool dbOKUnderLock = m.history()->readable();
+    const QString errorUnderLock = m.history()->historyError();
 
     QVERIFY(writer->waitForLine(QStringLiteral("unlocked"), 10s));
     QCoro::waitFor(m.history()->refreshTask());
-    QVERIFY2(m.history()->dbOK(), qPrintable(m.history()->dbError()));
+    QVERIFY2(m.history()->readable(), qPrintable(m.history()->historyError()));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(threadsFound(), kWithHistory);
     qInfo("under a held lock: the load took %lld ms with no message and no conversations; the history check "
@@ -247,7 +247,7 @@ void BusyHistoryTest::runVerifiesEverySendWhileLocksComeAndGo()
     config.senderNumber = kLine;
     config.delayMin = 0;
     config.delayMax = 0;
-    config.quietStart = QStringLiteral("any time");
+    config.sendingStart = QStringLiteral("any time");
 
     Timings lockedLoads;
     int loadsDuringRun = 0, loadsThatMetALock = 0;

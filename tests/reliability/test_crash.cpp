@@ -122,14 +122,14 @@ void CrashTest::settingsFileIsAlwaysOldOrNew()
 void CrashTest::runLogKeepsEveryAcknowledgedEntry()
 {
     TestHome home;
-    const QString batch = QStringLiteral("Crash, \"test\" ../run");
+    const QString runName = QStringLiteral("Crash, \"test\" ../run");
     QRandomGenerator rng(seed() + 1);
     const int kills = killCount();
     QSet<int> appended; // acknowledged appends
     QMap<int, QString> settled; // acknowledged rewrites: index → status
     int lastAppended = -1, rewrites = 0, inFlightKept = 0;
     for (int k = 0; k < kills; ++k) {
-        DriverProcess driver({ QStringLiteral("runlog"), home.supportFolder(), batch });
+        DriverProcess driver({ QStringLiteral("runlog"), home.supportFolder(), runName });
         QVERIFY(driver.start());
         QVERIFY(driver.waitForLine(QStringLiteral("loaded"), 30s));
         driver.killAfter(std::chrono::microseconds(rng.bounded(0, 30000)));
@@ -146,7 +146,7 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
         }
         QVERIFY2(driver.errorOutput().isEmpty(), qPrintable(driver.errorOutput()));
 
-        const std::optional<RunLogEntries> log = readLog(batch);
+        const std::optional<QList<LogEntry>> log = readLog(runName);
         QVERIFY2(log, qPrintable(QStringLiteral("kill %1 left a log that does not read").arg(k)));
         QList<int> indices;
         for (const LogEntry &e : *log) {
@@ -154,7 +154,7 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
             QVERIFY2(i >= 0, qPrintable(QStringLiteral("kill %1 left a foreign row: %2").arg(k).arg(e.phone)));
             QVERIFY2(indices.isEmpty() || i > indices.last(), "entries out of order or repeated");
             indices.append(i);
-            const LogEntry expected = CrashStates::logEntry(batch, i, e.status);
+            const LogEntry expected = CrashStates::logEntry(runName, i, e.status);
             QCOMPARE(e.name, expected.name);
             QCOMPARE(e.time, expected.time);
             if (settled.contains(i))
@@ -172,18 +172,18 @@ void CrashTest::runLogKeepsEveryAcknowledgedEntry()
                 ++inFlightKept;
             }
         }
-        const SentNumbers sent = sentPhones(batch);
+        const QSet<QString> sent = sentPhones(runName);
         for (const LogEntry &e : *log)
             QCOMPARE(sent.contains(e.phone), e.countsAsSent());
     }
-    const QStringList stray = strayFiles(home.logsFolder(), { RunLogFormat::fileName(batch) });
+    const QStringList stray = strayFiles(home.logsFolder(), { RunLogFormat::fileName(runName) });
     qInfo("run log: %d kills, %lld entries acknowledged (%d more found written at the kill), %d rewrites "
           "acknowledged, none lost; %lld stray files",
         kills, qlonglong(appended.size()) - inFlightKept, inFlightKept, rewrites, qlonglong(stray.size()));
     QVERIFY(rewrites > 0);
     // As with the settings: a rewrite cut short leaves its temporary file, never read, never removed.
     for (const QString &f : stray)
-        QVERIFY2(QFileInfo(f).fileName().startsWith(RunLogFormat::fileName(batch) + QLatin1Char('.')), qPrintable(f));
+        QVERIFY2(QFileInfo(f).fileName().startsWith(RunLogFormat::fileName(runName) + QLatin1Char('.')), qPrintable(f));
 }
 
 void CrashTest::rerunAfterKillsTextsNobodyTwice()
@@ -194,7 +194,7 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
     int kills = 0, lives = 0, midSend = 0, rounds = 0, textedAgain = 0;
     qint64 start = QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc()).toSecsSinceEpoch();
     for (int round = 0; kills < killCount() && round < 200; ++round) {
-        const QString batch = QStringLiteral("Re-run %1").arg(round);
+        const QString runName = QStringLiteral("Re-run %1").arg(round);
         rounds = round + 1;
         QSet<QString> onDiskBefore; // counted as sent by the log when this life started
         QMap<QString, bool> failedBefore; // texted before this life, every text failed by Messages
@@ -203,7 +203,7 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
         for (int life = 0; !finished && life < 60; ++life) {
             ++lives;
             start += 86400; // each life's virtual clock starts a day after the last, so history dates rise
-            DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), batch,
+            DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), runName,
                 QString::number(people), QString::number(start) });
             QVERIFY(driver.start());
             // The last lives of a round run to the end, so every round finishes.
@@ -239,7 +239,7 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
                 ++midSend;
             // Whoever was handed to Messages, even in the instant before the kill, counts as sent on disk
             // (or failed, when Messages refused the script), so the next life leaves them out.
-            const QList<LogEntry> log = loadLog(batch).toList();
+            const QList<LogEntry> log = loadLog(runName);
             QSet<QString> onDisk;
             for (const LogEntry &e : log) {
                 if (e.countsAsSent())
@@ -264,9 +264,9 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
                 failedBefore.insert(it.key(), it->accepted == 0);
             onDiskBefore = onDisk;
         }
-        QVERIFY2(finished, qPrintable(batch + QStringLiteral(" never finished")));
+        QVERIFY2(finished, qPrintable(runName + QStringLiteral(" never finished")));
         QSet<QString> inLog;
-        for (const LogEntry &e : loadLog(batch))
+        for (const LogEntry &e : loadLog(runName))
             inLog.insert(e.phone);
         QCOMPARE(inLog.size(), qsizetype(people));
     }
@@ -291,14 +291,14 @@ void CrashTest::appendAfterCutOffTail()
 {
     QFETCH(int, keepFromEnd);
     TestHome home;
-    const QString batch = QStringLiteral("Torn tail");
+    const QString runName = QStringLiteral("Torn tail");
     QList<LogEntry> written;
     for (int i = 0; i < 5; ++i) {
-        written.append(CrashStates::logEntry(batch, i, QStringLiteral("sent")));
+        written.append(CrashStates::logEntry(runName, i, QStringLiteral("sent")));
         written.last().name += QStringLiteral(" ✓—"); // multi-byte characters to cut through
         appendLog(written.last());
     }
-    QFile file(logFileURL(batch));
+    QFile file(runLogPath(runName));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
     file.close();
@@ -308,9 +308,9 @@ void CrashTest::appendAfterCutOffTail()
     file.write(whole.left(whole.size() - keepFromEnd));
     file.close();
 
-    const LogEntry next = CrashStates::logEntry(batch, 5, QStringLiteral("sent_unverified"));
+    const LogEntry next = CrashStates::logEntry(runName, 5, QStringLiteral("sent_unverified"));
     appendLog(next);
-    const std::optional<RunLogEntries> log = readLog(batch);
+    const std::optional<QList<LogEntry>> log = readLog(runName);
     QVERIFY(log);
     QVERIFY(log->size() == 5 || log->size() == 6);
     for (int i = 0; i < 4; ++i) {

@@ -160,13 +160,13 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
 
     QCoro::waitFor(model.bootstrapTask());
     QVERIFY(model.bootstrapped() && model.recipients()->contactsAllowed());
-    QVERIFY2(model.history()->dbOK(), qPrintable(model.history()->dbError()));
+    QVERIFY2(model.history()->readable(), qPrintable(model.history()->historyError()));
     QCOMPARE(model.config().senderNumber, kLine);
     model.firstStart()->acceptTerms();
     AppConfig c = model.config();
     c.delayMin = c.delayMax = 0;
     c.verifyWait = 0;
-    c.quietStart = QStringLiteral("'; rm -rf / #");
+    c.sendingStart = QStringLiteral("'; rm -rf / #");
     model.setConfig(c);
     model.composer()->setTemplate(QStringLiteral("Hi {first_name}! C:\\path \\\" \"quoted\" ") + kInjection + kRtl
         + QStringLiteral("\nline two\t{custom_note}\n---\n{first_name}, ") + QString(100000, QLatin1Char('x'))
@@ -201,7 +201,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCOMPARE(byId.value(QStringLiteral("placeholder")).text.count(QStringLiteral("the note")), 1);
 
     const QString runName = QStringLiteral("../../../../../../tmp/parlane-hostile \"run\"\n") + kRtl + QChar(0);
-    model.runController()->setBatchName(runName);
+    model.runController()->setRunName(runName);
     model.recipients()->selectAll();
     QCOMPARE(model.recipients()->selection().size(), qsizetype(9));
     QCoro::waitFor(model.runController()->requestSendTask());
@@ -233,10 +233,10 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/parlane-pwned")));
 
     // The run log holds the hostile run name and names unchanged, in its own file inside the logs folder.
-    const QList<LogEntry> log = loadLog(runName).toList();
+    const QList<LogEntry> log = loadLog(runName);
     QCOMPARE(log.size(), qsizetype(9));
     for (const LogEntry &e : log) {
-        QCOMPARE(e.batch, runName);
+        QCOMPARE(e.runName, runName);
         QVERIFY(std::any_of(model.recipients()->recipients().cbegin(), model.recipients()->recipients().cend(),
             [&](const Recipient &r) { return r.name == e.name && r.phone == e.phone; }));
     }
@@ -284,7 +284,7 @@ void HostileTest::runNamesStayInsideTheLogsFolder()
     TestHome home;
     LogEntry e;
     e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
-    e.batch = runName;
+    e.runName = runName;
     e.name = runName;
     e.phone = QStringLiteral("+15551234567");
     e.service = QStringLiteral("iMessage");
@@ -298,13 +298,13 @@ void HostileTest::runNamesStayInsideTheLogsFolder()
     if (!fileName.isEmpty())
         QCOMPARE(files.first(), fileName);
     QVERIFY(files.first().toUtf8().size() <= 255);
-    QCOMPARE(QFileInfo(logFileURL(runName)).absolutePath(), QDir(home.logsFolder()).absolutePath());
+    QCOMPARE(QFileInfo(runLogPath(runName)).absolutePath(), QDir(home.logsFolder()).absolutePath());
     // Read back whole, with the name as it was (a lone surrogate cannot be written as UTF-8 and is replaced).
-    const std::optional<RunLogEntries> log = readLog(runName);
+    const std::optional<QList<LogEntry>> log = readLog(runName);
     QVERIFY(log);
     QCOMPARE(log->size(), qsizetype(3));
     if (!runName.contains(QChar(0xD800)))
-        QCOMPARE(log->first().batch, runName);
+        QCOMPARE(log->first().runName, runName);
     QCOMPARE(sentPhones(runName), QSet<QString> { e.phone });
     for (const QString &f : filesUnder(home.path()))
         QVERIFY2(f.startsWith(home.logsFolder()), qPrintable(f));
@@ -439,21 +439,21 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     AppModel model(
         AppModel::Environment { &clock, &random, &scripts, &aliases, &keepAwake, &workspace }, std::move(store));
     AppConfig c = model.config();
-    c.selectedGroupID = QStringLiteral("__all_contacts__");
+    c.selectedListId = QStringLiteral("__all_contacts__");
     c.senderNumber = kLine;
     c.verifyWait = 4;
     model.setConfig(c);
 
     QCoro::waitFor(model.history()->refreshTask());
-    QCOMPARE(model.history()->dbOK(), readable);
+    QCOMPARE(model.history()->readable(), readable);
     if (readable) {
-        QVERIFY(model.history()->dbError().isEmpty());
+        QVERIFY(model.history()->historyError().isEmpty());
     } else {
-        QVERIFY2(model.history()->dbError().startsWith(errorStart), qPrintable(model.history()->dbError()));
+        QVERIFY2(model.history()->historyError().startsWith(errorStart), qPrintable(model.history()->historyError()));
         QVERIFY(model.history()->numbers().isEmpty());
     }
 
-    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.history()->dbOK() ? "true" : "false", qPrintable(model.history()->dbError()));
+    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.history()->readable() ? "true" : "false", qPrintable(model.history()->historyError()));
 
     // The list loads without a message whatever the history is; a lookup that fails reads as no conversation.
     QCoro::waitFor(model.recipients()->loadRecipientsTask());
@@ -476,7 +476,7 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     if (!readable && model.history()->needsFullDiskAccess())
         QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
     else if (!readable)
-        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. ") + model.history()->dbError());
+        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. ") + model.history()->historyError());
     else
         QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testSend()->testResult()));
 }

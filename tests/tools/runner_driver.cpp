@@ -51,8 +51,8 @@ int main(int argc, char **argv)
     config.delayMax = 0.2;
     config.maxPerRun = 1000;
     config.maxFailures = 1000;
-    config.quietStart = QStringLiteral("00:00");
-    config.quietEnd = QStringLiteral("23:59");
+    config.sendingStart = QStringLiteral("00:00");
+    config.sendingEnd = QStringLiteral("23:59");
     // No waiting for each record: every send is settled by the verification passes, fallbacks included.
     config.verifyWait = 0;
 

@@ -1,6 +1,6 @@
+#include "UiFixture.h"
 #include <ManualClock.h>
 #include <qcoro/qcorotask.h>
-#include "UiFixture.h"
 
 #include <AppConfig.h>
 #include <AppFolder.h>
@@ -8,14 +8,11 @@
 #include <Composer.h>
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
-#include <RecipientsController.h>
-#include <RunController.h>
-#include <Runner.h>
-#include <TestSend.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <LogEntry.h>
 #include <ModelFixture.h>
+#include <OptOutStore.h>
 #include <Phone.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,9 +22,13 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QWindow>
+#include <RecipientsController.h>
+#include <RunController.h>
 #include <RunLog.h>
+#include <Runner.h>
 #include <Scenario.h>
 #include <SimulatedMessages.h>
+#include <TestSend.h>
 
 using namespace std::chrono_literals;
 
@@ -237,7 +238,7 @@ void UiFixture::seed(const QVariantMap &options)
     c.senderNumber = options.value(QStringLiteral("sender"), kMainLine).toString();
     const QString list = options.value(QStringLiteral("list"), QStringLiteral("g-book")).toString();
     if (!list.isEmpty())
-        c.selectedGroupID = list;
+        c.selectedListId = list;
     if (options.contains(QStringLiteral("template")) && !list.isEmpty())
         c.templates.insert(list, options.value(QStringLiteral("template")).toString());
     const QVariantMap notes = options.value(QStringLiteral("notes")).toMap();
@@ -248,10 +249,25 @@ void UiFixture::seed(const QVariantMap &options)
     QDir().mkpath(w.home.dataFolder());
     c.save(w.home.configFile());
 
+    const QStringList optedOut = options.value(QStringLiteral("optedOut")).toStringList();
+    QList<OptOut> optOuts;
+    for (const Person &p : bookClub() + family()) {
+        if (!optedOut.contains(QString::fromUtf8(p.id)))
+            continue;
+        OptOut o;
+        o.phone = normalizedPhone(QString::fromUtf8(p.phone)).value_or(QString());
+        o.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(p.given), QString::fromUtf8(p.family));
+        o.reply = QStringLiteral("Stop");
+        o.replyTime = o.notedAt = now.addDays(-1);
+        optOuts.append(o);
+    }
+    if (!optOuts.isEmpty())
+        OptOutStore::write(OptOutStore::defaultPath(), optOuts);
+
     if (options.value(QStringLiteral("sentBefore"), true).toBool() && list == QLatin1String("g-book")) {
         LogEntry e;
         e.time = now.addSecs(-3600);
-        e.batch = QStringLiteral("Book Club ") + now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        e.runName = QStringLiteral("Book Club ") + now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         e.name = QStringLiteral("Eva Lindqvist");
         e.phone = QStringLiteral("+15551230006");
         e.service = QStringLiteral("iMessage");
@@ -283,7 +299,7 @@ void UiFixture::grantHistoryAccess()
     m_sim = std::make_unique<SimulatedMessages>(m_world->clock, m_world->scripts);
     m_sim->setLine(kMainLine);
     // Conversations on both of the user's lines, so there is a number to choose.
-    for (const QString &line : {kMainLine, kOtherLine}) {
+    for (const QString &line : { kMainLine, kOtherLine }) {
         HistoryWriter::Message msg;
         msg.handle = QStringLiteral("+15557770100");
         msg.line = line;

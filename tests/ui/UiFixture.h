@@ -4,14 +4,14 @@
 #include <Composer.h>
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
-#include <RecipientsController.h>
-#include <RunController.h>
-#include <Runner.h>
-#include <TestSend.h>
 #include <QJSValue>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
+#include <TestSend.h>
 #include <memory>
 
 class QTcpServer;
@@ -59,6 +59,7 @@ public:
     //   notes (map id → text), picks (list of ids checked in the stored list)
     //   sentBefore (bool, true)     Eva was already texted under today's run name
     //   bigList (int, 0)            a group "g-big" of that many generated people, with conversations
+    //   optedOut (list of ids)      people of the address book who replied "Stop" a day ago
     //   bootstrap (bool, true)      run the start-up sequence
     Q_INVOKABLE void setUp(const QVariantMap &options = {});
 

@@ -17,11 +17,9 @@ TestCase {
 
     Component {
         id: contentView
-        ContentView {
+        FixtureContentView {
             width: testCase.width
             height: testCase.height
-            model: Fixture.model
-            runner: Fixture.runner
         }
     }
     Component {
@@ -30,7 +28,7 @@ TestCase {
             width: 320
             height: 150
             runner: Fixture.runner
-            senderNumber: Fixture.model.config.senderNumber
+            senderNumber: Fixture.model.settings.config.senderNumber
         }
     }
 

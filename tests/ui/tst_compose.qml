@@ -19,7 +19,12 @@ TestCase {
         ComposePane {
             width: testCase.width
             height: testCase.height
-            model: Fixture.model
+            settings: Fixture.model.settings
+            recipients: Fixture.model.recipients
+            composer: Fixture.model.composer
+            history: Fixture.model.history
+            runController: Fixture.model.runController
+            replies: Fixture.model.replies
             runner: Fixture.runner
         }
     }
@@ -44,9 +49,9 @@ TestCase {
     }
 
     function setConfig(field, value) {
-        const c = Fixture.model.config;
+        const c = Fixture.model.settings.config;
         c[field] = value;
-        Fixture.model.config = c;
+        Fixture.model.settings.config = c;
     }
 
     function test_placeholder_data() {
@@ -155,7 +160,7 @@ TestCase {
         shot(view, "sender-menu-" + data.tag.replace(/ /g, "-"));
         // Choosing the other line re-checks everyone's line against it.
         mouseClick(view.senderMenu.itemAt(1));
-        compare(Fixture.model.config.senderNumber, "+15550104477");
+        compare(Fixture.model.settings.config.senderNumber, "+15550104477");
         compare(view.senderButton.text, "(555) 010-4477");
     }
 
@@ -239,7 +244,7 @@ TestCase {
         Fixture.neverSettle("+15551230001");
         verify(Run.start(Fixture));
         Fixture.model.recipients.chooseSenderNumber("+15550104477");
-        compare(Fixture.model.config.senderNumber, "+15559876543");
+        compare(Fixture.model.settings.config.senderNumber, "+15559876543");
         Fixture.runner.stop();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
     }

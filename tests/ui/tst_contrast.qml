@@ -59,15 +59,21 @@ TestCase {
         verify(r >= 4.5, data.tag + ": " + r.toFixed(2) + ":1");
     }
 
-    // A disabled control's text looks disabled: lighter than the enabled text, in every button kind.
-    Component { id: push; PushButton { text: "Stop"; enabled: false } }
-    Component { id: sheet; SheetButton { text: "Not Now"; enabled: false } }
+    // A disabled button's title looks disabled: lighter than the enabled title, in every role and size drawn
+    // on a bezel (a prominent one dims its whole fill instead).
+    Component { id: button; PushButton { enabled: false } }
 
-    function test_disabled_controls_are_drawn_dimmed() {
-        for (const c of [push, sheet]) {
-            const b = createTemporaryObject(c, this);
-            compare(String(b.contentItem.color), String(Theme.disabledText));
-            verify(ratio(Theme.disabledText, Theme.controlBackground) < ratio(Theme.label, Theme.controlBackground));
-        }
+    function test_disabled_buttons_are_drawn_dimmed_data() {
+        return [
+            { tag: "normal", role: "normal", size: "regular" },
+            { tag: "destructive", role: "destructive", size: "large" },
+            { tag: "small", role: "normal", size: "small" },
+        ];
+    }
+
+    function test_disabled_buttons_are_drawn_dimmed(data) {
+        const b = createTemporaryObject(button, this, { text: "Stop", role: data.role, controlSize: data.size });
+        compare(String(b.contentItem.color), String(Theme.disabledText));
+        verify(ratio(Theme.disabledText, Theme.controlBackground) < ratio(Theme.label, Theme.controlBackground));
     }
 }

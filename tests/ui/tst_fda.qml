@@ -23,7 +23,9 @@ TestCase {
             FullDiskAccessHelpSheet {
                 id: sheet
                 anchors.fill: parent
-                model: Fixture.model
+                firstStart: Fixture.model.firstStart
+                history: Fixture.model.history
+                desktop: Fixture.model.desktop
             }
         }
     }
@@ -61,7 +63,7 @@ TestCase {
         compare(animation.height, 200);
         compare(animation.Accessible.name, "An animation of turning on the Parlane switch under Full Disk Access in System Settings");
         // Show a moment with the switch half on for the picture.
-        animation.clockModel = null;
+        animation.desktop = null;
         animation.t = 2.35;
         grabImage(panel).save(Fixture.shotPath("sheet-fda-help"));
     }
@@ -90,14 +92,14 @@ TestCase {
     function test_check_again_without_access_changes_nothing() {
         const panel = open();
         mouseClick(findChild(panel, "checkAgain"));
-        compare(Fixture.model.history.dbOK, false);
+        compare(Fixture.model.history.readable, false);
         compare(Fixture.model.firstStart.fdaHelpVisible, true);
     }
 
     function test_animation_follows_the_clock() {
         const panel = open();
         const animation = findChild(panel, "animation");
-        tryVerify(() => Math.abs(animation.t - FullDiskAccessTiming.loopTimeAt(Fixture.model.now())) < 1e-6);
+        tryVerify(() => Math.abs(animation.t - FullDiskAccessTiming.loopTimeAt(Fixture.model.desktop.now())) < 1e-6);
         const before = animation.t;
         Fixture.advance(1200);
         const expected = (before + 1.2) % 7;

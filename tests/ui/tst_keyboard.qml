@@ -124,9 +124,9 @@ TestCase {
         const lists = window.content.sidebar.list;
         lists.forceActiveFocus(Qt.TabFocusReason);
         press(window, Qt.Key_Down);
-        compare(Fixture.model.config.selectedGroupID, "g-empty");
+        compare(Fixture.model.settings.config.selectedListId, "g-empty");
         press(window, Qt.Key_Up);
-        compare(Fixture.model.config.selectedGroupID, "g-book");
+        compare(Fixture.model.settings.config.selectedListId, "g-book");
         tryVerify(() => !Fixture.model.recipients.loading);
         list.forceActiveFocus(Qt.TabFocusReason);
         tryVerify(() => list.currentItem !== null);
@@ -144,7 +144,7 @@ TestCase {
         mouseClick(add);
         tryVerify(() => row.noteField.visible && row.noteField.activeFocus);
         press(window, Qt.Key_B);
-        compare(Fixture.model.config.notes["c-chloe"], "b");
+        compare(Fixture.model.settings.config.notes["c-chloe"], "b");
     }
 
     function test_settings_window_closes_with_its_keys_data() {

@@ -17,11 +17,9 @@ TestCase {
 
     Component {
         id: contentView
-        ContentView {
+        FixtureContentView {
             width: testCase.width
             height: testCase.height
-            model: Fixture.model
-            runner: Fixture.runner
         }
     }
 

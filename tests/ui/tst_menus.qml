@@ -6,7 +6,7 @@ import Parlane.App
 import ParlaneTest
 import "Run.js" as Run
 
-// The application window: its menus, their shortcuts, the Help pages and the settings window.
+// The application window: its menus, their shortcuts, the Help pages, the settings window and the alert.
 TestCase {
     id: testCase
     name: "Menus"
@@ -77,7 +77,7 @@ TestCase {
         const help = menu(window, "Help");
         help.itemAt(0).action.trigger();
         help.itemAt(1).action.trigger();
-        compare(Fixture.openedUrls, [ParlaneApp.termsURL.toString(), ParlaneApp.safeguardsURL.toString()]);
+        compare(Fixture.openedUrls, [SitePages.terms, SitePages.safeguards]);
         verify(Fixture.openedUrls[0].endsWith("/terms"));
         verify(Fixture.openedUrls[1].endsWith("/safeguards"));
     }
@@ -147,9 +147,9 @@ TestCase {
 
     function test_ctrl_return_resumes_a_paused_run() {
         const window = open({ picks: ["c-ana", "c-ben"] });
-        const c = Fixture.model.config;
+        const c = Fixture.model.settings.config;
         c.maxFailures = 1;
-        Fixture.model.config = c;
+        Fixture.model.settings.config = c;
         Fixture.refuseNextSends(1, "Messages got an error: Can\u2019t get participant. (-1728)");
         verify(Run.start(Fixture));
         verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.paused, 120000));
@@ -158,6 +158,32 @@ TestCase {
         compare(Fixture.runner.state, Runner.State.running);
         Fixture.runner.stop();
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
+    }
+
+    // The model's alert: shown whenever the model has one, the window's first frame included, and cleared by
+    // any way of dismissing it.
+    function test_alert() {
+        Fixture.setUp({});
+        Fixture.model.alert = "Parlane couldn't read its settings file.";
+        const window = createTemporaryObject(mainWindow, testCase, { model: Fixture.model });
+        window.requestActivate();
+        tryVerify(() => window.active);
+        // Once the window has the keyboard, the alert that came up with it holds it.
+        tryVerify(() => window.activeFocusItem !== null);
+        tryVerify(() => window.alert.opened);
+        compare(window.alert.title, "Parlane");
+        compare(findChild(window.alert.contentItem, "alertText").text, "Parlane couldn't read its settings file.");
+        tryVerify(() => Fixture.saveWindow(window, "alert"));
+        mouseClick(findChild(window.alert.contentItem, "alertOK"));
+        tryVerify(() => !window.alert.visible);
+        compare(Fixture.model.hasAlert, false);
+        for (const key of [Qt.Key_Escape, Qt.Key_Return]) {
+            Fixture.model.alert = "Couldn't read that list: The group could not be read.";
+            tryVerify(() => window.alert.opened);
+            press(window, key);
+            tryVerify(() => !window.alert.visible);
+            compare(Fixture.model.hasAlert, false);
+        }
     }
 
     function test_settings_window() {

@@ -24,7 +24,8 @@ TestCase {
             RecipientsPane {
                 id: inner
                 anchors.fill: parent
-                model: Fixture.model
+                recipients: Fixture.model.recipients
+                composer: Fixture.model.composer
                 runner: Fixture.runner
             }
         }
@@ -157,7 +158,7 @@ TestCase {
         mouseClick(field);
         for (const ch of "Cake")
             keyClick(ch);
-        compare(Fixture.model.config.notes["c-chloe"], "Cake");
+        compare(Fixture.model.settings.config.notes["c-chloe"], "Cake");
         compare(chloe.text, "Hi Chloe! Cake");
         // Another person's "Add note" moves the editing mark; a note with text keeps its field.
         mouseClick(part(rowOf(panel, "c-ben"), "addNote"));

@@ -23,7 +23,10 @@ TestCase {
             SettingsView {
                 id: view
                 anchors.fill: parent
-                model: Fixture.model
+                settings: Fixture.model.settings
+                recipients: Fixture.model.recipients
+                history: Fixture.model.history
+                testSend: Fixture.model.testSend
                 runner: Fixture.runner
             }
         }
@@ -41,9 +44,9 @@ TestCase {
     }
 
     function setConfig(name, value) {
-        const c = Fixture.model.config;
+        const c = Fixture.model.settings.config;
         c[name] = value;
-        Fixture.model.config = c;
+        Fixture.model.settings.config = c;
     }
 
     function startRun() {
@@ -74,7 +77,7 @@ TestCase {
         const texts = entryTexts(w);
         compare(texts[texts.length - 1], "(555) 765-4321  (not found on this Mac)");
         compare(findChild(w, "sendFrom").currentIndex, texts.length - 1);
-        compare(Fixture.model.config.senderNumber, "+15557654321");
+        compare(Fixture.model.settings.config.senderNumber, "+15557654321");
     }
 
     function test_no_numbers_and_none_chosen() {
@@ -92,12 +95,12 @@ TestCase {
         const other = Fixture.model.history.numbers.findIndex(n => n.number === "+15550104477");
         verify(other >= 0);
         combo.activated(other + 1);
-        compare(Fixture.model.config.senderNumber, "+15550104477");
+        compare(Fixture.model.settings.config.senderNumber, "+15550104477");
         compare(combo.currentIndex, other + 1);
         // Ana's and Farah's conversations are on the main line, Ben's on the other: the line notices move.
         tryVerify(() => Fixture.model.recipients.needsAttention !== before, 5000, "needs attention stayed " + before);
         combo.activated(0);
-        compare(Fixture.model.config.senderNumber, "");
+        compare(Fixture.model.settings.config.senderNumber, "");
     }
 
     function test_regions_listed_by_name() {
@@ -110,7 +113,7 @@ TestCase {
         for (let i = 2; i < names.length; ++i)
             verify(names[i - 1].localeCompare(names[i]) <= 0, names[i - 1] + " before " + names[i]);
         // No region chosen yet: automatic, which names the region in force.
-        compare(Fixture.model.config.phoneRegion, "");
+        compare(Fixture.model.settings.config.phoneRegion, "");
         compare(combo.currentIndex, 0);
         compare(combo.currentText, "Automatic (United States)");
     }
@@ -131,17 +134,17 @@ TestCase {
         const gb = combo.model.findIndex(e => e.value === "GB");
         verify(gb >= 0);
         combo.activated(gb);
-        compare(Fixture.model.config.phoneRegion, "GB");
+        compare(Fixture.model.settings.config.phoneRegion, "GB");
         compare(combo.currentText, "United Kingdom");
         // The sending number is now another country's, and the picker shows it so.
         compare(findChild(w, "sendFrom").currentText.split("  (")[0], "+1 555-987-6543");
         grabImage(w).save(Fixture.shotPath("settings-region"));
         combo.activated(combo.model.findIndex(e => e.value === "US"));
-        compare(Fixture.model.config.phoneRegion, "US");
+        compare(Fixture.model.settings.config.phoneRegion, "US");
         compare(findChild(w, "sendFrom").currentText.split("  (")[0], "(555) 987-6543");
         // And back to following the sending number.
         combo.activated(0);
-        compare(Fixture.model.config.phoneRegion, "");
+        compare(Fixture.model.settings.config.phoneRegion, "");
         compare(combo.currentText, "Automatic (United States)");
     }
 
@@ -162,7 +165,7 @@ TestCase {
         // A stepper at its bound has that arrow disabled.
         compare(button.enabled, data.start !== data.result);
         mouseClick(button);
-        compare(Fixture.model.config.maxFailures, data.result);
+        compare(Fixture.model.settings.config.maxFailures, data.result);
         compare(findChild(w, "failuresRow").label, "Pause after " + data.result
                 + (data.result === 1 ? " failure in a row" : " failures in a row"));
     }
@@ -177,33 +180,33 @@ TestCase {
         for (const ch of "45.5")
             keySequence(ch);
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.config.delayMin, 45.5);
+        compare(Fixture.model.settings.config.delayMin, 45.5);
         compare(field.text, "45.5");
         field.selectAll();
         keyClick(Qt.Key_Delete);
         keySequence("x");
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.config.delayMin, 45.5);
+        compare(Fixture.model.settings.config.delayMin, 45.5);
         compare(field.text, "45.5");
     }
 
     function test_unreadable_clock_time_shows_ten_and_stores_a_proper_time() {
         const w = open({});
-        setConfig("quietStart", "7pm");
-        const picker = findChild(w, "quietStart");
+        setConfig("sendingStart", "7pm");
+        const picker = findChild(w, "sendingStart");
         const shown = Qt.formatTime(picker.value, "HH:mm");
         compare(shown, "10:00");
         picker.forceActiveFocus();
         keyClick(Qt.Key_Up);
-        compare(Fixture.model.config.quietStart, "11:00");
+        compare(Fixture.model.settings.config.sendingStart, "11:00");
         keyClick(Qt.Key_Right);
         keyClick(Qt.Key_Down);
-        compare(Fixture.model.config.quietStart, "11:59");
+        compare(Fixture.model.settings.config.sendingStart, "11:59");
         // Typing two digits fills the minutes.
         keyClick("0");
         keyClick("5");
-        compare(Fixture.model.config.quietStart, "11:05");
-        compare(Fixture.model.config.quietEnd, "20:00");
+        compare(Fixture.model.settings.config.sendingStart, "11:05");
+        compare(Fixture.model.settings.config.sendingEnd, "20:00");
     }
 
     function test_send_test_button_data() {
@@ -267,13 +270,13 @@ TestCase {
         compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
 
         mouseClick(findChild(folderRows(w, "suggestedFolder")[1], "folderButton"));
-        compare(Fixture.model.config.addressBookFolders, [kde]);
+        compare(Fixture.model.settings.config.addressBookFolders, [kde]);
         compare(folderRows(w, "addedFolder").map(r => r.path), [kde]);
         compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced]);
         grabImage(w).save(Fixture.shotPath("settings-address-book-folders"));
 
         mouseClick(findChild(folderRows(w, "addedFolder")[0], "folderButton"));
-        compare(Fixture.model.config.addressBookFolders, []);
+        compare(Fixture.model.settings.config.addressBookFolders, []);
         compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
     }
 
@@ -281,7 +284,7 @@ TestCase {
         const w = open({});
         Fixture.model.recipients.addAddressBookFolder("file:///media/ann/Contacts%20%3Cb%3Ebackup%3C%2Fb%3E/");
         Fixture.model.recipients.addAddressBookFolder("/media/ann/Contacts <b>backup</b>");
-        compare(Fixture.model.config.addressBookFolders, ["/media/ann/Contacts <b>backup</b>"]);
+        compare(Fixture.model.settings.config.addressBookFolders, ["/media/ann/Contacts <b>backup</b>"]);
         const label = findChild(folderRows(w, "addedFolder")[0], "folderPath");
         compare(label.text, "/media/ann/Contacts <b>backup</b>");
         compare(label.textFormat, Text.PlainText);
@@ -304,8 +307,8 @@ TestCase {
         grabImage(w).save(Fixture.shotPath("settings-during-run"));
         // Choosing a number while the run goes changes nothing.
         findChild(w, "sendFrom").activated(0);
-        compare(Fixture.model.config.senderNumber, "+15559876543");
+        compare(Fixture.model.settings.config.senderNumber, "+15559876543");
         findChild(w, "phoneRegion").activated(1);
-        compare(Fixture.model.config.phoneRegion, "");
+        compare(Fixture.model.settings.config.phoneRegion, "");
     }
 }

@@ -22,7 +22,8 @@ TestCase {
             ConfirmSendSheet {
                 id: sheet
                 anchors.fill: parent
-                model: Fixture.model
+                runController: Fixture.model.runController
+                recipients: Fixture.model.recipients
             }
         }
     }
@@ -64,10 +65,10 @@ TestCase {
 
     function test_pace_is_truncated() {
         const panel = open({ picks: ["c-ana"] });
-        const c = Fixture.model.config;
+        const c = Fixture.model.settings.config;
         c.delayMin = 30.9;
         c.delayMax = 60.2;
-        Fixture.model.config = c;
+        Fixture.model.settings.config = c;
         compare(findChild(panel, "pace").text, "30 to 60 seconds apart");
     }
 
@@ -86,26 +87,26 @@ TestCase {
     function test_return_starts_the_run_under_the_typed_name() {
         const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
         const field = findChild(panel, "runName");
-        compare(field.text, Fixture.model.runController.batchName);
+        compare(field.text, Fixture.model.runController.runName);
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
         for (const ch of "picnic")
             keyClick(ch);
-        compare(Fixture.model.runController.batchName, "picnic");
+        compare(Fixture.model.runController.runName, "picnic");
         // Return starts from outside the field, the default button's way.
         panel.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
         compare(Fixture.model.runController.confirmingRun, false);
         tryCompare(Fixture.runner, "isActive", true);
-        compare(Fixture.runner.batch, "picnic");
+        compare(Fixture.runner.runName, "picnic");
     }
 
     function test_typed_name_is_rechecked_before_starting() {
         // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
         Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.runController.batchName;
-        Fixture.model.runController.batchName = "Fresh";
+        const sentName = Fixture.model.runController.runName;
+        Fixture.model.runController.runName = "Fresh";
         Fixture.model.recipients.loadRecipients();
         tryCompare(Fixture.model.recipients, "selectionCount", 2);
         Fixture.model.runController.confirmingRun = true;

@@ -22,7 +22,8 @@ TestCase {
             TermsSheet {
                 id: sheet
                 anchors.fill: parent
-                model: Fixture.model
+                firstStart: Fixture.model.firstStart
+                desktop: Fixture.model.desktop
             }
         }
     }
@@ -37,7 +38,10 @@ TestCase {
             SenderSetupSheet {
                 id: sheet
                 anchors.fill: parent
-                model: Fixture.model
+                history: Fixture.model.history
+                recipients: Fixture.model.recipients
+                firstStart: Fixture.model.firstStart
+                desktop: Fixture.model.desktop
             }
         }
     }
@@ -72,7 +76,7 @@ TestCase {
     function test_terms_return_agrees() {
         panel(termsOnPanel, { terms: false });
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.config.termsAccepted, "1");
+        compare(Fixture.model.settings.config.termsAccepted, "1");
         compare(Fixture.quits, 0);
     }
 
@@ -80,7 +84,7 @@ TestCase {
         panel(termsOnPanel, { terms: false });
         keyClick(Qt.Key_Escape);
         compare(Fixture.quits, 1);
-        compare(Fixture.model.config.termsAccepted, "");
+        compare(Fixture.model.settings.config.termsAccepted, "");
     }
 
     // --- Sender setup ---
@@ -103,9 +107,9 @@ TestCase {
         grabImage(p).save(Fixture.shotPath("sheet-sender-setup"));
         // Return has no default button to press here.
         keyClick(Qt.Key_Return);
-        compare(Fixture.model.config.senderNumber, "");
+        compare(Fixture.model.settings.config.senderNumber, "");
         mouseClick(findChild(p, "number_" + numbers[1].number));
-        compare(Fixture.model.config.senderNumber, numbers[1].number);
+        compare(Fixture.model.settings.config.senderNumber, numbers[1].number);
     }
 
     function test_setup_choice_during_a_run_has_no_effect() {
@@ -115,21 +119,21 @@ TestCase {
         Fixture.model.runController.confirmSend();
         verify(Fixture.runner.isActive);
         mouseClick(findChild(p, "number_+15550104477"));
-        compare(Fixture.model.config.senderNumber, "+15559876543");
+        compare(Fixture.model.settings.config.senderNumber, "+15559876543");
     }
 
     function test_setup_escape_is_choose_later_in_memory_only() {
         const p = panel(setupOnPanel, { sender: "" });
         keyClick(Qt.Key_Escape);
         compare(Fixture.model.firstStart.skippedSenderSetup, true);
-        compare(Fixture.model.config.senderNumber, "");
+        compare(Fixture.model.settings.config.senderNumber, "");
         // The settings record has nowhere to keep it: a new start asks again.
-        verify(!("skippedSenderSetup" in Fixture.model.config));
+        verify(!("skippedSenderSetup" in Fixture.model.settings.config));
     }
 
     function test_setup_when_nothing_is_found() {
         const p = panel(setupOnPanel, { sender: "", numbers: false });
-        compare(Fixture.model.history.dbOK, true);
+        compare(Fixture.model.history.readable, true);
         compare(Fixture.model.history.numbers.length, 0);
         const checked = findChild(p, "checkedAt");
         verify(checked.visible);

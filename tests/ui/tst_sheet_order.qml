@@ -16,11 +16,9 @@ TestCase {
 
     Component {
         id: mainWindow
-        ContentView {
+        FixtureContentView {
             width: 1240
             height: 740
-            model: Fixture.model
-            runner: Fixture.runner
         }
     }
 

@@ -6,7 +6,7 @@ import ParlaneTest
 import "Run.js" as Run
 
 // The main window's content against a real model: sidebar, filter bar, status line, placeholders,
-// banners, alert and the order of the sheets.
+// banners and the order of the sheets.
 TestCase {
     id: testCase
     name: "MainWindow"
@@ -17,11 +17,9 @@ TestCase {
 
     Component {
         id: contentView
-        ContentView {
+        FixtureContentView {
             width: testCase.width
             height: testCase.height
-            model: Fixture.model
-            runner: Fixture.runner
         }
     }
 
@@ -80,7 +78,7 @@ TestCase {
         const view = show({});
         const family = view.sidebar.list.itemAtIndex(4);
         mouseClick(family);
-        compare(Fixture.model.config.selectedGroupID, "g-family");
+        compare(Fixture.model.settings.config.selectedListId, "g-family");
         compare(view.sidebar.list.currentIndex, 4);
         compare(view.windowTitle, "Family");
         tryCompare(view.detail.recipientsPane.rows, "count", 3);
@@ -96,7 +94,7 @@ TestCase {
         mouseClick(view.sidebar.list.itemAtIndex(4));
         mouseClick(view.detail.filterBar.clearButton);
         mouseClick(view.detail.filterBar.showControl, 110, 10);
-        compare(Fixture.model.config.selectedGroupID, "g-book");
+        compare(Fixture.model.settings.config.selectedListId, "g-book");
         compare(Fixture.model.recipients.selectionCount, 2);
         compare(Fixture.model.recipients.selectedOnly, false);
         shot(view, "main-run-locked");
@@ -310,15 +308,43 @@ TestCase {
         tryVerify(() => view.accessHelpSheet.opened);
         // Coming back without access changes nothing.
         view.applicationBecameActive();
-        verify(!Fixture.model.history.dbOK);
+        verify(!Fixture.model.history.readable);
         // With access granted meanwhile: the help goes and the setup comes.
         Fixture.grantHistoryAccess();
         view.applicationBecameActive();
-        tryVerify(() => Fixture.model.history.dbOK);
+        tryVerify(() => Fixture.model.history.readable);
         tryVerify(() => !view.accessHelpSheet.visible);
         tryVerify(() => view.senderSetupSheet.opened);
         verify(!findChild(view, "accessStrip").visible);
         shot(view, "sheet-sender-setup-after-access");
+    }
+
+    // Before texting again someone who opted out: Cancel is the sheet's default, so Escape and Return both
+    // leave them opted out, as Cancel does; only Allow Again lets them be texted.
+    function test_allow_again_sheet_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape, button: "", allowed: false },
+            { tag: "Return", key: Qt.Key_Return, button: "", allowed: false },
+            { tag: "Cancel", key: 0, button: "cancelAllow", allowed: false },
+            { tag: "Allow Again", key: 0, button: "confirmAllow", allowed: true },
+        ];
+    }
+
+    function test_allow_again_sheet(data) {
+        const view = show({ optedOut: ["c-ana"] });
+        const replies = Fixture.model.replies;
+        replies.askToAllowAgain("+15551230001");
+        tryVerify(() => view.allowAgainSheet.opened);
+        compare(findChild(view.allowAgainSheet.contentItem, "allowTitle").text, "Allow Ana Souza again?");
+        if (data.key)
+            keyClick(data.key);
+        else
+            mouseClick(findChild(view.allowAgainSheet.contentItem, data.button));
+        tryVerify(() => !view.allowAgainSheet.visible);
+        compare(replies.askingToAllow, false);
+        // Only someone still opted out is asked about.
+        replies.askToAllowAgain("+15551230001");
+        compare(replies.askingToAllow, !data.allowed);
     }
 
     function test_confirm_sheet_follows_confirming_run() {
@@ -329,23 +355,5 @@ TestCase {
         keyClick(Qt.Key_Escape);
         tryVerify(() => !view.confirmSheet.visible);
         compare(Fixture.model.runController.confirmingRun, false);
-    }
-
-    function test_alert() {
-        const view = show({});
-        Fixture.model.alert = "Choose the number you send from.";
-        tryVerify(() => view.alert.opened);
-        compare(view.alert.title, "Parlane");
-        compare(findChild(view.alert.contentItem, "alertText").text, "Choose the number you send from.");
-        shot(view, "alert");
-        mouseClick(findChild(view.alert.contentItem, "alertOK"));
-        tryVerify(() => !view.alert.visible);
-        compare(Fixture.model.hasAlert, false);
-        // Escape dismisses it too.
-        Fixture.model.alert = "Couldn't read that list: The group could not be read.";
-        tryVerify(() => view.alert.opened);
-        keyClick(Qt.Key_Escape);
-        tryVerify(() => !view.alert.visible);
-        compare(Fixture.model.hasAlert, false);
     }
 }

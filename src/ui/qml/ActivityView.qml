@@ -7,7 +7,7 @@ import Parlane
 ColumnLayout {
     id: view
 
-    required property var runner
+    required property Runner runner
     property string senderNumber
     property alias list: list
     property ReplyTracker replies: null
@@ -24,7 +24,8 @@ ColumnLayout {
         runner: view.runner
         senderNumber: view.senderNumber
         // The newest entry comes in at the top; the list goes back up to show it.
-        onRowsInserted: Qt.callLater(view.showNewest)
+        // Qt 6.4's qmllint takes Qt.callLater for a property, though it is the Qt object's method.
+        onRowsInserted: Qt.callLater(view.showNewest) // qmllint disable type
         replies: view.replies
     }
 

@@ -1,19 +1,21 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The warning strip above the detail area: a history that cannot be used (missing Full Disk Access, or a form
 // Parlane doesn't know), no sending number chosen, or lists that could not be read while one stays chosen.
 ColumnLayout {
     id: root
 
-    required property AppModel model
+    required property Settings settings
+    required property RecipientsController recipients
+    required property HistoryAccess history
+    required property FirstStartFlow firstStart
+    required property Desktop desktop
 
-    readonly property bool showsAccessStrip: model.recipients.contactsAllowed && !model.history.dbOK
-    readonly property bool showsSenderStrip: model.recipients.contactsAllowed && model.history.dbOK && model.config.senderNumber === ""
-    readonly property bool showsListsStrip: model.recipients.listsProblem !== ""
+    readonly property bool showsAccessStrip: recipients.contactsAllowed && !history.readable
+    readonly property bool showsSenderStrip: recipients.contactsAllowed && history.readable && settings.config.senderNumber === ""
+    readonly property bool showsListsStrip: recipients.listsProblem !== ""
 
     spacing: 0
 
@@ -23,10 +25,10 @@ ColumnLayout {
         tint: Theme.red
         iconColor: Theme.red
         icon: "lock.trianglebadge.exclamationmark"
-        text: root.model.history.problemText
+        text: root.history.problemText
         // Only missing access has a way out to show.
-        button: root.model.history.needsFullDiskAccess ? "Show Me How" : ""
-        onTriggered: root.model.firstStart.showingFDAHelp = true
+        button: root.history.needsFullDiskAccess ? "Show Me How" : ""
+        onTriggered: root.firstStart.showingFDAHelp = true
         Layout.fillWidth: true
     }
     Banner {
@@ -37,7 +39,7 @@ ColumnLayout {
         icon: "iphone"
         text: "Choose the number you send from."
         button: "Open Settings"
-        onTriggered: root.model.openSettingsWindow()
+        onTriggered: root.desktop.openSettingsWindow()
         Layout.fillWidth: true
     }
     Banner {
@@ -46,9 +48,9 @@ ColumnLayout {
         tint: Theme.orange
         iconColor: Theme.orangeIcon
         icon: "exclamationmark.triangle.fill"
-        text: root.model.recipients.listsProblem
+        text: root.recipients.listsProblem
         button: "Try Again"
-        onTriggered: root.model.recipients.loadRecipients()
+        onTriggered: root.recipients.loadRecipients()
         Layout.fillWidth: true
     }
 }

@@ -2,16 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The right-hand column: the chosen list's message, the number texts go out from, the send controls that
 // follow the engine through a run, and the run's activity.
 Rectangle {
     id: root
 
-    required property AppModel model
+    required property Settings settings
+    required property RecipientsController recipients
+    required property Composer composer
+    required property HistoryAccess history
+    required property RunController runController
+    required property ReplyTracker replies
     required property Runner runner
-    readonly property bool hasList: model.recipients.contactsAllowed && model.config.hasSelectedGroupID
+    readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedListId
     readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
                                                               runner.hasCurrent, runner.current,
                                                               runner.hasNextIn, runner.nextIn, runner.message)
@@ -88,9 +92,9 @@ Rectangle {
 
                 TextArea {
                     id: editor
-                    // Typing keeps this binding: the model's text comes back identical, so neither the
+                    // Typing keeps this binding: the composer's text comes back identical, so neither the
                     // cursor nor the undo history is touched; another list's message replaces the text.
-                    text: root.model.composer.template
+                    text: root.composer.template
                     font: Theme.body
                     color: Theme.label
                     wrapMode: TextEdit.Wrap
@@ -106,7 +110,7 @@ Rectangle {
                     KeyNavigation.priority: KeyNavigation.BeforeItem
                     Keys.onTabPressed: (event) => { editor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
                     Keys.onBacktabPressed: (event) => { editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
-                    onTextChanged: if (text !== root.model.composer.template) root.model.composer.setTemplate(text)
+                    onTextChanged: if (text !== root.composer.template) root.composer.setTemplate(text)
                 }
             }
 
@@ -138,16 +142,16 @@ Rectangle {
                         y: insertButton.height + 2
                         MenuItem {
                             text: "First name"
-                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "{first_name}")
+                            onTriggered: root.composer.setTemplate(root.composer.template + "{first_name}")
                         }
                         MenuItem {
                             text: "Personal note"
-                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "{custom_note}")
+                            onTriggered: root.composer.setTemplate(root.composer.template + "{custom_note}")
                         }
                         MenuSeparator { }
                         MenuItem {
                             text: "Another version"
-                            onTriggered: root.model.composer.setTemplate(root.model.composer.template + "\n---\n")
+                            onTriggered: root.composer.setTemplate(root.composer.template + "\n---\n")
                         }
                     }
                 }
@@ -157,7 +161,7 @@ Rectangle {
             Label {
                 textFormat: Text.PlainText
                 objectName: "templateHint"
-                text: ScreenTexts.templateHint(root.model.composer.template)
+                text: ScreenTexts.templateHint(root.composer.template)
                 font: Theme.caption
                 color: Theme.secondary
                 wrapMode: Text.WordWrap
@@ -176,7 +180,7 @@ Rectangle {
             Button {
                 id: senderButton
                 enabled: !root.runner.isActive
-                text: ScreenTexts.senderTitle(root.model.config.senderNumber)
+                text: ScreenTexts.senderTitle(root.settings.config.senderNumber)
                 hoverEnabled: true
                 ToolTip.text: "The number your texts come from"
                 ToolTip.visible: hovered
@@ -218,11 +222,11 @@ Rectangle {
                     y: senderButton.height + 2
                     width: senderButton.width
                     Repeater {
-                        model: root.model.history.numbers
+                        model: root.history.numbers
                         delegate: MenuItem {
                             id: numberItem
                             required property var modelData
-                            text: ScreenTexts.displayPhone(modelData.number)
+                            text: ScreenTexts.displayPhone(numberItem.modelData.number)
                             contentItem: Label {
                                 textFormat: Text.PlainText
                                 text: numberItem.text
@@ -235,12 +239,13 @@ Rectangle {
                             indicator: Icon {
                                 x: 6
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: modelData.number === root.model.config.senderNumber
+                                visible: numberItem.modelData.number === root.settings.config.senderNumber
                                 name: "checkmark"
                                 size: 15
                             }
                             leftPadding: 26
-                            onTriggered: root.model.recipients.chooseSenderNumber(modelData.number)
+                            // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+                            onTriggered: root.recipients.chooseSenderNumber(numberItem.modelData.number) // qmllint disable unqualified
                         }
                     }
                 }
@@ -253,12 +258,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: false
 
-            ProminentButton {
+            PushButton {
                 id: sendButton
+                role: "prominent"
+                controlSize: "large"
                 visible: root.runner.state === Runner.State.idle || root.runner.state === Runner.State.done
-                text: ScreenTexts.sendTitle(root.model.recipients.selectionCount)
-                enabled: root.model.recipients.selectionCount > 0
-                onClicked: root.model.runController.requestSend()
+                text: ScreenTexts.sendTitle(root.recipients.selectionCount)
+                enabled: root.recipients.selectionCount > 0
+                onClicked: root.runController.requestSend()
                 Layout.fillWidth: true
             }
 
@@ -344,16 +351,16 @@ Rectangle {
                     spacing: 8
                     Layout.fillWidth: true
                     PushButton {
-                        controlSize: "large"
                         id: stopButton
+                        controlSize: "large"
                         text: "Stop"
-                        destructive: true
+                        role: "destructive"
                         onClicked: root.runner.stop()
                         Layout.fillWidth: true
                     }
                     PushButton {
-                        controlSize: "large"
                         id: pauseButton
+                        controlSize: "large"
                         objectName: "pauseButton"
                         text: "Pause"
                         onClicked: root.runner.pauseRun()
@@ -365,15 +372,17 @@ Rectangle {
                     spacing: 8
                     Layout.fillWidth: true
                     PushButton {
-                    controlSize: "large"
                         id: pausedStopButton
+                        controlSize: "large"
                         text: "Stop"
-                        destructive: true
+                        role: "destructive"
                         onClicked: root.runner.stop()
                         Layout.fillWidth: true
                     }
-                    ProminentButton {
+                    PushButton {
                         id: resumeButton
+                        role: "prominent"
+                        controlSize: "large"
                         text: "Resume"
                         Accessible.description: "Ctrl+Return"
                         onClicked: root.runner.resume()
@@ -392,7 +401,7 @@ Rectangle {
             Label {
                 objectName: "runCaption"
                 visible: ScreenTexts.showsRunCaption(root.runner.isActive, root.runner.state, root.runner.message,
-                                                     root.runner.total, root.runner.batch, root.runner.runBatch)
+                                                     root.runner.total, root.runner.runName, root.runner.lastRunName)
                 text: root.runStatus
                 textFormat: Text.PlainText
                 font: Theme.caption
@@ -407,8 +416,8 @@ Rectangle {
             id: activity
             visible: root.runner.logCount > 0
             runner: root.runner
-            senderNumber: root.model.config.senderNumber
-            replies: root.model.replies
+            senderNumber: root.settings.config.senderNumber
+            replies: root.replies
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

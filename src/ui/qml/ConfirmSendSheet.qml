@@ -3,187 +3,165 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
 
-// The last step before a run: how many people, an example text, sender, pace and the run name.
-// Shown while model.runController.confirmingRun; it closes itself through the model (Cancel or confirmSend()).
-FocusScope {
+// The last step before a run: how many people, an example text, sender, pace and the run name. Return
+// starts from anywhere in the sheet, the run-name field included, as a default button does.
+// Shown while runController.confirmingRun; it closes itself through the controller (Cancel or confirmSend()).
+Sheet {
     id: sheet
 
-    required property var model
-    // Handed over by the host like to every sheet; the run is started through the model.
-    property var runner: null
+    required property RunController runController
+    required property RecipientsController recipients
 
     implicitWidth: 480
-    implicitHeight: content.implicitHeight + 2 * 24
-    focus: true
+    onCancelled: sheet.cancel()
+    onAccepted: sheet.start()
 
     function cancel() {
-        sheet.model.runController.confirmingRun = false;
+        sheet.runController.confirmingRun = false;
     }
     function start() {
-        sheet.model.runController.confirmSend();
-    }
-
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
-        cancel();
-    }
-    // Return starts from anywhere in the sheet, the run-name field included, as a default button does.
-    Keys.onReturnPressed: event => {
-        event.accepted = true;
-        start();
-    }
-    Keys.onEnterPressed: event => {
-        event.accepted = true;
-        start();
+        sheet.runController.confirmSend();
     }
 
     ConfirmSendSummary {
         id: summary
-        recipients: sheet.model.recipients
+        recipients: sheet.recipients
+    }
+
+    Label {
+        textFormat: Text.PlainText
+        objectName: "title"
+        text: summary.title
+        font: Theme.title2Semibold
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
     }
 
     ColumnLayout {
-        id: content
-        x: 24
-        y: 24
-        width: sheet.width - 2 * 24
-        spacing: 18
+        objectName: "example"
+        visible: summary.hasExample
+        spacing: 6
+        Layout.fillWidth: true
 
         Label {
             textFormat: Text.PlainText
-            objectName: "title"
-            text: summary.title
-            font: Theme.title2Semibold
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-        }
-
-        ColumnLayout {
-            objectName: "example"
-            visible: summary.hasExample
-            spacing: 6
-            Layout.fillWidth: true
-
-            Label {
-                textFormat: Text.PlainText
-                objectName: "exampleCaption"
-                text: summary.exampleCaption
-                font: Theme.caption
-                color: Theme.secondary
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: exampleText.implicitHeight + 2 * 12
-                radius: 12
-                color: Theme.quaternaryFill
-
-                TextEdit {
-                    id: exampleText
-                    objectName: "exampleText"
-                    x: 12
-                    y: 12
-                    width: parent.width - 2 * 12
-                    text: summary.exampleText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    horizontalAlignment: TextEdit.AlignLeft
-                    font: Theme.body
-                    color: Theme.label
-                    selectionColor: Theme.accent
-                    selectedTextColor: Theme.accentText
-                }
-            }
-        }
-
-        ColumnLayout {
-            spacing: 10
-            Layout.fillWidth: true
-
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
-                    textFormat: Text.PlainText
-                    text: "From"
-                    font: Theme.body
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                Label {
-                    textFormat: Text.PlainText
-                    objectName: "from"
-                    text: summary.fromText
-                    font: Theme.body
-                    color: Theme.secondary
-                }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
-                    textFormat: Text.PlainText
-                    text: "Pace"
-                    font: Theme.body
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                Label {
-                    textFormat: Text.PlainText
-                    objectName: "pace"
-                    text: summary.paceText
-                    font: Theme.body
-                    color: Theme.secondary
-                }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
-                    textFormat: Text.PlainText
-                    text: "Run name"
-                    font: Theme.body
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                SheetTextField {
-                    id: runName
-                    objectName: "runName"
-                    Layout.preferredWidth: 240
-                    placeholderText: "Run name"
-                    text: sheet.model.runController.batchName
-                    onTextEdited: sheet.model.runController.batchName = text
-                    Accessible.name: "Run name"
-                }
-            }
-        }
-
-        Label {
-            textFormat: Text.PlainText
-            text: "Keep your Mac open and your iPhone on until it finishes. Sending the same run again skips anyone already sent."
+            objectName: "exampleCaption"
+            text: summary.exampleCaption
             font: Theme.caption
             color: Theme.secondary
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
         }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: exampleText.implicitHeight + 2 * 12
+            radius: 12
+            color: Theme.quaternaryFill
+
+            TextEdit {
+                id: exampleText
+                objectName: "exampleText"
+                x: 12
+                y: 12
+                width: parent.width - 2 * 12
+                text: summary.exampleText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                horizontalAlignment: TextEdit.AlignLeft
+                font: Theme.body
+                color: Theme.label
+                selectionColor: Theme.accent
+                selectedTextColor: Theme.accentText
+            }
+        }
+    }
+
+    ColumnLayout {
+        spacing: 10
+        Layout.fillWidth: true
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            Label {
+                textFormat: Text.PlainText
+                text: "From"
+                font: Theme.body
+            }
             Item {
                 Layout.fillWidth: true
             }
-            SheetButton {
-                objectName: "cancel"
-                text: "Cancel"
-                onClicked: sheet.cancel()
+            Label {
+                textFormat: Text.PlainText
+                objectName: "from"
+                text: summary.fromText
+                font: Theme.body
+                color: Theme.secondary
             }
-            SheetButton {
-                objectName: "start"
-                text: "Start Sending"
-                prominent: true
-                onClicked: sheet.start()
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                textFormat: Text.PlainText
+                text: "Pace"
+                font: Theme.body
             }
+            Item {
+                Layout.fillWidth: true
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "pace"
+                text: summary.paceText
+                font: Theme.body
+                color: Theme.secondary
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                textFormat: Text.PlainText
+                text: "Run name"
+                font: Theme.body
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SheetTextField {
+                id: runName
+                objectName: "runName"
+                Layout.preferredWidth: 240
+                placeholderText: "Run name"
+                text: sheet.runController.runName
+                onTextEdited: sheet.runController.runName = text
+                Accessible.name: "Run name"
+            }
+        }
+    }
+
+    Label {
+        textFormat: Text.PlainText
+        text: "Keep your Mac open and your iPhone on until it finishes. Sending the same run again skips anyone already sent."
+        font: Theme.caption
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Item {
+            Layout.fillWidth: true
+        }
+        PushButton {
+            objectName: "cancel"
+            text: "Cancel"
+            onClicked: sheet.cancel()
+        }
+        PushButton {
+            objectName: "start"
+            text: "Start Sending"
+            role: "prominent"
+            onClicked: sheet.start()
         }
     }
 }

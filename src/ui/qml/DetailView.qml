@@ -2,20 +2,25 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The middle of the window: the banners, the chosen list's heading with the status line (this platform's
 // windows have no subtitle, so it stands here), the filter bar, and the people, or a placeholder.
 Rectangle {
     id: root
 
-    required property AppModel model
+    required property Settings settings
+    required property RecipientsController recipients
+    required property Composer composer
+    required property HistoryAccess history
+    required property FirstStartFlow firstStart
     required property Runner runner
+    required property Desktop desktop
     // The chosen list's name, for the heading.
     property string listName
-    readonly property string statusLine: ScreenTexts.statusLine(model.config.hasSelectedGroupID,
-                                                                 model.recipients.selectionCount, people.totalCount,
-                                                                 model.recipients.needsAttention)
+    readonly property bool showsList: settings.config.hasSelectedListId && recipients.contactsAllowed
+    readonly property string statusLine: ScreenTexts.statusLine(settings.config.hasSelectedListId,
+                                                                 recipients.selectionCount, people.totalCount,
+                                                                 recipients.needsAttention)
     property alias filterBar: filter
     property alias recipientsPane: people
 
@@ -28,17 +33,21 @@ Rectangle {
 
         BannersView {
             id: banners
-            model: root.model
+            settings: root.settings
+            recipients: root.recipients
+            history: root.history
+            firstStart: root.firstStart
+            desktop: root.desktop
             // A nested layout keeps its last height when all its children hide; hiding it as a whole
             // gives the space back once a banner's cause is fixed.
-            visible: showsAccessStrip || showsSenderStrip || showsListsStrip
+            visible: banners.showsAccessStrip || banners.showsSenderStrip || banners.showsListsStrip
             Layout.fillWidth: true
             Layout.fillHeight: false
         }
 
         Rectangle {
             id: heading
-            visible: root.model.config.hasSelectedGroupID && root.model.recipients.contactsAllowed
+            visible: root.showsList
             color: Theme.windowBackground
             implicitHeight: 40
             Layout.fillWidth: true
@@ -75,8 +84,8 @@ Rectangle {
 
         FilterBar {
             id: filter
-            visible: root.model.config.hasSelectedGroupID && root.model.recipients.contactsAllowed
-            model: root.model
+            visible: root.showsList
+            recipients: root.recipients
             runner: root.runner
             Layout.fillWidth: true
         }
@@ -89,18 +98,18 @@ Rectangle {
 
         EmptyState {
             objectName: "noContactsState"
-            visible: !root.model.recipients.contactsAllowed
+            visible: !root.recipients.contactsAllowed
             icon: "person.crop.circle.badge.exclamationmark"
             title: "Parlane can't read your Contacts"
             message: "Allow Contacts in System Settings, then reopen the app."
             button: "Open System Settings"
-            action: () => root.model.openContactsSettings()
+            onTriggered: root.desktop.openContactsSettings()
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
         EmptyState {
             objectName: "chooseListState"
-            visible: root.model.recipients.contactsAllowed && !root.model.config.hasSelectedGroupID
+            visible: root.recipients.contactsAllowed && !root.settings.config.hasSelectedListId
             icon: "sidebar.left"
             title: "Choose a list"
             message: "Pick a Contacts group, or All Contacts to choose anyone with a phone number."
@@ -109,8 +118,9 @@ Rectangle {
         }
         RecipientsPane {
             id: people
-            visible: root.model.recipients.contactsAllowed && root.model.config.hasSelectedGroupID
-            model: root.model
+            visible: root.showsList
+            recipients: root.recipients
+            composer: root.composer
             runner: root.runner
             Layout.fillWidth: true
             Layout.fillHeight: true

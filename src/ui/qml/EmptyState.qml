@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Parlane
 
 // The placeholder where a pane has nothing to show: a symbol, a heading, a sentence and at most one
-// button (shown only when both its title and its action are given).
+// button (shown when it has a title; `triggered` says it was pressed).
 Item {
     id: root
 
@@ -12,7 +12,7 @@ Item {
     property string title
     property string message
     property string button
-    property var action: null
+    signal triggered()
 
     implicitWidth: column.implicitWidth + 48
     implicitHeight: column.implicitHeight + 48
@@ -51,10 +51,10 @@ Item {
         }
         PushButton {
             objectName: "emptyStateButton"
-            visible: root.button !== "" && root.action !== null
+            visible: root.button !== ""
             text: root.button
             Accessible.name: root.button
-            onClicked: root.action()
+            onClicked: root.triggered()
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
         }

@@ -2,13 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // All/Selected, the search field, and the check/uncheck buttons, locked while a run goes on.
 Item {
     id: root
 
-    required property AppModel model
+    required property RecipientsController recipients
     required property Runner runner
     property alias searchField: search
     property alias showControl: show
@@ -32,10 +31,10 @@ Item {
         SegmentedControl {
             id: show
             segments: ["All", "Selected", "Replies"]
-            currentIndex: root.model.recipients.selectedOnly ? 1 : root.model.recipients.repliesOnly ? 2 : 0
+            currentIndex: root.recipients.selectedOnly ? 1 : root.recipients.repliesOnly ? 2 : 0
             onActivated: (index) => {
-                root.model.recipients.selectedOnly = index === 1
-                root.model.recipients.repliesOnly = index === 2
+                root.recipients.selectedOnly = index === 1
+                root.recipients.repliesOnly = index === 2
             }
             Accessible.name: "Show"
             ToolTip.text: "Show everyone, only the people you checked, or the people of the run who replied"
@@ -47,7 +46,7 @@ Item {
         }
         SearchField {
             id: search
-            model: root.model
+            recipients: root.recipients
             Layout.fillWidth: true
             Layout.minimumWidth: 120
             Layout.maximumWidth: root.narrow ? 100000 : 260
@@ -60,15 +59,15 @@ Item {
             Item { Layout.fillWidth: true; Layout.minimumWidth: root.narrow ? 0 : 8 }
             LinkButton {
                 id: selectButton
-                text: ScreenTexts.selectButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
+                text: ScreenTexts.selectButtonTitle(root.recipients.searchText, root.recipients.selectedOnly)
                 font: Theme.caption
-                onClicked: root.model.recipients.selectAll()
+                onClicked: root.recipients.selectAll()
             }
             LinkButton {
                 id: clearButton
-                text: ScreenTexts.clearButtonTitle(root.model.recipients.searchText, root.model.recipients.selectedOnly)
+                text: ScreenTexts.clearButtonTitle(root.recipients.searchText, root.recipients.selectedOnly)
                 font: Theme.caption
-                onClicked: root.model.recipients.clearSelection()
+                onClicked: root.recipients.clearSelection()
             }
         }
     }

@@ -2,16 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Parlane
-import Parlane.App
 
 // A small drawing of System Settings' Full Disk Access list in which a pointer glides to Parlane's
 // switch and turns it on. It keeps no state: every frame is drawn from the loop time `t` alone, which is
-// read from the model's clock on every display frame while `clockModel` is set and the drawing is shown.
+// read from the desktop's clock on every display frame while `desktop` is set and the drawing is shown.
 Item {
     id: drawing
 
-    // The application whose clock drives the loop; leave unset to draw the single instant `t`.
-    property AppModel clockModel: null
+    // The desktop whose clock drives the loop; leave unset to draw the single instant `t`.
+    property Desktop desktop: null
     property real t: 0
 
     readonly property real progress: FullDiskAccessTiming.switchProgress(t)
@@ -27,12 +26,12 @@ Item {
     Accessible.name: "An animation of turning on the Parlane switch under Full Disk Access in System Settings"
 
     FrameAnimation {
-        running: drawing.clockModel !== null && drawing.visible
-        onTriggered: drawing.t = FullDiskAccessTiming.loopTimeAt(drawing.clockModel.now())
+        running: drawing.desktop !== null && drawing.visible
+        onTriggered: drawing.t = FullDiskAccessTiming.loopTimeAt(drawing.desktop.now())
     }
     Component.onCompleted: {
-        if (clockModel !== null)
-            t = FullDiskAccessTiming.loopTimeAt(clockModel.now());
+        if (drawing.desktop !== null)
+            drawing.t = FullDiskAccessTiming.loopTimeAt(drawing.desktop.now());
     }
 
     // A blurred drop shadow, drawn as rings of falling opacity around the shape.
@@ -44,6 +43,8 @@ Item {
         readonly property int rings: Math.max(2, Math.ceil(blur * 2))
         Repeater {
             model: shadow.rings
+            // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+            // qmllint disable unqualified
             Rectangle {
                 required property int index
                 readonly property real grow: shadow.blur * (index + 1) / shadow.rings
@@ -54,6 +55,7 @@ Item {
                 radius: shadow.radius + grow
                 color: Qt.rgba(0, 0, 0, shadow.strength / shadow.rings)
             }
+            // qmllint enable unqualified
         }
     }
 
@@ -179,18 +181,19 @@ Item {
                     Repeater {
                         model: [{ y: 98, end: 186, color: "#1f6fe5" }, { y: 121, end: 160, color: "#4fb0ff" }, { y: 144, end: 134, color: "#34c759" }]
                         Shape {
+                            id: textLine
                             required property var modelData
                             anchors.fill: parent
                             ShapePath {
-                                strokeColor: modelData.color
+                                strokeColor: textLine.modelData.color
                                 strokeWidth: 12
                                 capStyle: ShapePath.RoundCap
                                 fillColor: "transparent"
                                 startX: 70
-                                startY: modelData.y
+                                startY: textLine.modelData.y
                                 PathLine {
-                                    x: modelData.end
-                                    y: modelData.y
+                                    x: textLine.modelData.end
+                                    y: textLine.modelData.y
                                 }
                             }
                         }

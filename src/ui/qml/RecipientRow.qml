@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Parlane
-import Parlane.App
 
 // One person: the checkbox, who they are and what they will get, their note, and on the right their
 // number and the line of the conversation with them. Unchecked people who could be texted are dimmed.
 Item {
     id: row
 
-    required property AppModel appModel
+    required property RecipientsController recipients
+    required property Composer composer
     required property Runner runner
     required property int index
     required property string recipientId
@@ -41,7 +41,7 @@ Item {
     // Space on the list toggles the current person, as a click on the box would.
     function toggle() {
         if (box.enabled)
-            row.appModel.recipients.setSelected(row.recipientId, !row.checked)
+            row.recipients.setSelected(row.recipientId, !row.checked)
     }
     function openNote() {
         if (!row.usable || row.runner.isActive)
@@ -51,10 +51,11 @@ Item {
             return
         }
         row.noteFocusWanted = true
-        row.appModel.recipients.editingNoteID = row.recipientId
+        row.recipients.editingNoteID = row.recipientId
     }
     // Later, once the field's own visibility has followed.
-    onNoteOpenChanged: if (noteOpen && noteFocusWanted) Qt.callLater(row.focusNote)
+    // Qt 6.4's qmllint takes Qt.callLater for a property, though it is the Qt object's method.
+    onNoteOpenChanged: if (noteOpen && noteFocusWanted) Qt.callLater(row.focusNote) // qmllint disable type
     function focusNote() {
         if (!noteFocusWanted)
             return
@@ -104,7 +105,7 @@ Item {
                 color: Theme.accentText
             }
         }
-        onToggled: row.appModel.recipients.setSelected(row.recipientId, checked)
+        onToggled: row.recipients.setSelected(row.recipientId, checked)
     }
 
     Column {
@@ -252,9 +253,9 @@ Item {
                     border.width: noteField.activeFocus ? 2 : 1
                     border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
                 }
-                onTextEdited: row.appModel.composer.setNote(text, row.recipientId)
+                onTextEdited: row.composer.setNote(text, row.recipientId)
                 // Emptying a note while typing keeps its field open.
-                onActiveFocusChanged: if (activeFocus) row.appModel.recipients.editingNoteID = row.recipientId
+                onActiveFocusChanged: if (activeFocus) row.recipients.editingNoteID = row.recipientId
             }
         }
         LinkButton {
@@ -262,7 +263,7 @@ Item {
             visible: row.optedOut && !row.runner.isActive
             text: "Allow again…"
             font: Theme.caption
-            onClicked: row.appModel.recipients.askToAllowAgain(row.recipientId)
+            onClicked: row.recipients.askToAllowAgain(row.recipientId)
         }
         LinkButton {
             objectName: "addNote"

@@ -1,15 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The people of the chosen list: the ones who can be texted, then a section of those who can't, or the
 // placeholder that says why there is nobody to show.
 Item {
     id: root
 
-    required property AppModel model
+    required property RecipientsController recipients
+    required property Composer composer
     required property Runner runner
     readonly property int totalCount: people.peopleCount
     property alias list: listView
@@ -17,7 +16,7 @@ Item {
 
     RecipientListModel {
         id: people
-        controller: root.model.recipients
+        controller: root.recipients
     }
 
     EmptyState {
@@ -31,7 +30,7 @@ Item {
     EmptyState {
         anchors.fill: parent
         objectName: "nobodySelectedState"
-        visible: root.totalCount > 0 && people.count === 0 && root.model.recipients.selectedOnly && root.model.recipients.searchText === ""
+        visible: root.totalCount > 0 && people.count === 0 && root.recipients.selectedOnly && root.recipients.searchText === ""
         icon: "checkmark.circle"
         title: "Nobody selected yet"
         message: "Switch to All and check the people you want to text."
@@ -39,7 +38,7 @@ Item {
     EmptyState {
         anchors.fill: parent
         objectName: "noMatchesState"
-        visible: root.totalCount > 0 && people.count === 0 && !(root.model.recipients.selectedOnly && root.model.recipients.searchText === "")
+        visible: root.totalCount > 0 && people.count === 0 && !(root.recipients.selectedOnly && root.recipients.searchText === "")
         icon: "magnifyingglass"
         title: "No matches"
         message: "Nobody in this list matches your search."
@@ -72,6 +71,7 @@ Item {
 
         section.property: "section"
         section.criteria: ViewSection.FullString
+        // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
         section.delegate: Item {
             required property string section
             width: ListView.view.width - 20
@@ -82,7 +82,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "cantTextHeader"
                 anchors { left: parent.left; bottom: parent.bottom; leftMargin: 6; bottomMargin: 5 }
-                text: ScreenTexts.cantTextHeader(people.cantTextCount)
+                text: ScreenTexts.cantTextHeader(people.cantTextCount) // qmllint disable unqualified
                 font: Theme.sectionHeader
                 color: Theme.secondary
                 Accessible.role: Accessible.Heading
@@ -91,8 +91,11 @@ Item {
 
         delegate: RecipientRow {
             width: ListView.view.width - 20
-            appModel: root.model
+            // qmllint disable unqualified
+            recipients: root.recipients
+            composer: root.composer
             runner: root.runner
+            // qmllint enable unqualified
         }
     }
 }

@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
-// The filter bar's search field: a symbol, a borderless field bound to the model's search text, and a
+// The filter bar's search field: a symbol, a borderless field bound to the controller's search text, and a
 // clear button while there is text.
 Rectangle {
     id: root
 
-    required property AppModel model
+    required property RecipientsController recipients
     property alias field: input
 
     implicitWidth: 260
@@ -27,7 +26,7 @@ Rectangle {
         Icon { name: "magnifyingglass"; size: 15; color: Theme.secondary }
         TextField {
             id: input
-            text: root.model.recipients.searchText
+            text: root.recipients.searchText
             placeholderText: "Search people"
             placeholderTextColor: Theme.tertiary
             font: Theme.callout
@@ -36,13 +35,13 @@ Rectangle {
             padding: 0
             selectByMouse: true
             Accessible.name: "Search people"
-            onTextEdited: root.model.recipients.searchText = text
+            onTextEdited: root.recipients.searchText = text
             Layout.fillWidth: true
         }
         AbstractButton {
             id: clear
             objectName: "clearSearch"
-            visible: root.model.recipients.searchText !== ""
+            visible: root.recipients.searchText !== ""
             implicitWidth: 16
             implicitHeight: 16
             focusPolicy: Qt.NoFocus
@@ -50,7 +49,7 @@ Rectangle {
             Accessible.name: "Clear search"
             contentItem: Icon { name: "xmark.circle.fill"; size: 15; color: Theme.secondary }
             background: null
-            onClicked: root.model.recipients.searchText = ""
+            onClicked: root.recipients.searchText = ""
         }
     }
 }

@@ -22,7 +22,11 @@ Control {
         border.color: Qt.rgba(0, 0, 0, 0.06)
     }
 
-    contentItem: RowLayout {
+    // Declared below, not in place: its segments have ids, so it is made with the control either way.
+    contentItem: segmentRow
+
+    RowLayout {
+        id: segmentRow
         spacing: 0
         Repeater {
             model: root.segments
@@ -32,20 +36,21 @@ Control {
                 required property int index
                 required property string modelData
 
-                readonly property bool chosen: index === root.currentIndex
+                // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+                readonly property bool chosen: segment.index === root.currentIndex // qmllint disable unqualified
 
-                text: modelData
+                text: segment.modelData
                 checkable: false
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData
-                Accessible.checked: chosen
+                Accessible.name: segment.modelData
+                Accessible.checked: segment.chosen
                 Accessible.checkable: true
-                Accessible.onPressAction: if (root.enabled) root.activated(index)
+                Accessible.onPressAction: if (segment.enabled) segment.clicked()
                 focusPolicy: Qt.TabFocus
-                onClicked: root.activated(index)
+                onClicked: root.activated(segment.index) // qmllint disable unqualified
                 FocusRing { shown: segment.visualFocus; inset: -1; radius: 5 }
 
                 background: Rectangle {
@@ -56,8 +61,8 @@ Control {
                 contentItem: Label {
                     textFormat: Text.PlainText
                     text: segment.text
-                    font: root.font
-                    color: root.enabled ? Theme.label : Theme.disabledText
+                    font: segment.font
+                    color: segment.enabled ? Theme.label : Theme.disabledText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -4,165 +4,146 @@ import QtQuick.Layouts
 import Parlane
 
 // Which of the user's numbers texts go out from: the numbers found on this Mac as buttons, or, when none
-// was found, how to make the number known to Messages. Choosing a number sets model.config.senderNumber,
-// which ends the setup condition (the model refuses while a run is active); Choose Later sets
-// model.firstStart.skippedSenderSetup (in memory only).
-FocusScope {
+// was found, how to make the number known to Messages. Choosing a number sets the settings' senderNumber,
+// which ends the setup condition (the controller refuses while a run is active); Choose Later (Escape) sets
+// firstStart.skippedSenderSetup (in memory only). Only the empty form has a default action, Check Again.
+Sheet {
     id: sheet
 
-    required property var model
+    required property HistoryAccess history
+    required property RecipientsController recipients
+    required property FirstStartFlow firstStart
+    required property Desktop desktop
 
-    readonly property var numbers: sheet.model.history.numbers
-    readonly property bool noneFound: numbers.length === 0
+    readonly property bool noneFound: history.numbers.length === 0
     readonly property bool checked: {
-        const at = sheet.model.history.numbersCheckedAt;
+        const at = sheet.history.numbersCheckedAt;
         return at instanceof Date && !isNaN(at.getTime());
     }
 
     implicitWidth: 440
-    implicitHeight: content.implicitHeight + 2 * 24
-    focus: true
+    spacing: 16
+    hasDefaultAction: noneFound
+    onCancelled: sheet.chooseLater()
+    onAccepted: sheet.checkAgain()
 
     function chooseLater() {
-        sheet.model.firstStart.skippedSenderSetup = true;
+        sheet.firstStart.skippedSenderSetup = true;
     }
     function checkAgain() {
-        sheet.model.history.refreshDB();
+        sheet.history.refreshHistory();
     }
 
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
-        chooseLater();
-    }
-    // Only the empty form has a default button.
-    Keys.onReturnPressed: event => {
-        event.accepted = noneFound;
-        if (noneFound)
-            checkAgain();
-    }
-    Keys.onEnterPressed: event => {
-        event.accepted = noneFound;
-        if (noneFound)
-            checkAgain();
+    Label {
+        textFormat: Text.PlainText
+        text: "Which number do you text from?"
+        font: Theme.title2Semibold
     }
 
+    // --- Nothing found ---
+    Label {
+        textFormat: Text.PlainText
+        visible: sheet.noneFound
+        text: "Parlane couldn't find a number on this Mac. Open Messages, choose Settings, then iMessage, and tick your phone number under \"You can be reached for messages at\". Then check again."
+        font: Theme.body
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Label {
+        textFormat: Text.PlainText
+        objectName: "checkedAt"
+        visible: sheet.noneFound && sheet.checked
+        text: sheet.checked ? SheetTexts.checkedAtText(sheet.history.numbersCheckedAt) : ""
+        font: Theme.callout
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        visible: sheet.noneFound
+        Layout.fillWidth: true
+        spacing: 8
+        PushButton {
+            objectName: "openMessages"
+            text: "Open Messages"
+            onClicked: sheet.desktop.openMessagesApplication()
+        }
+        PushButton {
+            objectName: "checkAgain"
+            text: "Check Again"
+            role: "prominent"
+            onClicked: sheet.checkAgain()
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        PushButton {
+            objectName: "chooseLaterEmpty"
+            text: "Choose Later"
+            onClicked: sheet.chooseLater()
+        }
+    }
+
+    // --- Numbers found ---
+    Label {
+        textFormat: Text.PlainText
+        visible: !sheet.noneFound
+        text: "Parlane sends through Messages, from your own number. Choose it once. You can change it later in Settings."
+        font: Theme.body
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
     ColumnLayout {
-        id: content
-        x: 24
-        y: 24
-        width: sheet.width - 2 * 24
-        spacing: 16
+        visible: !sheet.noneFound
+        spacing: 8
+        Layout.fillWidth: true
 
-        Label {
-            textFormat: Text.PlainText
-            text: "Which number do you text from?"
-            font: Theme.title2Semibold
-        }
+        Repeater {
+            model: sheet.history.numbers
+            delegate: PushButton {
+                id: numberButton
 
-        // --- Nothing found ---
-        Label {
-            textFormat: Text.PlainText
-            visible: sheet.noneFound
-            text: "Parlane couldn't find a number on this Mac. Open Messages, choose Settings, then iMessage, and tick your phone number under \"You can be reached for messages at\". Then check again."
-            font: Theme.body
-            color: Theme.secondary
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        Label {
-            textFormat: Text.PlainText
-            objectName: "checkedAt"
-            visible: sheet.noneFound && sheet.checked
-            text: sheet.checked ? SheetTexts.checkedAtText(sheet.model.history.numbersCheckedAt) : ""
-            font: Theme.callout
-            color: Theme.secondary
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        RowLayout {
-            visible: sheet.noneFound
-            Layout.fillWidth: true
-            spacing: 8
-            SheetButton {
-                objectName: "openMessages"
-                text: "Open Messages"
-                onClicked: sheet.model.openMessagesApplication()
-            }
-            SheetButton {
-                objectName: "checkAgain"
-                text: "Check Again"
-                prominent: true
-                onClicked: sheet.checkAgain()
-            }
-            Item {
+                required property var modelData
+
+                objectName: "number_" + numberButton.modelData.number
                 Layout.fillWidth: true
-            }
-            SheetButton {
-                objectName: "chooseLaterEmpty"
-                text: "Choose Later"
-                onClicked: sheet.chooseLater()
-            }
-        }
+                implicitHeight: 36
+                text: SheetTexts.displayPhone(numberButton.modelData.number)
+                font.pixelSize: Theme.body.pixelSize + 2
+                // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+                onClicked: sheet.recipients.chooseSenderNumber(numberButton.modelData.number) // qmllint disable unqualified
 
-        // --- Numbers found ---
-        Label {
-            textFormat: Text.PlainText
-            visible: !sheet.noneFound
-            text: "Parlane sends through Messages, from your own number. Choose it once. You can change it later in Settings."
-            font: Theme.body
-            color: Theme.secondary
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        ColumnLayout {
-            visible: !sheet.noneFound
-            spacing: 8
-            Layout.fillWidth: true
-
-            Repeater {
-                model: sheet.numbers
-                delegate: SheetButton {
-                    id: numberButton
-
-                    required property var modelData
-
-                    objectName: "number_" + modelData.number
-                    Layout.fillWidth: true
-                    implicitHeight: 36
-                    text: SheetTexts.displayPhone(modelData.number)
-                    font.pixelSize: Theme.body.pixelSize + 2
-                    onClicked: sheet.model.recipients.chooseSenderNumber(modelData.number)
-
-                    contentItem: RowLayout {
-                        spacing: 8
-                        Icon {
-                            name: "iphone"
-                            size: 18
-                            color: Theme.label
-                            Layout.leftMargin: 4
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            text: numberButton.text
-                            font: numberButton.font
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignLeft
-                        }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Icon {
+                        name: "iphone"
+                        size: 18
+                        color: Theme.label
+                        Layout.leftMargin: 4
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        text: numberButton.text
+                        font: numberButton.font
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
                     }
                 }
             }
         }
-        RowLayout {
-            visible: !sheet.noneFound
+    }
+    RowLayout {
+        visible: !sheet.noneFound
+        Layout.fillWidth: true
+        Item {
             Layout.fillWidth: true
-            Item {
-                Layout.fillWidth: true
-            }
-            SheetButton {
-                objectName: "chooseLater"
-                text: "Choose Later"
-                onClicked: sheet.chooseLater()
-            }
+        }
+        PushButton {
+            objectName: "chooseLater"
+            text: "Choose Later"
+            onClicked: sheet.chooseLater()
         }
     }
 }

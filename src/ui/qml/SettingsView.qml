@@ -3,27 +3,30 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The settings window's one screen: the sending number, the phone region, the pacing, a test send and
-// the folders the address book is read from. Every control writes straight into model.config or calls the
-// feature objects; nothing is kept here. The sections that change a run are disabled while one is active.
+// the folders the address book is read from. Every control writes straight into the settings record or
+// calls the feature objects; nothing is kept here. The sections that change a run are disabled while one is
+// active.
 Item {
     id: view
 
-    required property AppModel model
+    required property Settings settings
+    required property RecipientsController recipients
+    required property HistoryAccess history
+    required property TestSend testSend
     required property Runner runner
 
-    readonly property bool runActive: view.runner ? view.runner.isActive : false
+    readonly property bool runActive: view.runner.isActive
 
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 2 * 20
 
-    // Writes one field of the settings record through the model's one save path.
+    // Writes one field of the settings record through its one save path.
     function setField(name, value) {
-        const c = view.model.config;
+        const c = view.settings.config;
         c[name] = value;
-        view.model.config = c;
+        view.settings.config = c;
     }
 
     // --- Building blocks of the grouped form -----------------------------------------------------------
@@ -107,7 +110,7 @@ Item {
                 opacity: folderRow.enabled ? 1 : 0.5
                 Layout.fillWidth: true
             }
-            SheetButton {
+            PushButton {
                 objectName: "folderButton"
                 text: folderRow.action
                 Accessible.name: folderRow.action + " " + folderRow.path
@@ -155,6 +158,27 @@ Item {
         }
     }
 
+    // One half of a stepper: an arrow up or down.
+    component StepperArrow: AbstractButton {
+        id: arrow
+        property bool up: true
+
+        focusPolicy: Qt.NoFocus
+        Accessible.name: up ? "Increment" : "Decrement"
+        contentItem: Label {
+            textFormat: Text.PlainText
+            text: arrow.up ? "\u25B4" : "\u25BE"
+            font.pixelSize: 10
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: arrow.enabled ? Theme.label : Theme.tertiary
+        }
+        background: Rectangle {
+            radius: 4
+            color: arrow.down ? Qt.rgba(0, 0, 0, 0.12) : "transparent"
+        }
+    }
+
     // The small up/down arrows of a stepper. Its halves are named after the control: <name>Up, <name>Down.
     component StepperArrows: Rectangle {
         id: arrows
@@ -172,30 +196,20 @@ Item {
 
         Column {
             anchors.fill: parent
-            Repeater {
-                model: [1, -1]
-                AbstractButton {
-                    required property int modelData
-                    objectName: arrows.objectName + (modelData > 0 ? "Up" : "Down")
-                    width: arrows.width
-                    height: arrows.height / 2
-                    focusPolicy: Qt.NoFocus
-                    enabled: modelData > 0 ? arrows.canStepUp : arrows.canStepDown
-                    onClicked: modelData > 0 ? arrows.stepUp() : arrows.stepDown()
-                    Accessible.name: modelData > 0 ? "Increment" : "Decrement"
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: parent.modelData > 0 ? "\u25B4" : "\u25BE"
-                        font.pixelSize: 10
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: parent.enabled ? Theme.label : Theme.tertiary
-                    }
-                    background: Rectangle {
-                        radius: 4
-                        color: parent.down ? Qt.rgba(0, 0, 0, 0.12) : "transparent"
-                    }
-                }
+            StepperArrow {
+                objectName: arrows.objectName + "Up"
+                width: arrows.width
+                height: arrows.height / 2
+                enabled: arrows.canStepUp
+                onClicked: arrows.stepUp()
+            }
+            StepperArrow {
+                objectName: arrows.objectName + "Down"
+                up: false
+                width: arrows.width
+                height: arrows.height / 2
+                enabled: arrows.canStepDown
+                onClicked: arrows.stepDown()
             }
         }
         Rectangle {
@@ -207,33 +221,56 @@ Item {
         }
     }
 
-    // A number field for one wait bound, in the user's number format.
+    // A number field for one wait bound, in the user's number format; `edited` hands over a number typed.
     component WaitField: SheetTextField {
         id: field
-        property string key
-        readonly property real value: view.model.config[key]
+        property real value
+        signal edited(real value)
 
         implicitWidth: 44
         horizontalAlignment: TextInput.AlignRight
         text: SheetTexts.formatDecimal(value)
         onEditingFinished: {
-            const v = SheetTexts.parseDecimal(text);
+            const v = SheetTexts.parseDecimal(field.text);
             if (!isNaN(v))
-                view.setField(key, v);
+                field.edited(v);
             // Shows the stored value again: the one just written, or the old one after a typo.
-            text = Qt.binding(() => SheetTexts.formatDecimal(field.value));
+            field.text = Qt.binding(() => SheetTexts.formatDecimal(field.value));
         }
     }
 
-    // A clock-time picker showing hour and minute, read with timeValueFor and written with setTimeFor.
+    // One segment of a clock-time picker (hour, minute, AM/PM), highlighted while it is the one typed into.
+    component ClockSegment: Rectangle {
+        id: segmentBox
+        property string text
+        property bool chosen: false
+        signal clicked
+
+        width: part.implicitWidth + 2
+        height: part.implicitHeight
+        radius: 3
+        color: chosen ? Theme.accent : "transparent"
+        Label {
+            id: part
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            font: Theme.body
+            color: segmentBox.chosen ? Theme.accentText : segmentBox.enabled ? Theme.label : Theme.tertiary
+            text: segmentBox.text
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: segmentBox.clicked()
+        }
+    }
+
+    // A clock-time picker showing hour and minute of a clock-time field of the settings record, written with
+    // setTimeFor.
     component ClockPicker: Rectangle {
         id: picker
+        property Settings settings
         property string field
-        // Depends on config, so the picker follows a change made anywhere.
-        readonly property date value: {
-            view.model.config;
-            return view.model.timeValueFor(field);
-        }
+        readonly property date value: picker.settings.timeToday(picker.settings.config[picker.field])
         readonly property bool twelveHour: /a/i.test(Qt.locale().timeFormat(Locale.ShortFormat).replace(/'[^']*'/g, ""))
         property int segment: 0 // 0 hour, 1 minute, 2 AM/PM
         // The first digit typed into the current segment, waiting for a second one; -1 when none.
@@ -242,7 +279,7 @@ Item {
         function store(hours, minutes) {
             const d = new Date(picker.value.getTime());
             d.setHours(((hours % 24) + 24) % 24, ((minutes % 60) + 60) % 60, 0, 0);
-            view.model.setTimeFor(d, field);
+            picker.settings.setTimeFor(d, picker.field);
         }
         function step(by) {
             const h = value.getHours();
@@ -256,6 +293,10 @@ Item {
         }
         function pad(n) {
             return n < 10 ? "0" + n : "" + n;
+        }
+        function choose(index) {
+            picker.segment = index;
+            picker.forceActiveFocus();
         }
 
         implicitWidth: row.implicitWidth + stepper.width + 10
@@ -318,52 +359,39 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
 
-            Repeater {
-                model: picker.twelveHour ? 3 : 2
-                Row {
-                    required property int index
-                    Label {
-                        textFormat: Text.PlainText
-                        visible: index === 1
-                        text: ":"
-                        font: Theme.body
-                        color: picker.enabled ? Theme.label : Theme.tertiary
-                    }
-                    Label {
-                        textFormat: Text.PlainText
-                        visible: index === 2
-                        text: " "
-                        font: Theme.body
-                    }
-                    Rectangle {
-                        width: part.implicitWidth + 2
-                        height: part.implicitHeight
-                        radius: 3
-                        color: picker.activeFocus && picker.segment === index ? Theme.accent : "transparent"
-                        Label {
-                            id: part
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            font: Theme.body
-                            color: picker.activeFocus && picker.segment === index ? Theme.accentText : picker.enabled ? Theme.label : Theme.tertiary
-                            text: {
-                                const h = picker.value.getHours();
-                                if (index === 0)
-                                    return picker.twelveHour ? "" + (h % 12 === 0 ? 12 : h % 12) : picker.pad(h);
-                                if (index === 1)
-                                    return picker.pad(picker.value.getMinutes());
-                                return h < 12 ? Qt.locale().amText : Qt.locale().pmText;
-                            }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: {
-                                picker.segment = index;
-                                picker.forceActiveFocus();
-                            }
-                        }
-                    }
+            ClockSegment {
+                objectName: "hour"
+                text: {
+                    const h = picker.value.getHours();
+                    return picker.twelveHour ? "" + (h % 12 === 0 ? 12 : h % 12) : picker.pad(h);
                 }
+                chosen: picker.activeFocus && picker.segment === 0
+                onClicked: picker.choose(0)
+            }
+            Label {
+                textFormat: Text.PlainText
+                text: ":"
+                font: Theme.body
+                color: picker.enabled ? Theme.label : Theme.tertiary
+            }
+            ClockSegment {
+                objectName: "minute"
+                text: picker.pad(picker.value.getMinutes())
+                chosen: picker.activeFocus && picker.segment === 1
+                onClicked: picker.choose(1)
+            }
+            Label {
+                textFormat: Text.PlainText
+                visible: picker.twelveHour
+                text: " "
+                font: Theme.body
+            }
+            ClockSegment {
+                objectName: "dayHalf"
+                visible: picker.twelveHour
+                text: picker.value.getHours() < 12 ? Qt.locale().amText : Qt.locale().pmText
+                chosen: picker.activeFocus && picker.segment === 2
+                onClicked: picker.choose(2)
             }
         }
 
@@ -407,12 +435,12 @@ Item {
                 ComboBox {
                     id: sender
                     objectName: "sendFrom"
-                    readonly property var entries: SheetTexts.senderEntries(view.model.history.numbers, view.model.config.senderNumber)
+                    readonly property var entries: SheetTexts.senderEntries(view.history.numbers, view.settings.config.senderNumber)
                     Layout.preferredWidth: 260
                     model: entries
                     textRole: "text"
                     valueRole: "value"
-                    currentIndex: SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber)
+                    currentIndex: SheetTexts.senderEntryIndex(view.history.numbers, view.settings.config.senderNumber)
                     font: Theme.body
                     Accessible.name: "Send from"
                     // The shown entry and the list's entries as written (a number typed by hand into the settings
@@ -431,10 +459,9 @@ Item {
                     delegate: ItemDelegate {
                         id: senderEntry
                         required property var modelData
-                        required property int index
                         width: ListView.view ? ListView.view.width : implicitWidth
                         text: modelData.text
-                        highlighted: sender.highlightedIndex === index
+                        highlighted: senderEntry.ListView.isCurrentItem
                         Accessible.name: modelData.text
                         contentItem: Label {
                             textFormat: Text.PlainText
@@ -445,15 +472,15 @@ Item {
                         }
                     }
                     onActivated: index => {
-                        view.model.recipients.chooseSenderNumber(entries[index].value);
-                        currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.model.history.numbers, view.model.config.senderNumber));
+                        view.recipients.chooseSenderNumber(entries[index].value);
+                        currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.history.numbers, view.settings.config.senderNumber));
                     }
                 }
             }
             Label {
                 textFormat: Text.PlainText
                 objectName: "noNumberNotice"
-                visible: view.model.history.numbers.length === 0
+                visible: view.history.numbers.length === 0
                 text: "Parlane found no number on this Mac. In Messages, choose Settings, then iMessage, and tick your phone number."
                 font: Theme.callout
                 color: Theme.secondary
@@ -475,12 +502,12 @@ Item {
                 ComboBox {
                     id: region
                     objectName: "phoneRegion"
-                    readonly property var entries: PhoneRegions.entries(view.model.config.senderNumber)
+                    readonly property var entries: PhoneRegions.entries(view.settings.config.senderNumber)
                     Layout.preferredWidth: 260
                     model: entries
                     textRole: "text"
                     valueRole: "value"
-                    currentIndex: PhoneRegions.entryIndex(view.model.config.phoneRegion)
+                    currentIndex: PhoneRegions.entryIndex(view.settings.config.phoneRegion)
                     font: Theme.body
                     Accessible.name: "Region"
                     // The shown entry and the list's entries as written (a number typed by hand into the settings
@@ -499,10 +526,9 @@ Item {
                     delegate: ItemDelegate {
                         id: regionEntry
                         required property var modelData
-                        required property int index
                         width: ListView.view ? ListView.view.width : implicitWidth
                         text: modelData.text
-                        highlighted: region.highlightedIndex === index
+                        highlighted: regionEntry.ListView.isCurrentItem
                         Accessible.name: modelData.text
                         contentItem: Label {
                             textFormat: Text.PlainText
@@ -513,8 +539,8 @@ Item {
                         }
                     }
                     onActivated: index => {
-                        view.model.recipients.choosePhoneRegion(entries[index].value);
-                        currentIndex = Qt.binding(() => PhoneRegions.entryIndex(view.model.config.phoneRegion));
+                        view.recipients.choosePhoneRegion(entries[index].value);
+                        currentIndex = Qt.binding(() => PhoneRegions.entryIndex(view.settings.config.phoneRegion));
                     }
                 }
             }
@@ -531,7 +557,8 @@ Item {
                 separated: false
                 WaitField {
                     objectName: "delayMin"
-                    key: "delayMin"
+                    value: view.settings.config.delayMin
+                    onEdited: value => view.setField("delayMin", value)
                     Accessible.name: "Shortest wait"
                 }
                 Label {
@@ -541,7 +568,8 @@ Item {
                 }
                 WaitField {
                     objectName: "delayMax"
-                    key: "delayMax"
+                    value: view.settings.config.delayMax
+                    onEdited: value => view.setField("delayMax", value)
                     Accessible.name: "Longest wait"
                 }
                 Label {
@@ -553,8 +581,9 @@ Item {
             FormRow {
                 label: "Send between"
                 ClockPicker {
-                    objectName: "quietStart"
-                    field: "quietStart"
+                    objectName: "sendingStart"
+                    settings: view.settings
+                    field: "sendingStart"
                     Accessible.name: "From"
                 }
                 Label {
@@ -563,14 +592,16 @@ Item {
                     font: Theme.body
                 }
                 ClockPicker {
-                    objectName: "quietEnd"
-                    field: "quietEnd"
+                    objectName: "sendingEnd"
+                    settings: view.settings
+                    field: "sendingEnd"
                     Accessible.name: "Until"
                 }
             }
             FormRow {
                 id: failuresRow
-                readonly property int failures: view.model.config.maxFailures
+                // Qt 6.4's qmllint knows no 64-bit integer type (the record's count), though QML reads it as a number.
+                readonly property int failures: view.settings.config.maxFailures // qmllint disable type
                 label: SheetTexts.failuresTitle(failures)
                 objectName: "failuresRow"
 
@@ -598,22 +629,22 @@ Item {
                     objectName: "testPhone"
                     Layout.preferredWidth: 230
                     placeholderText: "Your other number, or a friend's"
-                    text: view.model.testSend.testPhone
-                    onTextEdited: view.model.testSend.testPhone = text
+                    text: view.testSend.testPhone
+                    onTextEdited: view.testSend.testPhone = text
                     Accessible.name: "Number"
                 }
-                SheetButton {
+                PushButton {
                     objectName: "sendTest"
                     text: "Send Test"
-                    enabled: !view.model.testSend.testing && view.model.testSend.testPhone.length > 0 && !view.runActive
-                    onClicked: view.model.testSend.testSend()
+                    enabled: !view.testSend.testing && view.testSend.testPhone.length > 0 && !view.runActive
+                    onClicked: view.testSend.testSend()
                 }
             }
             Label {
                 textFormat: Text.PlainText
                 objectName: "testResult"
-                visible: view.model.testSend.testResult.length > 0
-                text: view.model.testSend.testResult
+                visible: view.testSend.testResult.length > 0
+                text: view.testSend.testResult
                 font: Theme.callout
                 color: Theme.secondary
                 wrapMode: Text.Wrap
@@ -625,17 +656,14 @@ Item {
         FormSection {
             id: folders
             objectName: "addressBookSection"
-            // Depends on config, so the offers follow every change.
-            readonly property var suggested: {
-                view.model.config;
-                return view.model.recipients.suggestedAddressBookFolders();
-            }
-            readonly property var added: view.model.config.addressBookFolders
+            readonly property var added: view.settings.config.addressBookFolders
+            readonly property var suggested: SheetTexts.offeredFolders(folders.added)
 
             header: "Address book folders"
             footer: "Besides its own contacts folder, Parlane reads the vCard files in these folders. Each folder inside one, such as a collection that vdirsyncer, khard or KDE Connect keeps, is also a list."
             enabled: !view.runActive
 
+            // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
             Repeater {
                 model: folders.added
                 FolderRow {
@@ -645,7 +673,7 @@ Item {
                     path: modelData
                     action: "Remove"
                     separated: index > 0
-                    onTriggered: view.model.recipients.removeAddressBookFolder(modelData)
+                    onTriggered: view.recipients.removeAddressBookFolder(modelData) // qmllint disable unqualified
                 }
             }
             Repeater {
@@ -657,13 +685,15 @@ Item {
                     path: modelData
                     action: "Add"
                     offered: true
+                    // qmllint disable unqualified
                     separated: index > 0 || folders.added.length > 0
-                    onTriggered: view.model.recipients.addAddressBookFolder(modelData)
+                    onTriggered: view.recipients.addAddressBookFolder(modelData)
+                    // qmllint enable unqualified
                 }
             }
             FormRow {
                 separated: folders.added.length + folders.suggested.length > 0
-                SheetButton {
+                PushButton {
                     objectName: "addFolder"
                     text: "Add Folder\u2026"
                     onClicked: folderDialog.open()
@@ -675,6 +705,6 @@ Item {
     FolderDialog {
         id: folderDialog
         title: "Choose a folder of vCard files"
-        onAccepted: view.model.recipients.addAddressBookFolder(selectedFolder.toString())
+        onAccepted: view.recipients.addAddressBookFolder(String(folderDialog.selectedFolder))
     }
 }

@@ -12,9 +12,9 @@ Dialog {
     property alias sheetTitle: root.title
     property bool shown: false
     property bool dismissible: true
-    // The sheet, as a component that makes it with the objects it needs.
-    property alias content: loader.sourceComponent
-    readonly property Item sheet: loader.item
+    // The sheet, declared inside the host with the objects it shows; it takes the keyboard focus whenever
+    // the host opens.
+    default property alias sheet: root.contentItem
     signal dismissed()
 
     parent: Overlay.overlay
@@ -32,10 +32,6 @@ Dialog {
         radius: 10
         color: Theme.windowBackground
         border.color: Qt.rgba(0, 0, 0, 0.16)
-    }
-
-    contentItem: SheetLoader {
-        id: loader
     }
 
     onShownChanged: shown ? open() : close()

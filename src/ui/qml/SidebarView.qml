@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Parlane
-import Parlane.App
 
 // The list of lists: All Contacts, then every Contacts group, with their counts. Choosing a row chooses
 // the list; the whole sidebar is locked while a run goes on.
 Rectangle {
     id: root
 
-    required property AppModel model
+    required property RecipientsController recipients
     required property Runner runner
 
     property alias list: listView
@@ -19,9 +18,9 @@ Rectangle {
     Accessible.role: Accessible.List
     Accessible.name: "Lists"
 
-    GroupListModel {
+    ListsModel {
         id: lists
-        controller: root.model.recipients
+        controller: root.recipients
     }
 
     ListView {
@@ -38,8 +37,8 @@ Rectangle {
         activeFocusOnTab: true
         Accessible.role: Accessible.List
         Accessible.name: "Lists"
-        Keys.onUpPressed: if (currentIndex > 0) root.model.recipients.selectList(lists.groupIdAt(currentIndex - 1))
-        Keys.onDownPressed: if (currentIndex + 1 < count) root.model.recipients.selectList(lists.groupIdAt(currentIndex + 1))
+        Keys.onUpPressed: if (currentIndex > 0) root.recipients.selectList(lists.listIdAt(currentIndex - 1))
+        Keys.onDownPressed: if (currentIndex + 1 < count) root.recipients.selectList(lists.listIdAt(currentIndex + 1))
 
         header: Label {
             textFormat: Text.PlainText
@@ -55,7 +54,7 @@ Rectangle {
             id: row
 
             required property int index
-            required property string groupId
+            required property string listId
             required property string name
             required property string listCount
             required property string symbol
@@ -71,14 +70,18 @@ Rectangle {
             Accessible.role: Accessible.ListItem
             Accessible.selected: selected
 
-            FocusRing { shown: row.selected && listView.activeFocus; anchors.leftMargin: 6; anchors.rightMargin: 6; inset: 0 }
+            FocusRing { shown: row.selected && row.ListView.view.activeFocus; anchors.leftMargin: 6; anchors.rightMargin: 6; inset: 0 }
 
             background: Rectangle {
                 anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
                 radius: 5
                 color: row.selected ? Theme.selectedRow : (row.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
             }
-            contentItem: RowLayout {
+            // Declared below, not in place: the tooltip reads whether the name is cut short, so the content
+            // is made with the row either way.
+            contentItem: rowContent
+            RowLayout {
+                id: rowContent
                 spacing: 7
                 Icon {
                     name: row.symbol
@@ -103,7 +106,8 @@ Rectangle {
                     color: Theme.secondary
                 }
             }
-            onClicked: root.model.recipients.selectList(groupId)
+            // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+            onClicked: root.recipients.selectList(row.listId) // qmllint disable unqualified
             // A name cut short shows whole on hover.
             PlainToolTip {
                 visible: row.hovered && rowName.truncated

@@ -4,7 +4,7 @@ import QtQuick
 // The text styles and semantic colours of the screens, in one place. Sizes follow the desktop's text
 // styles (body, callout, caption, headline, title levels); colours are the light appearance's roles.
 QtObject {
-    readonly property string fontFamily: Qt.application.font.family
+    readonly property string fontFamily: Application.font.family
 
     // Text styles.
     readonly property font body: Qt.font({ family: fontFamily, pixelSize: 13 })

@@ -89,24 +89,24 @@ int settingsLoop(const QString &support)
     return 0;
 }
 
-int runLogLoop(const QString &support, const QString &batch)
+int runLogLoop(const QString &support, const QString &runName)
 {
     AppFolder::setApplicationSupportFolder(support);
-    const std::optional<RunLogEntries> existing = readLog(batch);
+    const std::optional<QList<LogEntry>> existing = readLog(runName);
     if (!existing) {
         ack(QStringLiteral("unreadable"));
         return 3;
     }
     // The engine's way: an in-memory copy of the file, appended to entry by entry and rewritten whole when a
     // pending send settles.
-    QList<LogEntry> log = existing->toList();
+    QList<LogEntry> log = *existing;
     int next = 0;
     for (const LogEntry &e : log)
         next = std::max(next, CrashStates::logIndex(e) + 1);
     ack(QStringLiteral("loaded %1 %2").arg(log.size()).arg(next));
     for (int i = next; i < 1000000; ++i) {
         const LogEntry e
-            = CrashStates::logEntry(batch, i, i % 3 ? QStringLiteral("sent") : QStringLiteral("sent_unverified"));
+            = CrashStates::logEntry(runName, i, i % 3 ? QStringLiteral("sent") : QStringLiteral("sent_unverified"));
         appendLog(e);
         log.append(e);
         ack(QStringLiteral("A %1").arg(i));
@@ -118,7 +118,7 @@ int runLogLoop(const QString &support, const QString &batch)
             const int index = CrashStates::logIndex(old);
             old.status = index % 2 ? QStringLiteral("sent") : QStringLiteral("failed");
             old.detail = index % 2 ? QString() : QStringLiteral("Messages error 22");
-            saveLog(batch, log);
+            saveLog(runName, log);
             ack(QStringLiteral("S %1 %2").arg(index).arg(old.status));
             break;
         }
@@ -149,7 +149,7 @@ private:
     ScriptRunner &m_inner;
 };
 
-int runOnce(const QString &support, const QString &history, const QString &batch, int count, qint64 start)
+int runOnce(const QString &support, const QString &history, const QString &runName, int count, qint64 start)
 {
     AppFolder::setApplicationSupportFolder(support);
     MessagesDB::setLocation(history);
@@ -194,8 +194,8 @@ int runOnce(const QString &support, const QString &history, const QString &batch
     config.verifyWait = 2;
     config.maxPerRun = 100000;
     config.maxFailures = 100000;
-    config.quietStart = QStringLiteral("any time"); // unreadable hours: no sending-hours pause
-    runner.start(batch, items, config);
+    config.sendingStart = QStringLiteral("any time"); // unreadable hours: no sending-hours pause
+    runner.start(runName, items, config);
     ack(QStringLiteral("started %1").arg(runner.total()));
     // Virtual time passes in step with a little real time, so a kill lands in each part of the run (the
     // wait for the history's verdict, the pause between texts) about as often as it would in real life.

@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
+class Clock;
+class HistoryAccess;
+class RecipientsController;
+class Settings;
 
 // The sheets that guide a first start, in the order they come up and one at a time: the terms until they
 // are accepted, the Full Disk Access help while the history cannot be read, and the choice of the sending
-// number while none is chosen.
+// number while none is chosen. The help and the choice of number wait for start-up to have run.
 class FirstStartFlow : public QObject
 {
     Q_OBJECT
@@ -21,7 +24,8 @@ class FirstStartFlow : public QObject
     Q_PROPERTY(bool senderSetupVisible READ senderSetupVisible NOTIFY changed)
 
 public:
-    explicit FirstStartFlow(AppModel &app, QObject *parent = nullptr);
+    FirstStartFlow(Settings &settings, RecipientsController &recipients, HistoryAccess &history, Clock &clock,
+        QObject *parent = nullptr);
 
     bool termsAccepted() const;
     bool skippedSenderSetup() const { return m_skippedSenderSetup; }
@@ -39,11 +43,19 @@ public:
     // Records acceptance of the terms, with the time.
     Q_INVOKABLE void acceptTerms();
 
+    // The application tells when its start-up sequence has run.
+    bool startedUp() const { return m_startedUp; }
+    void setStartedUp(bool on);
+
 signals:
     void changed();
 
 private:
-    AppModel &m_app;
+    Settings &m_settings;
+    RecipientsController &m_recipients;
+    HistoryAccess &m_history;
+    Clock &m_clock;
+    bool m_startedUp = false;
     bool m_skippedSenderSetup = false;
     bool m_showingFDAHelp = false;
     bool m_skippedFDAHelp = false;

@@ -1,14 +1,14 @@
-#include "GroupListModel.h"
+#include "ListsModel.h"
 
 #include "RecipientsController.h"
 
 #include <Settings.h>
 
-GroupListModel::GroupListModel(QObject *parent)
+ListsModel::ListsModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void GroupListModel::setController(RecipientsController *model)
+void ListsModel::setController(RecipientsController *model)
 {
     if (m_model == model)
         return;
@@ -16,19 +16,19 @@ void GroupListModel::setController(RecipientsController *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        connect(m_model, &RecipientsController::listChanged, this, &GroupListModel::sync);
+        connect(m_model, &RecipientsController::listChanged, this, &ListsModel::sync);
         connect(m_model, &QObject::destroyed, this, [this] { setController(nullptr); });
     }
     emit controllerChanged();
     sync();
 }
 
-void GroupListModel::sync()
+void ListsModel::sync()
 {
-    QList<GroupInfo> rows;
+    QList<ListInfo> rows;
     if (m_model) {
-        rows.append(GroupInfo { kAllContactsID, kAllContactsName, m_model->allContactsCount() });
-        rows.append(m_model->groups());
+        rows.append(ListInfo { kAllContactsID, kAllContactsName, m_model->allContactsCount() });
+        rows.append(m_model->lists());
     }
     bool sameIds = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
@@ -50,14 +50,14 @@ void GroupListModel::sync()
     int selected = -1;
     QString title = QStringLiteral("Parlane");
     if (m_model) {
-        const auto chosen = m_model->settings().config().selectedGroupID;
+        const auto chosen = m_model->settings().config().selectedListId;
         for (qsizetype i = 0; chosen && i < m_rows.size(); ++i) {
             if (m_rows[i].id == *chosen) {
                 selected = int(i);
                 break;
             }
         }
-        if (const auto g = m_model->selectedGroup())
+        if (const auto g = m_model->selectedList())
             title = g->name;
     }
     if (selected != m_selectedRow || title != m_title) {
@@ -67,26 +67,26 @@ void GroupListModel::sync()
     }
 }
 
-QString GroupListModel::groupIdAt(int row) const
+QString ListsModel::listIdAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row].id : QString();
 }
 
-int GroupListModel::rowCount(const QModelIndex &parent) const
+int ListsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant GroupListModel::data(const QModelIndex &index, int role) const
+QVariant ListsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const GroupInfo &g = m_rows.at(index.row());
+    const ListInfo &g = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
         return g.name;
-    case GroupIdRole:
+    case ListIdRole:
         return g.id;
     case CountRole:
         // Written as a plain integer: no grouping separators.
@@ -98,7 +98,7 @@ QVariant GroupListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> GroupListModel::roleNames() const
+QHash<int, QByteArray> ListsModel::roleNames() const
 {
-    return { { GroupIdRole, "groupId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "symbol" } };
+    return { { ListIdRole, "listId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "symbol" } };
 }

@@ -5,8 +5,9 @@ import QtQuick.Window
 import Parlane
 import Parlane.App
 
-// The application's main window with its menus, and the settings window. There is one main window: the
-// menus offer no way to open another.
+// The application's main window with its menus, its alert, and the settings window: each screen is made
+// with the feature objects of the application it shows. There is one main window: the menus offer no way
+// to open another.
 ApplicationWindow {
     id: window
 
@@ -14,6 +15,8 @@ ApplicationWindow {
     readonly property Runner runner: model.runner
     property alias content: content
     property alias settingsWindow: settingsWindow
+    property alias alert: alert
+    property alias quitConfirmation: quitConfirmation
 
     title: content.windowTitle
     width: 1240
@@ -24,27 +27,27 @@ ApplicationWindow {
     color: Theme.windowBackground
 
     // Quitting during a run asks first; the run's log is written as it goes, so nothing is lost either way.
+    property bool askingToQuit: false
     property bool quitConfirmed: false
     function requestQuit() {
         if (window.runner.isActive && !window.quitConfirmed) {
-            quitConfirmation.open()
+            window.askingToQuit = true
             return
         }
-        window.model.quitApplication()
+        window.model.desktop.quit()
     }
-    onClosing: (close) => {
+    onClosing: close => {
         if (window.runner.isActive && !window.quitConfirmed) {
             close.accepted = false
-            quitConfirmation.open()
+            window.askingToQuit = true
         }
     }
-    property alias quitConfirmation: quitConfirmation
 
     function showSettings() {
         settingsWindow.show()
         settingsWindow.raise()
         settingsWindow.requestActivate()
-        settingsLoader.forceActiveFocus()
+        settingsView.forceActiveFocus()
     }
 
     menuBar: MenuBar {
@@ -96,11 +99,11 @@ ApplicationWindow {
             delegate: ShortcutMenuItem { }
             Action {
                 text: "Terms of Use"
-                onTriggered: window.model.openAddress(ParlaneApp.termsURL)
+                onTriggered: window.model.desktop.openAddress(SitePages.terms)
             }
             Action {
                 text: "Pacing and Safeguards"
-                onTriggered: window.model.openAddress(ParlaneApp.safeguardsURL)
+                onTriggered: window.model.desktop.openAddress(SitePages.safeguards)
             }
         }
     }
@@ -108,8 +111,69 @@ ApplicationWindow {
     ContentView {
         id: content
         anchors.fill: parent
-        model: window.model
+        settings: window.model.settings
+        recipients: window.model.recipients
+        composer: window.model.composer
+        history: window.model.history
+        runController: window.model.runController
+        replies: window.model.replies
+        firstStart: window.model.firstStart
         runner: window.runner
+        desktop: window.model.desktop
+    }
+
+    // The application's alert: its message, one "OK", and any way of dismissing it clears the message.
+    MessageDialog {
+        id: alert
+        objectName: "alert"
+        title: "Parlane"
+        text: window.model.alert
+        symbol: "exclamationmark.triangle.fill"
+        width: 340
+        shown: window.model.hasAlert
+        onDismissed: window.model.alert = ""
+
+        PushButton {
+            objectName: "alertOK"
+            text: "OK"
+            role: "prominent"
+            controlSize: "large"
+            onClicked: alert.close()
+            Layout.fillWidth: true
+        }
+    }
+
+    // "Quit anyway?" during a run; Keep Sending is the default.
+    MessageDialog {
+        id: quitConfirmation
+        objectName: "quit"
+        title: "A run is in progress. Quit anyway?"
+        text: "The run's log is already saved: everyone texted so far is recorded, and a later run under the same name skips them. The people not texted yet stay unsent."
+        width: 380
+        shown: window.askingToQuit
+        onDismissed: window.askingToQuit = false
+
+        PushButton {
+            objectName: "keepSending"
+            text: "Keep Sending"
+            role: "prominent"
+            onClicked: quitConfirmation.close()
+            // The two halves of the row alike, whatever their titles.
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+        PushButton {
+            objectName: "quitAnyway"
+            text: "Quit"
+            role: "destructive"
+            onClicked: {
+                window.quitConfirmed = true
+                quitConfirmation.close()
+                window.model.desktop.quit()
+            }
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
     }
 
     Window {
@@ -117,17 +181,21 @@ ApplicationWindow {
         title: "Settings"
         transientParent: null
         width: 500
-        height: Math.max(200, settingsLoader.implicitHeight)
+        height: Math.max(200, settingsView.implicitHeight)
         minimumWidth: 500
         maximumWidth: 500
         color: Theme.windowBackground
         // The window's keys (Tab, Escape) need a focus inside it from the start.
-        onActiveChanged: if (active && !activeFocusItem) settingsLoader.forceActiveFocus()
+        onActiveChanged: if (active && !activeFocusItem) settingsView.forceActiveFocus()
 
-        SheetLoader {
-            id: settingsLoader
+        SettingsView {
+            id: settingsView
             anchors.fill: parent
-            sourceComponent: Component { SettingsView { model: window.model; runner: window.runner } }
+            settings: window.model.settings
+            recipients: window.model.recipients
+            history: window.model.history
+            testSend: window.model.testSend
+            runner: window.runner
 
             // A settings window closes as the desktop's do: Escape, or the Close keys. Escape is held by
             // the main window's sheets as well, so it is taken here only while this window is in front.
@@ -142,73 +210,6 @@ ApplicationWindow {
                 enabled: settingsWindow.active
                 onActivated: settingsWindow.close()
                 onActivatedAmbiguously: settingsWindow.close()
-            }
-        }
-    }
-
-    // "Quit anyway?" during a run.
-    Dialog {
-        id: quitConfirmation
-        objectName: "quitConfirmation"
-        title: "A run is in progress. Quit anyway?"
-        header: null
-        footer: null
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 380
-        modal: true
-        focus: true
-        padding: 20
-        closePolicy: Popup.CloseOnEscape
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.18) }
-        background: Rectangle {
-            radius: 10
-            color: Theme.windowBackground
-            border.color: Qt.rgba(0, 0, 0, 0.16)
-        }
-        contentItem: ColumnLayout {
-            spacing: 10
-            Label {
-                textFormat: Text.PlainText
-                objectName: "quitTitle"
-                text: "A run is in progress. Quit anyway?"
-                font: Theme.headline
-                color: Theme.label
-                wrapMode: Text.WordWrap
-                Layout.fillWidth: true
-                Accessible.role: Accessible.Heading
-            }
-            Label {
-                textFormat: Text.PlainText
-                objectName: "quitText"
-                text: "The run's log is already saved: everyone texted so far is recorded, and a later run under the same name skips them. The people not texted yet stay unsent."
-                font: Theme.callout
-                color: Theme.secondary
-                wrapMode: Text.WordWrap
-                Layout.fillWidth: true
-            }
-            RowLayout {
-                spacing: 8
-                Layout.topMargin: 6
-                Layout.fillWidth: true
-                Item { Layout.fillWidth: true }
-                PushButton {
-                    objectName: "keepSending"
-                    text: "Keep Sending"
-                    focus: true
-                    onClicked: quitConfirmation.close()
-                    Keys.onReturnPressed: quitConfirmation.close()
-                }
-                PushButton {
-                    objectName: "quitAnyway"
-                    text: "Quit"
-                    destructive: true
-                    onClicked: {
-                        window.quitConfirmed = true
-                        quitConfirmation.close()
-                        window.model.quitApplication()
-                    }
-                }
             }
         }
     }

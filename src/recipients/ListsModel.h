@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GroupInfo.h>
+#include <ListInfo.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
@@ -10,7 +10,7 @@ Q_MOC_INCLUDE("RecipientsController.h")
 
 // The sidebar's lists: All Contacts first, then the Contacts groups in the model's order, with the row of
 // the chosen list and the window title that follows from it.
-class GroupListModel : public QAbstractListModel
+class ListsModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(RecipientsController *controller READ controller WRITE setController NOTIFY controllerChanged)
@@ -19,10 +19,10 @@ class GroupListModel : public QAbstractListModel
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectedChanged)
 
 public:
-    enum Role { GroupIdRole = Qt::UserRole + 1, NameRole, CountRole, IconRole };
+    enum Role { ListIdRole = Qt::UserRole + 1, NameRole, CountRole, IconRole };
     Q_ENUM(Role)
 
-    explicit GroupListModel(QObject *parent = nullptr);
+    explicit ListsModel(QObject *parent = nullptr);
 
     RecipientsController *controller() const { return m_model; }
     void setController(RecipientsController *controller);
@@ -31,7 +31,7 @@ public:
     int selectedRow() const { return m_selectedRow; }
     // The chosen list's name, or "Parlane" without one.
     QString windowTitle() const { return m_title; }
-    Q_INVOKABLE QString groupIdAt(int row) const;
+    Q_INVOKABLE QString listIdAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -46,7 +46,7 @@ private:
     void sync();
 
     QPointer<RecipientsController> m_model;
-    QList<GroupInfo> m_rows;
+    QList<ListInfo> m_rows;
     int m_selectedRow = -1;
     QString m_title = QStringLiteral("Parlane");
 };

@@ -5,7 +5,7 @@
 #include <QString>
 
 // One list shown in the sidebar.
-struct GroupInfo
+struct ListInfo
 {
     Q_GADGET
     Q_PROPERTY(QString id MEMBER id)
@@ -17,10 +17,10 @@ public:
     QString name;
     qint64 count = 0;
 
-    bool operator==(const GroupInfo &) const = default;
+    bool operator==(const ListInfo &) const = default;
 };
 
-inline size_t qHash(const GroupInfo &g, size_t seed = 0)
+inline size_t qHash(const ListInfo &g, size_t seed = 0)
 {
     return qHashMulti(seed, g.id, g.name, g.count);
 }

@@ -1,0 +1,35 @@
+#include "EntryStatus.h"
+
+#include <iterator>
+
+namespace {
+
+// In the order of the enum.
+constexpr QLatin1StringView kTexts[] = {
+    QLatin1StringView("sent"),
+    QLatin1StringView("sent_unverified"),
+    QLatin1StringView("failed"),
+    QLatin1StringView("skipped"),
+};
+static_assert(std::size(kTexts) == size_t(EntryStatus::Skipped) + 1);
+
+} // namespace
+
+QLatin1StringView statusText(EntryStatus status)
+{
+    return kTexts[size_t(status)];
+}
+
+std::optional<EntryStatus> entryStatus(QStringView text)
+{
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (text == kTexts[i])
+            return EntryStatus(i);
+    }
+    return std::nullopt;
+}
+
+bool statusCountsAsSent(QStringView text)
+{
+    return text.startsWith(statusText(EntryStatus::Sent));
+}
