@@ -63,6 +63,8 @@ private slots:
     void threadSkipsErrorsAndGroupChats();
     void sentRecordRules();
     void unexpectedColumnTypes();
+    void textColumnsKeepEveryCharacter_data();
+    void textColumnsKeepEveryCharacter();
     void waitForRecord_data();
     void waitForRecord();
     void waitForRecordRidesOutALockedHistory();
@@ -210,6 +212,34 @@ void HistoryTest::unexpectedColumnTypes()
     MessagesDB db;
     QCOMPARE(*db.sentRecord(kSam, 0), (SentRecord { QString(), QString(), 0, false, false }));
     QCOMPARE(*db.thread(kSam, {}), (ThreadInfo { QString(), QString() }));
+}
+
+void HistoryTest::textColumnsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a NUL inside") << QByteArray("53746f70006e6f77")
+                                  << QStringLiteral("Stop").append(QChar(0)).append("now");
+    QTest::newRow("a leading byte-order mark") << QByteArray("efbbbf53544f50") << QStringLiteral("\uFEFFSTOP");
+    QTest::newRow("a mark after a NUL") << QByteArray("00efbbbf") << QString(QChar(0)).append(QChar(0xFEFF));
+}
+
+void HistoryTest::textColumnsKeepEveryCharacter()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(QString, text);
+    TestHome home;
+    HistoryWriter w(home.historyFile());
+    insert(w, kSam, kLine, true, 1000);
+    // Bytes as Messages may store them, not as a bound string would become.
+    w.exec(QStringLiteral("UPDATE message SET text = CAST(x'%1' AS TEXT), service = CAST(x'%1' AS TEXT)")
+               .arg(QString::fromLatin1(hex)));
+    MessagesDB db;
+    const QList<MessagesDB::Row> rows = db.query(QStringLiteral("SELECT text FROM message"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(std::get<QString>(rows[0][0]), text);
+    QCOMPARE(db.sentRecord(kSam, 0)->service, text);
 }
 
 void HistoryTest::waitForRecord_data()

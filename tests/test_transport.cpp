@@ -75,6 +75,7 @@ void TransportTest::outcomes_data()
     QTest::newRow("with message") << int(ScriptOutcome::Failed) << "Messages got an error: Can’t get participant."
                                   << "Messages got an error: Can’t get participant.";
     QTest::newRow("without message") << int(ScriptOutcome::Failed) << QString() << "Messages reported an error.";
+    QTest::newRow("no answer") << int(ScriptOutcome::NoAnswer) << QString() << "Messages didn't answer in 2 minutes.";
 }
 
 void TransportTest::outcomes()
@@ -173,7 +174,7 @@ void TransportTest::processRunnerKillsAProgramPastTheLimit()
     QElapsedTimer took;
     took.start();
     const ScriptOutcome outcome = QCoro::waitFor(runner.run(QStringLiteral("tell application \"Messages\"\nend tell")));
-    QCOMPARE(outcome.kind, ScriptOutcome::Failed);
+    QCOMPARE(outcome.kind, ScriptOutcome::NoAnswer);
     QVERIFY(!outcome.errorMessage);
     QVERIFY2(took.elapsed() < 60000, qPrintable(QString::number(took.elapsed())));
     QFile f(pidFile);

@@ -344,6 +344,19 @@ void VCardTest::reading_data()
         << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nAGENT:\nBEGIN:VCARD\nN:Agent;Smith\nTEL:555 000 0000\n"
                       "END:VCARD\nTEL;CELL:555 123 0001\nEND:VCARD\n")
         << QStringList { "Ann|Lee|||mobile=555 123 0001|" };
+    QTest::newRow("agent cards nested two deep") << QByteArray(
+        "BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nAGENT:\nBEGIN:VCARD\nN:Agent;Smith\nAGENT:\nBEGIN:VCARD\n"
+        "N:Deep;Dan\nTEL:555 000 0001\nEND:VCARD\nTEL:555 000 0000\nEND:VCARD\nTEL;CELL:555 123 0001\n"
+        "END:VCARD\n") << QStringList { "Ann|Lee|||mobile=555 123 0001|" };
+    QTest::newRow("agent cards nested 20,000 deep") << [] {
+        constexpr int kDepth = 20000;
+        QByteArray file("BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nTEL;CELL:555 123 0001\n");
+        for (int i = 0; i < kDepth; ++i)
+            file += "AGENT:\nBEGIN:VCARD\nN:Agent;Smith\nTEL:555 000 0000\n";
+        for (int i = 0; i <= kDepth; ++i)
+            file += "END:VCARD\n";
+        return file + "BEGIN:VCARD\nVERSION:2.1\nN:Poe;Bo\nEND:VCARD\n";
+    }() << QStringList { "Ann|Lee|||mobile=555 123 0001|", "Bo|Poe||||" };
     QTest::newRow("junk lines between properties")
         << QByteArrayLiteral("BEGIN:VCARD\nVERSION:3.0\n\x01\x02\x00\xFF\xFE garbage\nno colon here\n;;;:\n"
                              "N:Lee;Ann;;;\nTEL;TYPE=CELL:555\x00 123 0001\nEND:VCARD\n")

@@ -7,15 +7,16 @@
 #include <AppConfig.h>
 #include <Clock.h>
 #include <Phone.h>
-#include <algorithm>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QMutex>
-#include <Worker.h>
-#include <qcoro/qcorofuture.h>
+#include <QSet>
+#include <QStringDecoder>
 #include <QVarLengthArray>
+#include <Worker.h>
+#include <algorithm>
 #include <cstring>
+#include <qcoro/qcorofuture.h>
 #include <sqlite3.h>
 
 using namespace std::chrono_literals;
@@ -63,6 +64,19 @@ std::optional<qint64> intOf(const MessagesDB::Value &v)
     return std::nullopt;
 }
 
+} // namespace
+
+// A text column as stored: every byte of its length (a NUL inside is part of the text), and a leading
+// byte-order mark kept, since a reply that starts with one is still what the person wrote.
+QString MessagesDB::columnText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
+namespace {
+
 MessagesDB::Value valueOf(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -70,7 +84,7 @@ MessagesDB::Value valueOf(sqlite3_stmt *stmt, int column)
         return qint64(sqlite3_column_int64(stmt, column));
     case SQLITE_TEXT:
         if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)))
-            return QString::fromUtf8(text);
+            return MessagesDB::columnText(QByteArrayView(text, sqlite3_column_bytes(stmt, column)));
         return std::monostate {};
     default:
         return std::monostate {};
@@ -329,7 +343,7 @@ struct MessagesDB::Newest
         if (sqlite3_column_type(s, column) != SQLITE_TEXT)
             return QString();
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
+        return text ? MessagesDB::columnText(QByteArrayView(text, sqlite3_column_bytes(s, column))) : QString();
     }
 };
 
@@ -401,7 +415,7 @@ QString MessagesDB::repeatedText(sqlite3_stmt *stmt, int column, Skip skip)
         if (bytes == utf8)
             return made;
     }
-    QString made = QString::fromUtf8(utf8);
+    QString made = columnText(utf8);
     // A few values repeat; anything else (an unusual line) is made each time rather than kept.
     constexpr qsizetype kKept = 16;
     if (m_texts.size() < kKept)

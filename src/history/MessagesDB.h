@@ -38,6 +38,8 @@ public:
     MessagesDB &operator=(const MessagesDB &) = delete;
 
     QList<Row> query(const QString &sql, const QList<Bind> &binds = {});
+    // A text column's bytes as a string (see the definition for what is kept).
+    static QString columnText(QByteArrayView utf8);
     // The service of the newest error-free message in the one-to-one chats with the person, and the line of
     // the newest error-free one that names a line. Lines are folded (HistoryLine).
     std::optional<ThreadInfo> thread(const QString &phone, const QStringList &ids);

@@ -104,7 +104,7 @@ QCoro::Task<ScriptOutcome> ProcessScriptRunner::run(QString script)
     co_await NextTurn {};
 
     if (!answered)
-        co_return ScriptOutcome { ScriptOutcome::Failed, std::nullopt };
+        co_return ScriptOutcome { ScriptOutcome::NoAnswer, std::nullopt };
     if (process.error() == QProcess::FailedToStart)
         co_return ScriptOutcome { ScriptOutcome::NotPrepared, std::nullopt };
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)

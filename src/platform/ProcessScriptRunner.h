@@ -9,7 +9,7 @@
 // `osascript -` does: exit 0 when accepted, else "…: execution error: <message> (<number>)" on standard
 // error. On Linux the program is the Messages substitute; on macOS the same class can run osascript.
 // The program runs while the calling thread goes on with its events; an answer that takes longer than
-// `answerLimit` (by default Messages' own scripting timeout) counts as a failure and the program is killed.
+// `answerLimit` (by default Messages' own scripting timeout) is no answer, and the program is killed.
 class ProcessScriptRunner : public ScriptRunner
 {
 public:

@@ -8,7 +8,8 @@
 // Runs one Messages script text and reports what Messages answered.
 struct ScriptOutcome
 {
-    enum Kind { Accepted, Failed, NotPrepared };
+    // NoAnswer: Messages kept the script waiting past the answer limit; the text may still have gone out.
+    enum Kind { Accepted, Failed, NotPrepared, NoAnswer };
     Kind kind = Accepted;
     // For Failed: the error's message text, when the scripting system gave one.
     std::optional<QString> errorMessage;

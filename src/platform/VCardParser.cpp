@@ -424,10 +424,9 @@ void Reader::handle(const Head &h, QByteArrayView raw)
             endCard();
         return;
     }
-    if (!m_inCard || m_depth > 0)
-        return;
-    m_lastWasAgent = h.name == "AGENT" && raw.trimmed().isEmpty();
-    if (h.name == "AGENT")
+    // An embedded card can hold an AGENT of its own: its card is one level deeper, not a person of the file.
+    m_lastWasAgent = m_inCard && h.name == "AGENT" && raw.trimmed().isEmpty();
+    if (!m_inCard || m_depth > 0 || h.name == "AGENT")
         return;
     if (h.name == "VERSION") {
         m_card.version = raw.trimmed().toByteArray();

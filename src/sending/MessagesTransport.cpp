@@ -32,5 +32,8 @@ QCoro::Task<> MessagesTransport::send(QString phone, Service service, QString te
         throw SendError(QStringLiteral("Couldn't prepare the Messages script."));
     case ScriptOutcome::Failed:
         throw SendError(outcome.errorMessage.value_or(QStringLiteral("Messages reported an error.")));
+    case ScriptOutcome::NoAnswer:
+        throw SendError(QStringLiteral("Messages didn't answer in %1 minutes.")
+                            .arg(std::chrono::duration_cast<std::chrono::minutes>(ScriptRunner::kAnswerLimit).count()));
     }
 }
