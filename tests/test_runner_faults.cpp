@@ -153,6 +153,7 @@ private slots:
     void aFailedRecordDatedAheadIsNotALaterTextsRecord();
     void aTextTypedAfterAnEntryDoesNotSettleIt_data();
     void aTextTypedAfterAnEntryDoesNotSettleIt();
+    void aPersonWhoseEveryTextFailedAcrossQuitsIsFailed();
 };
 
 void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent_data()
@@ -425,6 +426,50 @@ void RunnerFaultsTest::aTextTypedAfterAnEntryDoesNotSettleIt()
     QCOMPARE(runner.log().size(), 1);
     QCOMPARE(runner.log().first().status, status);
     QCOMPARE(loadLog(runName).first().status, status);
+}
+
+void RunnerFaultsTest::aPersonWhoseEveryTextFailedAcrossQuitsIsFailed()
+{
+    Bench b;
+    // Not on iMessage, and Messages says so only after each quit.
+    b.rule(phone(1)).iMessageError = 22;
+    b.rule(phone(1)).settleAfter = 1500ms;
+    QVERIFY(b.install());
+    const QString runName = QStringLiteral("Quit twice");
+    AppConfig quick = b.config;
+    quick.verifyWait = 0;
+    for (int life = 1; life <= 2; ++life) {
+        Runner runner(b.transport, b.clock, b.random, b.awake);
+        runner.setRunName(runName);
+        QCoro::waitFor(runner.reconcileTask());
+        QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
+            if (runner.done() == 1)
+                runner.stop();
+        });
+        runner.start(runName, people(1), quick);
+        QVERIFY(Bench::finishes(runner));
+        QCOMPARE(loadLog(runName).last().status, QStringLiteral("sent_unverified"));
+        QVERIFY(Bench::waitFor(
+            [&] {
+                const auto t = b.texts();
+                return t.value(phone(1)).all == life && t.value(phone(1)).accepted == 0;
+            },
+            10000));
+    }
+
+    // Both texts failed in Messages' own records: the second's failure is its own (the first's record lies
+    // before the second's mark), so the person is failed and the next run texts them.
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setRunName(runName);
+    QCoro::waitFor(runner.reconcileTask());
+    QCOMPARE(runner.log().size(), 2);
+    QCOMPARE(runner.log().first().status, QStringLiteral("failed"));
+    QCOMPARE(runner.log().last().status, QStringLiteral("failed"));
+    runner.start(runName, people(1), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 1);
+    QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
+    QCOMPARE(b.texts().value(phone(1)).accepted, 1);
 }
 
 QTEST_GUILESS_MAIN(RunnerFaultsTest)
