@@ -4,6 +4,7 @@
 
 #include <AppConfig.h>
 #include <CountingKeepAwake.h>
+#include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <MessagesDB.h>
 #include <MessagesTransport.h>
@@ -148,6 +149,11 @@ private slots:
     void runNamesThatLookTheSameShareTheirLog_data();
     void runNamesThatLookTheSameShareTheirLog();
     void aTimedOutScriptWhoseTextWentOutCountsAsSent();
+    void aFailedRecordDatedAheadIsNotALaterTextsRecord_data();
+    void aFailedRecordDatedAheadIsNotALaterTextsRecord();
+    void aTextTypedAfterAnEntryDoesNotSettleIt_data();
+    void aTextTypedAfterAnEntryDoesNotSettleIt();
+    void aPersonWhoseEveryTextFailedAcrossQuitsIsFailed();
 };
 
 void RunnerFaultsTest::aTextThatCannotBeLoggedIsNotSent_data()
@@ -323,6 +329,147 @@ void RunnerFaultsTest::aTimedOutScriptWhoseTextWentOutCountsAsSent()
     QCOMPARE(runner.total(), 0);
     QCOMPARE(b.texts().value(phone(1)).all, 1);
     QCOMPARE(b.texts().value(phone(2)).all, 1);
+}
+
+void RunnerFaultsTest::aFailedRecordDatedAheadIsNotALaterTextsRecord_data()
+{
+    QTest::addColumn<int>("shiftSeconds");
+    // Dated ahead: the clock of the Mac stepped back after the failure, or Messages dated it wrong.
+    QTest::newRow("two hours ahead") << 7200;
+    QTest::newRow("ten seconds ahead") << 10;
+}
+
+void RunnerFaultsTest::aFailedRecordDatedAheadIsNotALaterTextsRecord()
+{
+    QFETCH(int, shiftSeconds);
+    Bench b;
+    Scenario::Rule &failing = b.rule(phone(1));
+    failing.iMessageError = 22;
+    failing.smsError = 1;
+    failing.dateShift = std::chrono::seconds(shiftSeconds);
+    QVERIFY(b.install());
+    const QString runName = QStringLiteral("Dated ahead");
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.start(runName, people(1), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.log().last().status, QStringLiteral("failed"));
+    QCOMPARE(b.texts().value(phone(1)).all, 2);
+
+    // The person can be reached again; the retry's own record says so, whatever the failed ones' dates.
+    b.scenario.recipients.remove(phone(1));
+    QVERIFY(b.install());
+    runner.start(runName, people(1), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 1);
+    QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
+    QCOMPARE(runner.log().last().service, QStringLiteral("iMessage"));
+    const Texts t = b.texts().value(phone(1));
+    QCOMPARE(t.accepted, 1);
+    QCOMPARE(t.all, 3);
+    QCOMPARE(loadLog(runName).last().status, QStringLiteral("sent"));
+}
+
+void RunnerFaultsTest::aTextTypedAfterAnEntryDoesNotSettleIt_data()
+{
+    QTest::addColumn<bool>("ourTextFails");
+    QTest::addColumn<qint64>("typedError");
+    QTest::addColumn<QString>("status");
+    // A later failed text would make the next run text the person again.
+    QTest::newRow("unconfirmed, then a failed text") << false << qint64(22) << QStringLiteral("sent_unverified");
+    // A later delivered text would mark the invitation sent though it never went out.
+    QTest::newRow("failed, then a delivered text") << true << qint64(0) << QStringLiteral("failed");
+}
+
+void RunnerFaultsTest::aTextTypedAfterAnEntryDoesNotSettleIt()
+{
+    QFETCH(bool, ourTextFails);
+    QFETCH(qint64, typedError);
+    QFETCH(QString, status);
+    Bench b;
+    Scenario::Rule &rule = b.rule(phone(1));
+    if (ourTextFails) {
+        rule.iMessageError = 22;
+        rule.smsError = 1;
+    } else {
+        rule.outcome = Scenario::Rule::Outcome::Never;
+    }
+    QVERIFY(b.install());
+    const QString runName = QStringLiteral("Typed after");
+    {
+        Runner runner(b.transport, b.clock, b.random, b.awake);
+        // Stopped once the text is handled, rather than waiting on one that never settles.
+        QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
+            if (runner.done() == 1)
+                runner.stop();
+        });
+        runner.start(runName, people(1), b.config);
+        QVERIFY(Bench::finishes(runner));
+        QCOMPARE(loadLog(runName).last().status, status);
+    }
+    // The user writes to the person by hand, on the same service.
+    {
+        HistoryWriter history(b.home.historyFile());
+        HistoryWriter::Message typed;
+        typed.handle = phone(1);
+        typed.service = ourTextFails ? QStringLiteral("SMS") : QStringLiteral("iMessage");
+        typed.text = QStringLiteral("Did you get my invitation?");
+        typed.line = kLine;
+        typed.date = HistoryTime::fromDateTime(QDateTime::currentDateTimeUtc());
+        typed.error = typedError;
+        typed.sent = typed.delivered = typedError == 0;
+        history.insertMessage(typed);
+    }
+
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setRunName(runName);
+    QCoro::waitFor(runner.reconcileTask());
+    QCOMPARE(runner.log().size(), 1);
+    QCOMPARE(runner.log().first().status, status);
+    QCOMPARE(loadLog(runName).first().status, status);
+}
+
+void RunnerFaultsTest::aPersonWhoseEveryTextFailedAcrossQuitsIsFailed()
+{
+    Bench b;
+    // Not on iMessage, and Messages says so only after each quit.
+    b.rule(phone(1)).iMessageError = 22;
+    b.rule(phone(1)).settleAfter = 1500ms;
+    QVERIFY(b.install());
+    const QString runName = QStringLiteral("Quit twice");
+    AppConfig quick = b.config;
+    quick.verifyWait = 0;
+    for (int life = 1; life <= 2; ++life) {
+        Runner runner(b.transport, b.clock, b.random, b.awake);
+        runner.setRunName(runName);
+        QCoro::waitFor(runner.reconcileTask());
+        QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
+            if (runner.done() == 1)
+                runner.stop();
+        });
+        runner.start(runName, people(1), quick);
+        QVERIFY(Bench::finishes(runner));
+        QCOMPARE(loadLog(runName).last().status, QStringLiteral("sent_unverified"));
+        QVERIFY(Bench::waitFor(
+            [&] {
+                const auto t = b.texts();
+                return t.value(phone(1)).all == life && t.value(phone(1)).accepted == 0;
+            },
+            10000));
+    }
+
+    // Both texts failed in Messages' own records: the second's failure is its own (the first's record lies
+    // before the second's mark), so the person is failed and the next run texts them.
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setRunName(runName);
+    QCoro::waitFor(runner.reconcileTask());
+    QCOMPARE(runner.log().size(), 2);
+    QCOMPARE(runner.log().first().status, QStringLiteral("failed"));
+    QCOMPARE(runner.log().last().status, QStringLiteral("failed"));
+    runner.start(runName, people(1), b.config);
+    QVERIFY(Bench::finishes(runner));
+    QCOMPARE(runner.total(), 1);
+    QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
+    QCOMPARE(b.texts().value(phone(1)).accepted, 1);
 }
 
 QTEST_GUILESS_MAIN(RunnerFaultsTest)

@@ -42,6 +42,9 @@ public:
     // The stored text: one of EntryStatus's, or whatever else a hand-edited log holds, kept as it is.
     QString status;
     QString detail;
+    // The history's highest message ROWID just before the text was handed over; -1 when unknown (a log
+    // written without marks, or a history that did not read). The send's record lies above it.
+    qint64 mark = -1;
 
     bool countsAsSent() const { return statusCountsAsSent(status); }
     bool is(EntryStatus s) const { return status == statusText(s); }

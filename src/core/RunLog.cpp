@@ -334,7 +334,11 @@ QDateTime RunLogFormat::parseTime(QStringView text)
 
 QString RunLogFormat::line(const LogEntry &e)
 {
-    const QStringList fields { formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    QStringList fields { formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    // The mark is a ninth field past the header's eight names, there only when known: readers of the eight
+    // columns (older versions, spreadsheets) read the line as they always have.
+    if (e.mark >= 0)
+        fields.append(QString::number(e.mark));
     QStringList out;
     out.reserve(fields.size());
     for (const QString &f : fields)
@@ -381,6 +385,11 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
         e.line = shared(f, 5);
         e.status = shared(f, 6);
         e.detail = shared(f, 7);
+        if (f.size() > 8) {
+            bool ok = false;
+            const qint64 mark = f[8].toLongLong(&ok);
+            e.mark = ok && mark >= 0 ? mark : -1;
+        }
     });
     return out;
 }

@@ -147,8 +147,7 @@ void MessagesDB::setLocation(const QString &path)
 
 MessagesDB::MessagesDB()
     : MessagesDB(location())
-{
-}
+{ }
 
 MessagesDB::MessagesDB(const QString &path)
 {
@@ -555,8 +554,10 @@ std::optional<ThreadInfo> MessagesDB::threadFromWholeChats(const QList<QByteArra
     return info;
 }
 
-std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 since)
+std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 since, qint64 above, qint64 upTo)
 {
+    if (above >= 0)
+        return markedRecord(phone, above, upTo);
     const QStringList handles = phoneHandleVariants(phone);
     QList<Bind> binds;
     for (const QString &h : handles)
@@ -594,6 +595,61 @@ std::optional<SentRecord> MessagesDB::sentRecord(const QString &phone, qint64 si
         if (rows.isEmpty() || dateOf(unhandled.first()) > dateOf(rows.first()))
             rows = unhandled;
     }
+    return recordOf(rows);
+}
+
+std::optional<SentRecord> MessagesDB::markedRecord(const QString &phone, qint64 above, qint64 upTo)
+{
+    // The first message to the number the history took after the mark is the send's: a later one is a text
+    // typed since or another send's, whatever their dates say.
+    const qint64 last = upTo >= 0 ? upTo : std::numeric_limits<qint64>::max();
+    const QStringList handles = phoneHandleVariants(phone);
+    QList<Bind> binds;
+    for (const QString &h : handles)
+        binds.append(h);
+    binds.append(above);
+    binds.append(last);
+    QList<Row> rows = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, "
+                                           "m.is_delivered, m.ROWID FROM message m\n"
+                                           "JOIN handle h ON m.handle_id = h.ROWID\n"
+                                           "WHERE h.id IN (")
+            + placeholders(handles.size())
+            + QStringLiteral(") AND m.is_from_me = 1 AND m.ROWID > ? AND m.ROWID <= ?\n"
+                             "ORDER BY m.ROWID LIMIT 1"),
+        binds);
+    QList<Bind> chatBinds;
+    for (const QString &h : handles)
+        chatBinds.append(h);
+    chatBinds.append(above);
+    chatBinds.append(last);
+    const QList<Row> unhandled
+        = query(QStringLiteral("SELECT m.service, m.destination_caller_id, m.error, m.is_sent, m.is_delivered, m.ROWID "
+                               "FROM handle h\n"
+                               "JOIN chat_handle_join ch ON ch.handle_id = h.ROWID\n"
+                               "JOIN chat c ON c.ROWID = ch.chat_id AND c.style = 45\n"
+                               "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+                               "JOIN message m ON m.ROWID = j.message_id\n"
+                               "WHERE h.id IN (")
+                + placeholders(handles.size())
+                + QStringLiteral(") AND +m.handle_id = 0 AND m.is_from_me = 1 AND m.ROWID > ? AND m.ROWID <= ?\n"
+                                 "ORDER BY m.ROWID LIMIT 1"),
+            chatBinds);
+    if (!unhandled.isEmpty()) {
+        const auto idOf = [](const Row &r) { return r.size() > 5 ? intOf(r[5]) : std::nullopt; };
+        if (rows.isEmpty() || idOf(unhandled.first()) < idOf(rows.first()))
+            rows = unhandled;
+    }
+    return recordOf(rows);
+}
+
+qint64 MessagesDB::highestMessage()
+{
+    const QList<Row> rows = query(QStringLiteral("SELECT MAX(ROWID) FROM message"));
+    return rows.isEmpty() || rows.first().isEmpty() ? 0 : intOf(rows.first().first()).value_or(0);
+}
+
+std::optional<SentRecord> MessagesDB::recordOf(const QList<Row> &rows)
+{
     if (rows.isEmpty())
         return std::nullopt;
     const Row &r = rows.first();
@@ -685,19 +741,19 @@ QList<LineUse> MessagesDB::lineUse()
 
 // A function rather than a lambda: g++ 12 destroys the captures of a lambda written inside an awaited
 // expression twice.
-std::optional<SentRecord> MessagesDB::pollRecord(const QString &phone, qint64 since)
+std::optional<SentRecord> MessagesDB::pollRecord(const QString &phone, qint64 since, qint64 above)
 {
     try {
         MessagesDB reader;
-        return reader.sentRecord(phone, since);
+        return reader.sentRecord(phone, since, above);
     } catch (const DBError &) {
         // A busy or unreadable history counts as nothing found this time.
         return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Worker &worker, Clock &clock, QString phone,
-    qint64 since, double timeout)
+QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(
+    Worker &worker, Clock &clock, QString phone, qint64 since, double timeout, qint64 above)
 {
     if (!(timeout > 0))
         co_return std::nullopt;
@@ -706,7 +762,7 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Worker &worker,
     std::optional<SentRecord> last;
     while (clock.now() < deadline) {
         // Each poll opens its own reader on a worker thread: the open and the query touch the disk.
-        const QFuture<std::optional<SentRecord>> poll = worker.run(&MessagesDB::pollRecord, phone, since);
+        const QFuture<std::optional<SentRecord>> poll = worker.run(&MessagesDB::pollRecord, phone, since, above);
         const std::optional<SentRecord> rec = co_await poll;
         if (rec) {
             if (rec->error != 0 || rec->sent || rec->delivered)
@@ -716,6 +772,6 @@ QCoro::Task<std::optional<SentRecord>> MessagesDB::waitForRecord(Worker &worker,
         co_await clock.sleep(2s);
     }
     if (last)
-        co_return SentRecord{last->service, last->line, 0, false, false};
+        co_return SentRecord { last->service, last->line, 0, false, false };
     co_return std::nullopt;
 }

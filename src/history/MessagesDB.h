@@ -51,7 +51,12 @@ public:
     static QList<QByteArray> handles(const QString &phone, const QStringList &ids);
     // The newest message the user sent to the number at or after `since`, also one typed on another device
     // (recorded without a handle, found through the person's one-to-one chat).
-    std::optional<SentRecord> sentRecord(const QString &phone, qint64 since);
+    // Given a send's mark (the highest message ROWID just before it was handed over, `above` >= 0), the
+    // first such message after the mark and at most `upTo` (the next hand-over's mark, when >= 0) instead,
+    // and `since` is not used: ROWIDs only grow, whatever the clocks say.
+    std::optional<SentRecord> sentRecord(const QString &phone, qint64 since, qint64 above = -1, qint64 upTo = -1);
+    // The highest message ROWID (0 for an empty history): a send's mark.
+    qint64 highestMessage();
     // Candidate sending numbers of the last 90 days, most used first, at most six, each normalised so that a
     // line the history writes in two ways is one candidate. `now` is the current time.
     QList<NumberInfo> numbers(const QDateTime &now);
@@ -75,8 +80,8 @@ public:
 
     // Polls a fresh reader every 2 s on `clock` until Messages has settled the send or `timeout` seconds pass.
     // The polls run on `worker`'s threads; the caller's thread only waits.
-    static QCoro::Task<std::optional<SentRecord>> waitForRecord(Worker &worker, Clock &clock, QString phone,
-        qint64 since, double timeout);
+    static QCoro::Task<std::optional<SentRecord>> waitForRecord(
+        Worker &worker, Clock &clock, QString phone, qint64 since, double timeout, qint64 above = -1);
 
     // The history's location: decided once by the application's wiring (the home folder's
     // Library/Messages/chat.db by default).
@@ -85,7 +90,9 @@ public:
 
 private:
     // One poll of waitForRecord, with a reader of its own.
-    static std::optional<SentRecord> pollRecord(const QString &phone, qint64 since);
+    static std::optional<SentRecord> pollRecord(const QString &phone, qint64 since, qint64 above);
+    std::optional<SentRecord> markedRecord(const QString &phone, qint64 above, qint64 upTo);
+    static std::optional<SentRecord> recordOf(const QList<Row> &rows);
     struct Newest;
     // Throws DBError (Form) when a table or column the questions below need is missing.
     void checkForm();
@@ -104,8 +111,7 @@ private:
     sqlite3_stmt *lookupStatement(Lookup question, qsizetype handles);
     // Steps the lookup with the handles bound as they are (UTF-8, alive until it returns), handing each row
     // to `row` until it returns false. Throws DBError as query() does.
-    template<typename RowFunction>
-    void stepLookup(Lookup question, const QList<QByteArray> &handles, RowFunction row);
+    template<typename RowFunction> void stepLookup(Lookup question, const QList<QByteArray> &handles, RowFunction row);
     // The text of a column, made once for every value the history repeats (the services, the user's few
     // lines) instead of once for every person; a line without its prefix (HistoryLine::folded).
     enum class Skip { Nothing, LinePrefix };

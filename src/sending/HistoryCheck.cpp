@@ -38,6 +38,7 @@ LogEntry settled(const LogEntry &e, const SentRecord &record, EntryStatus status
     out.phone = e.phone;
     out.service = record.service.isEmpty() ? e.service : record.service;
     out.line = record.line;
+    out.mark = e.mark;
     out.setStatus(status);
     out.detail = detail;
     return out;
@@ -67,13 +68,24 @@ std::optional<QList<std::optional<SentRecord>>> HistoryCheck::sentRecords(const 
     out.reserve(questions.size());
     for (const Question &q : questions) {
         try {
-            out.append(reader->sentRecord(q.phone, q.since));
+            out.append(reader->sentRecord(q.phone, q.since, q.above, q.upTo));
         } catch (const DBError &e) {
             noteReadError("checking a send", e);
             out.append(std::nullopt);
         }
     }
     return out;
+}
+
+qint64 HistoryCheck::mark()
+{
+    try {
+        MessagesDB reader;
+        return reader.highestMessage();
+    } catch (const DBError &e) {
+        noteReadError("marking a send", e);
+        return -1;
+    }
 }
 
 QSet<QString> HistoryCheck::LogCheck::sentPhones() const
@@ -106,8 +118,19 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDat
         qCDebug(lcSending, "reconciling \"%s\": %s", qUtf8Printable(runName), qUtf8Printable(e.description()));
         return check;
     }
-    // Per person, their latest entry so far: the text handed over before the entry looked at.
+    // Per person, their latest entry so far: the text handed over before the entry looked at; and the mark
+    // of each entry's next one to the same person, which bounds where its record can lie.
     QHash<QString, qsizetype> handedOverBefore;
+    QList<qint64> nextMark(check.entries.size(), -1);
+    {
+        QHash<QString, qint64> markAfter;
+        for (qsizetype i = check.entries.size() - 1; i >= 0; --i) {
+            const LogEntry &e = check.entries.at(i);
+            nextMark[i] = markAfter.value(e.phone, -1);
+            if (e.mark >= 0)
+                markAfter.insert(e.phone, e.mark);
+        }
+    }
     for (qsizetype i = 0; i < check.entries.size(); ++i) {
         const LogEntry e = check.entries.at(i);
         const qsizetype earlier = handedOverBefore.value(e.phone, -1);
@@ -115,9 +138,15 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDat
         if (e.is(EntryStatus::Sent))
             continue;
         const qint64 at = HistoryTime::fromDateTime(e.time);
+        const bool marked = e.mark >= 0;
         std::optional<SentRecord> record;
+        // With marks, whether the earlier text to the person has its own record before this one's mark: then
+        // the record after the mark is not the earlier text's.
+        bool earlierSettled = false;
         try {
-            record = reader->sentRecord(e.phone, at - kLookBack);
+            record = reader->sentRecord(e.phone, at - kLookBack, e.mark, marked ? nextMark.at(i) : -1);
+            if (record && marked && earlier >= 0 && check.entries.at(earlier).mark >= 0)
+                earlierSettled = reader->sentRecord(e.phone, 0, check.entries.at(earlier).mark, e.mark).has_value();
         } catch (const DBError &error) {
             noteReadError("reconciling an entry", error);
             continue;
@@ -133,7 +162,7 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDat
             // An earlier text to the person whose record could fall where this one's is looked for: the
             // failed record may be that text's, this one still on its way (a crash while Messages took it),
             // and failing it would text them twice. It stays unconfirmed.
-            if (earlier >= 0
+            if (earlier >= 0 && !earlierSettled
                 && HistoryTime::fromDateTime(check.entries.at(earlier).time) + kAnswerLimit >= at - kLookBack)
                 continue;
             check.entries.replace(i, settled(e, *record, EntryStatus::Failed, record->errorDetail()));

@@ -17,15 +17,25 @@ struct Question
 {
     QString phone;
     qint64 since = 0; // history date
+    // The send's mark and the next hand-over's (MessagesDB::sentRecord); with a mark the date is not used.
+    qint64 above = -1;
+    qint64 upTo = -1;
 };
+
+// The history's highest message ROWID, taken just before a hand-over; -1 when the history does not read.
+qint64 mark();
 
 // What the history holds of each send, in the order asked: nothing for one it has no record of or could
 // not be read for. Nothing at all when the history does not open.
 std::optional<QList<std::optional<SentRecord>>> sentRecords(const QList<Question> &questions);
 
 // A run name's log as it stands, with every entry the history shows went out after all brought up to Sent,
-// and every unconfirmed one the history shows failed brought down to Failed (unless an earlier text to the
-// same person lies close enough that the failed record may be that one's).
+// and every unconfirmed one the history shows failed brought down to Failed. An entry with a mark is settled
+// by its own record only: the first text to the person after its mark and before the mark of their next
+// entry, so neither a later text (typed by hand, another run name's) nor a date ahead of the clock is taken
+// for it. An entry without one goes by dates,
+// its unconfirmed one not failed while an earlier text to the same person lies close enough that the failed
+// record may be that one's.
 struct LogCheck
 {
     // False when the file is there and does not read: `entries` is then empty, and the file must never be

@@ -14,4 +14,5 @@ struct Pending
     Service service = Service::iMessage;
     QString label;
     EntryId entryID = 0;
+    qint64 mark = -1; // the history's highest message ROWID just before the send; -1 when unknown
 };

@@ -46,6 +46,9 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     Item item, Service service, QString label, AppConfig config, std::optional<EntryId> replacing)
 {
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
+    // Taken before the entry is written, so that the entry a restart reads holds it.
+    const QFuture<qint64> marking = m_worker.run(&HistoryCheck::mark);
+    const qint64 mark = co_await marking;
 
     // The person counts as sent in the run log before the text is handed over: a crash at any moment from
     // here on can at worst leave someone unsent, never texted twice by a later run under the same name.
@@ -58,6 +61,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.service = label;
     handedOver.setStatus(EntryStatus::SentUnverified);
     handedOver.detail = kNoRecordDetail;
+    handedOver.mark = mark;
     std::optional<EntryId> slot;
     if (!replacing) {
         // Only a line that is on disk may stand for the text; without it the text stays here.
@@ -89,20 +93,21 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     entry.runName = m_runName;
     entry.name = item.name;
     entry.phone = item.phone;
+    entry.mark = mark;
     std::optional<SentRecord> record;
     if (scriptError) {
         // A script that gives up waiting for Messages (a time-out) may still have let the text out: the
         // history decides, and only a text it has no record of is a failed one.
         // A stop asked for meanwhile gets one look instead of the whole wait.
         if (m_stopRequested) {
-            const QList<HistoryCheck::Question> question { { item.phone, since } };
+            const QList<HistoryCheck::Question> question { { item.phone, since, mark } };
             const QFuture<std::optional<QList<std::optional<SentRecord>>>> looking
                 = m_worker.run(HistoryCheck::sentRecords, question);
             const std::optional<QList<std::optional<SentRecord>>> looked = co_await looking;
             if (looked && !looked->isEmpty())
                 record = looked->first();
         } else {
-            record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait);
+            record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait, mark);
         }
         if (!record) {
             entry.time = m_clock.now();
@@ -119,10 +124,10 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         entry.service = label;
         entry.setStatus(EntryStatus::SentUnverified);
         entry.detail = kNoRecordDetail;
-        m_pending.append(Pending { item, since, service, label, entry.id });
+        m_pending.append(Pending { item, since, service, label, entry.id, mark });
         co_return Attempt { entry, std::nullopt, slot, std::nullopt };
     } else {
-        record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait);
+        record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait, mark);
     }
 
     entry.time = m_clock.now();
@@ -144,7 +149,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         }
     }
     if (entry.is(EntryStatus::SentUnverified))
-        m_pending.append(Pending { item, since, service, label, entry.id });
+        m_pending.append(Pending { item, since, service, label, entry.id, mark });
     co_return Attempt { entry, record, slot, std::nullopt };
 }
 
@@ -188,7 +193,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
         // The rest of the pass is read at once; after a fallback, which takes its own time, it is read again.
         QList<HistoryCheck::Question> questions;
         for (qsizetype i = next; i < pass.size(); ++i)
-            questions.append({ pass.at(i).item.phone, pass.at(i).since });
+            questions.append({ pass.at(i).item.phone, pass.at(i).since, pass.at(i).mark });
         const QFuture<std::optional<QList<std::optional<SentRecord>>>> reading
             = m_worker.run(HistoryCheck::sentRecords, questions);
         const std::optional<QList<std::optional<SentRecord>>> records = co_await reading;
@@ -218,6 +223,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
                 settled.phone = p.item.phone;
                 settled.service = serviceShown(*record, p.label);
                 settled.line = record->line;
+                settled.mark = p.mark;
                 if (record->error != 0) {
                     settled.setStatus(EntryStatus::Failed);
                     settled.detail = record->errorDetail();

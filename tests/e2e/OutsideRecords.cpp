@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -105,7 +106,9 @@ QList<OutsideRecords::LogRow> OutsideRecords::runLog(const QString &fileName, QS
     const QList<QStringList> rows = csvRows(text);
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const QStringList &r = rows.at(i);
-        if (r.size() != 8)
+        // Eight columns, and a ninth (the history's ROWID mark of the send) where the engine knew it.
+        if (r.size() != 8
+            && (r.size() != 9 || !std::all_of(r[8].cbegin(), r[8].cend(), [](QChar c) { return c.isDigit(); })))
             throw StepFailure(
                 QStringLiteral("run log row %1 has %2 fields: %3").arg(i).arg(r.size()).arg(r.join(QLatin1Char('|'))));
         out << LogRow { r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7] };

@@ -191,18 +191,26 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
     TestHome home;
     QRandomGenerator rng(seed() + 2);
     const int people = 16;
-    int kills = 0, lives = 0, midSend = 0, rounds = 0, textedAgain = 0;
-    qint64 start = QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    int kills = 0, lives = 0, midSend = 0, rounds = 0, textedAgain = 0, stepsBack = 0;
+    const qint64 firstStart = QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc()).toSecsSinceEpoch();
     for (int round = 0; kills < killCount() && round < 200; ++round) {
+        // Each round's run name has a month of its own; within it the clock steps back and forth from life to
+        // life by up to two hours, so a life often finds the records of the one before dated ahead of it.
+        qint64 start = firstStart + qint64(round) * 30 * 86400;
         const QString runName = QStringLiteral("Re-run %1").arg(round);
         rounds = round + 1;
         QSet<QString> onDiskBefore; // counted as sent by the log when this life started
         QMap<QString, bool> failedBefore; // texted before this life, every text failed by Messages
-        const qint64 roundStart = start + 86400; // the first life's clock
+        const qint64 roundStart = start - 10 * 86400; // before any life's clock of this round
         bool finished = false;
         for (int life = 0; !finished && life < 60; ++life) {
             ++lives;
-            start += 86400; // each life's virtual clock starts a day after the last, so history dates rise
+            if (life > 0) {
+                const bool back = rng.bounded(2) == 0;
+                start += back ? -qint64(rng.bounded(10, 7200)) : qint64(rng.bounded(10, 7200));
+                if (back)
+                    ++stepsBack;
+            }
             DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), runName,
                 QString::number(people), QString::number(start) });
             QVERIFY(driver.start());
@@ -255,10 +263,11 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
             const QMap<QString, SentTexts> reached
                 = sentTextsByNumber(home.historyFile(), QDateTime::fromSecsSinceEpoch(roundStart, QTimeZone::utc()));
             for (auto it = reached.cbegin(); it != reached.cend(); ++it)
-                QVERIFY2(it->accepted <= 1,
-                    qPrintable(QStringLiteral("%1 got %2 texts").arg(it.key()).arg(it->accepted)));
+                QVERIFY2(
+                    it->accepted <= 1, qPrintable(QStringLiteral("%1 got %2 texts").arg(it.key()).arg(it->accepted)));
             for (const QString &p : std::as_const(onDiskBefore))
-                QVERIFY2(onDisk.contains(p) || failedBefore.value(p), qPrintable(p + QStringLiteral(" lost from the log")));
+                QVERIFY2(
+                    onDisk.contains(p) || failedBefore.value(p), qPrintable(p + QStringLiteral(" lost from the log")));
             failedBefore.clear();
             for (auto it = reached.cbegin(); it != reached.cend(); ++it)
                 failedBefore.insert(it.key(), it->accepted == 0);
@@ -270,10 +279,11 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
             inLog.insert(e.phone);
         QCOMPARE(inLog.size(), qsizetype(people));
     }
-    qInfo("re-run: %d kills over %d lives of %d run names, %d of them while a text was being handed over or "
-          "verified; nobody got a text twice, nobody handed over missing from the log, every run name finished with "
-          "everybody in its log; %d texted again after Messages failed their unconfirmed text",
-        kills, lives, rounds, midSend, textedAgain);
+    qInfo("re-run: %d kills over %d lives of %d run names (the clock stepped back at %d starts), %d of them while a "
+          "text was being handed over or verified; nobody got a text twice, nobody handed over missing from the log, "
+          "every run name finished with everybody in its log; %d texted again after Messages failed their "
+          "unconfirmed text",
+        kills, lives, rounds, stepsBack, midSend, textedAgain);
     QVERIFY(kills >= killCount());
     QVERIFY(midSend > 0);
 }

@@ -111,6 +111,16 @@ bool readRule(const QJsonObject &o, Scenario::Rule &rule, QString *error)
         rule.scriptErrorNumber = o.value(QLatin1String("scriptErrorNumber")).toInt();
     if (o.contains(QLatin1String("recordedDespiteError")))
         rule.recordedDespiteError = o.value(QLatin1String("recordedDespiteError")).toBool();
+    if (o.contains(QLatin1String("dateShift"))) {
+        const QJsonValue v = o.value(QLatin1String("dateShift"));
+        // Either sign: ahead of the clock or behind it, up to a year.
+        if (!v.isDouble() || !(std::abs(v.toDouble()) <= 366.0 * 86400.0)) {
+            if (error)
+                *error = QStringLiteral("dateShift must be a number of seconds");
+            return false;
+        }
+        rule.dateShift = std::chrono::milliseconds(qint64(v.toDouble() * 1000.0));
+    }
     if (o.contains(QLatin1String("reply"))) {
         const QJsonObject r = o.value(QLatin1String("reply")).toObject();
         Scenario::Reply reply;
@@ -156,6 +166,8 @@ QJsonObject writeRule(const Scenario::Rule &rule, const Scenario::Rule &base)
         o.insert(QLatin1String("scriptErrorNumber"), rule.scriptErrorNumber);
     if (rule.recordedDespiteError != base.recordedDespiteError)
         o.insert(QLatin1String("recordedDespiteError"), rule.recordedDespiteError);
+    if (rule.dateShift != base.dateShift)
+        o.insert(QLatin1String("dateShift"), double(rule.dateShift.count()) / 1000.0);
     if (rule.reply != base.reply && rule.reply) {
         QJsonObject r { { QLatin1String("after"), double(rule.reply->after.count()) / 1000.0 } };
         if (rule.reply->text)

@@ -28,6 +28,7 @@
 //         "+15551230008": {"scriptError": "…", "scriptErrorNumber": -1712, "recordedDespiteError": true}
 //                                                             the script times out, yet Messages sends the text
 //         "+15551230008": {"reply": {"after": 20, "text": "See you there!"}},   answers 20 s after the text
+//         "+15551230010": {"dateShift": 7200},               recorded dated 2 h ahead of the clock (- behind)
 //         "+15551230009": {"reply": {"after": 20, "reaction": true}}           a reaction: a reply without text
 //       }
 //     }
@@ -67,6 +68,8 @@ struct Scenario
         // The text is recorded (and settles) as usual and the script still reports scriptError, as when
         // osascript gives up waiting (-1712) on a Messages that goes on to send.
         bool recordedDespiteError = false;
+        // Added to the date the text is recorded with: a Mac whose clock disagrees with the one Parlane reads.
+        std::chrono::milliseconds dateShift { 0 };
         std::optional<Reply> reply;
 
         bool operator==(const Rule &) const = default;

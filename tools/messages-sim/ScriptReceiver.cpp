@@ -54,7 +54,7 @@ ScriptReceiver::Accepted ScriptReceiver::receive(const QString &script, qint64 d
     m.noLine = rule.lineForm == Scenario::Rule::LineForm::None;
     m.withoutHandle = rule.withoutHandle;
     m.fromMe = true;
-    m.date = date;
+    m.date = date + std::chrono::nanoseconds(rule.dateShift).count();
     Accepted out;
     out.rowid = m_writer.insertMessage(m);
     out.handle = send.handle;
