@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <RunLog.h>
 #include <TestHome.h>
@@ -19,6 +21,8 @@ private slots:
 
     void fileName_data();
     void fileName();
+    void punctuationKeepsNamesApart();
+    void logsUnderThePlainNameAreStillFound();
     void longRunNamesStayShortAndDistinct();
     void timesUseTheLocalOffset_data();
     void timesUseTheLocalOffset();
@@ -117,40 +121,103 @@ QByteArray RunLogTest::readFile(const QString &runName)
 
 void RunLogTest::fileName_data()
 {
+    // The file's name as a pattern: a name with anything the kept set lacks ends in a hash of the whole name.
     QTest::addColumn<QString>("runName");
     QTest::addColumn<QString>("file");
+    const QString hashed = QStringLiteral("~[0-9a-f]{16}\\.csv");
     QTest::newRow("exclamation") << "Spring party!"
-                                 << "Spring-party.csv";
+                                 << "Spring-party" + hashed;
     QTest::newRow("dots only") << "..."
-                               << "batch.csv";
+                               << "batch" + hashed;
     QTest::newRow("empty") << ""
-                           << "batch.csv";
+                           << "batch\\.csv";
     QTest::newRow("accents kept") << "Café_1"
-                                  << "Café_1.csv";
-    QTest::newRow("slashes share with dashes") << "Spring party 2025/03/14"
-                                               << "Spring-party-2025-03-14.csv";
-    QTest::newRow("dashes") << "Spring party 2025-03-14"
-                            << "Spring-party-2025-03-14.csv";
+                                  << "Café_1\\.csv";
+    QTest::newRow("slashes") << "Spring party 2025/03/14"
+                             << "Spring-party-2025-03-14" + hashed;
+    QTest::newRow("dashes") << "Spring-party-2025-03-14"
+                            << "Spring-party-2025-03-14\\.csv";
     QTest::newRow("climbing out") << "../../etc/passwd"
-                                  << "etc-passwd.csv";
+                                  << "etc-passwd" + hashed;
     QTest::newRow("emoji is one dash") << "a🎉b"
-                                       << "a-b.csv";
+                                       << "a-b" + hashed;
     QTest::newRow("runs not merged") << "a  b"
-                                     << "a--b.csv";
+                                     << "a--b" + hashed;
     QTest::newRow("underscores stay at the ends") << "_x_"
-                                                  << "_x_.csv";
-    QTest::newRow("other scripts") << "Встреча 日本 ١٢"
-                                   << "Встреча-日本-١٢.csv";
+                                                  << "_x_\\.csv";
+    QTest::newRow("other scripts") << "Встреча日本١٢"
+                                   << "Встреча日本١٢\\.csv";
     QTest::newRow("combining mark kept, composed")
-        << QString::fromUtf8("e\xCC\x81t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9.csv");
+        << QString::fromUtf8("e\xCC\x81t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9\\.csv");
 }
 
 void RunLogTest::fileName()
 {
     QFETCH(QString, runName);
     QFETCH(QString, file);
-    QCOMPARE(RunLogFormat::fileName(runName), file);
-    QCOMPARE(runLogPath(runName), QDir(m_home->logsFolder()).filePath(file));
+    const QString name = RunLogFormat::fileName(runName);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(file)).match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(runLogPath(runName), QDir(m_home->logsFolder()).filePath(name));
+}
+
+void RunLogTest::punctuationKeepsNamesApart()
+{
+    // Each of these is a run name of its own: no two may share a log.
+    const QStringList apart { "a/b", "a-b", "a b", "a.b", "a🎉b", "a  b", "a--b", "a/b/", "/a/b", "a:b", "a~b", "..",
+        "...", QString(300, QLatin1Char('a')) + " x", QString(300, QLatin1Char('a')) + "/x" };
+    QSet<QString> files;
+    for (const QString &name : apart)
+        files.insert(RunLogFormat::fileName(name));
+    QCOMPARE(files.size(), apart.size());
+    appendLog(entry(QStringLiteral("a/b"), QStringLiteral("+15550000001"), QStringLiteral("sent")));
+    appendLog(entry(QStringLiteral("a-b"), QStringLiteral("+15550000002"), QStringLiteral("sent")));
+    QCOMPARE(sentPhones(QStringLiteral("a/b")), QSet<QString> { QStringLiteral("+15550000001") });
+    QCOMPARE(sentPhones(QStringLiteral("a-b")), QSet<QString> { QStringLiteral("+15550000002") });
+
+    // Names that look the same on screen still meet, punctuation and all.
+    QCOMPARE(RunLogFormat::fileName(QString::fromUtf8("Caf\xC3\xA9 / 1")),
+        RunLogFormat::fileName(QString::fromUtf8("Cafe\xCC\x81 /\xE2\x80\x8B 1")));
+    appendLog(entry(QStringLiteral("Spring/Party"), QStringLiteral("+15550000003"), QStringLiteral("sent")));
+    QCOMPARE(sentPhones(QStringLiteral("spring/party")), QSet<QString> { QStringLiteral("+15550000003") });
+}
+
+void RunLogTest::logsUnderThePlainNameAreStillFound()
+{
+    // A log made under the plain name keeps skipping the people it sent, and takes the name's new entries.
+    const QString runName = QStringLiteral("Spring party 2025/03/14");
+    const QString plain = QDir(m_home->logsFolder()).filePath(QStringLiteral("Spring-party-2025-03-14.csv"));
+    QVERIFY(plain != runLogPath(runName));
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("time,batch,name,phone,service,line,status,detail\n"
+                "2025-03-14T10:00:00+01:00,Spring party 2025/03/14,Ann Lee,+15550000001,iMessage,,sent,\n");
+    }
+    QCOMPARE(runLogPath(runName), plain);
+    QCOMPARE(sentPhones(runName), QSet<QString> { QStringLiteral("+15550000001") });
+    QVERIFY(appendLog(entry(runName, QStringLiteral("+15550000002"), QStringLiteral("sent"))));
+    QCOMPARE(sentPhones(runName), (QSet<QString> { QStringLiteral("+15550000001"), QStringLiteral("+15550000002") }));
+    QCOMPARE(QDir(m_home->logsFolder()).entryList(QDir::Files), QStringList { QFileInfo(plain).fileName() });
+
+    // The plain name's own log belongs to the name without punctuation only: another name sharing it starts its own.
+    const QString dashed = QStringLiteral("Spring-party-2025-03-14");
+    QCOMPARE(runLogPath(dashed), plain);
+    const QString spaced = QStringLiteral("Spring party 2025-03-14");
+    QVERIFY(runLogPath(spaced) != plain);
+    QVERIFY(sentPhones(spaced).isEmpty());
+
+    // Once the name's own file is there, it is the one used.
+    const QString other = QStringLiteral("a/b");
+    QVERIFY(appendLog(entry(other, QStringLiteral("+15550000003"), QStringLiteral("sent"))));
+    const QString own = runLogPath(other);
+    {
+        QFile f(QDir(m_home->logsFolder()).filePath(QStringLiteral("a-b.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("time,batch,name,phone,service,line,status,detail\n"
+                "2025-03-14T10:00:00+01:00,a/b,Ann Lee,+15550000004,iMessage,,sent,\n");
+    }
+    QCOMPARE(runLogPath(other), own);
+    QCOMPARE(sentPhones(other), QSet<QString> { QStringLiteral("+15550000003") });
 }
 
 void RunLogTest::longRunNamesStayShortAndDistinct()
@@ -167,8 +234,6 @@ void RunLogTest::longRunNamesStayShortAndDistinct()
         QCOMPARE(sentPhones(name), QSet<QString> { QStringLiteral("+15550000001") });
     }
     QVERIFY(RunLogFormat::fileName(a) != RunLogFormat::fileName(b));
-    // Names that differ only where the rule turns them into dashes still share their long file.
-    QCOMPARE(RunLogFormat::fileName(a + QStringLiteral(" x")), RunLogFormat::fileName(a + QStringLiteral("/x")));
 }
 
 void RunLogTest::timesUseTheLocalOffset_data()

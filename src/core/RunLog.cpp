@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <SystemClock.h>
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -383,41 +384,85 @@ QList<LogEntry> RunLogFormat::parse(const QString &text, const QDateTime &readin
     return out;
 }
 
+namespace {
+
+QString hashOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// Whole scalars of `stem` up to the byte budget.
+QString prefixOf(const QString &stem)
+{
+    QString prefix;
+    qsizetype bytes = 0;
+    for (const char32_t scalar : stem.toUcs4()) {
+        const QString s = QString::fromUcs4(&scalar, 1);
+        const qsizetype len = s.toUtf8().size();
+        if (bytes + len > kPrefixBytes)
+            break;
+        prefix += s;
+        bytes += len;
+    }
+    return prefix;
+}
+
+struct Stem
+{
+    QString text; // letters, marks, digits, "-" and "_"; every other scalar a "-", dashes at the ends trimmed
+    bool replaced = false; // some scalar of the name is not in the text as itself
+};
+
+Stem stemOf(const QString &canonical)
+{
+    Stem out;
+    out.text.reserve(canonical.size());
+    for (const char32_t scalar : canonical.toUcs4()) {
+        if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_') {
+            out.text.append(QString::fromUcs4(&scalar, 1));
+        } else {
+            out.text.append(QLatin1Char('-'));
+            out.replaced = true;
+        }
+    }
+    qsizetype b = 0, e = out.text.size();
+    while (b < e && out.text.at(b) == QLatin1Char('-'))
+        ++b;
+    while (e > b && out.text.at(e - 1) == QLatin1Char('-'))
+        --e;
+    out.replaced = out.replaced || b > 0 || e < out.text.size();
+    out.text = out.text.mid(b, e - b);
+    if (out.text.isEmpty()) {
+        out.replaced = out.replaced || !canonical.isEmpty();
+        out.text = QStringLiteral("batch");
+    }
+    return out;
+}
+
+// The plain form of a file name: every scalar outside the kept set a dash, so names that differ only there
+// share it. A name with nothing to replace keeps it as its own; for any other it is where an older log of the
+// name may lie (runLogPath).
+QString sharedFileName(const QString &runName)
+{
+    QString stem = stemOf(RunName::canonical(runName)).text;
+    const QByteArray utf8 = stem.toUtf8();
+    if (utf8.size() > kMaxStemBytes)
+        stem = prefixOf(stem) + QLatin1Char('-') + hashOf(utf8);
+    return stem + QStringLiteral(".csv");
+}
+
+} // namespace
+
 QString RunLogFormat::fileName(const QString &runName)
 {
-    QString stem;
-    stem.reserve(runName.size());
-    for (const char32_t scalar : RunName::canonical(runName).toUcs4()) {
-        if (QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'-' || scalar == U'_')
-            stem.append(QString::fromUcs4(&scalar, 1));
-        else
-            stem.append(QLatin1Char('-'));
-    }
-    qsizetype b = 0, e = stem.size();
-    while (b < e && stem.at(b) == QLatin1Char('-'))
-        ++b;
-    while (e > b && stem.at(e - 1) == QLatin1Char('-'))
-        --e;
-    stem = stem.mid(b, e - b);
-    if (stem.isEmpty())
-        stem = QStringLiteral("batch");
-    const QByteArray utf8 = stem.toUtf8();
-    if (utf8.size() > kMaxStemBytes) {
-        // Whole scalars up to the byte budget, then a hash of the whole name so equal names still meet.
-        QString prefix;
-        qsizetype bytes = 0;
-        for (const char32_t scalar : stem.toUcs4()) {
-            const QString s = QString::fromUcs4(&scalar, 1);
-            const qsizetype len = s.toUtf8().size();
-            if (bytes + len > kPrefixBytes)
-                break;
-            prefix += s;
-            bytes += len;
-        }
-        const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(16);
-        stem = prefix + QLatin1Char('-') + QString::fromLatin1(hash);
-    }
-    return stem + QStringLiteral(".csv");
+    const QString canonical = RunName::canonical(runName);
+    const Stem stem = stemOf(canonical);
+    if (!stem.replaced)
+        return sharedFileName(runName);
+    // The readable part alone would let "a/b" and "a-b" share a log, so a hash of the name itself follows, after
+    // a "~" that no name of the plain form contains. Letter case is folded as the file systems we run on do.
+    const QString prefix = stem.text.toUtf8().size() > kMaxStemBytes ? prefixOf(stem.text) : stem.text;
+    return prefix + QLatin1Char('~') + hashOf(canonical.toCaseFolded().toUtf8()) + QStringLiteral(".csv");
 }
 
 QByteArray RunLogFormat::separatorAfter(const QByteArray &existing)
@@ -444,9 +489,46 @@ QString RunLogFormat::unreadable(const QString &runName, const QString &reason)
         + QStringLiteral(". Nothing will be sent under this name until it can be.");
 }
 
+namespace {
+
+bool isThere(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Whether the log at `path` is the run name's own: one of its first entries carries that name. A file that
+// cannot be read to tell counts as the run name's, so its problem is reported rather than passed over.
+bool holdsEntriesOf(const QString &path, const QString &runName)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    // The first entries are enough: every entry of a log made for one run name carries that name.
+    constexpr qint64 kLooked = 64 * 1024;
+    const QList<LogEntry> entries = RunLogFormat::parse(RunLogFormat::decode(file.read(kLooked)), QDateTime());
+    const QString wanted = RunName::canonical(runName).toCaseFolded();
+    return std::any_of(entries.cbegin(), entries.cend(),
+        [&](const LogEntry &e) { return RunName::canonical(e.runName).toCaseFolded() == wanted; });
+}
+
+} // namespace
+
 QString runLogPath(const QString &runName)
 {
-    return RunName::fileIn(AppFolder::logsFolder(), RunLogFormat::fileName(runName));
+    const QString folder = AppFolder::logsFolder();
+    const QString path = RunName::fileIn(folder, RunLogFormat::fileName(runName));
+    if (isThere(path))
+        return path;
+    // A log made under the shared name stays the run name's, so the people it sent to are still skipped; one
+    // made there by another name that shares it (an "a-b" for an "a/b") is not.
+    const QString shared = RunName::fileIn(folder, sharedFileName(runName));
+    if (shared != path && isThere(shared) && holdsEntriesOf(shared, runName))
+        return shared;
+    return path;
 }
 
 namespace {
