@@ -23,6 +23,7 @@ private slots:
     void fileName();
     void punctuationKeepsNamesApart();
     void logsUnderThePlainNameAreStillFound();
+    void aLinkIsNotWrittenThrough();
     void longRunNamesStayShortAndDistinct();
     void timesUseTheLocalOffset_data();
     void timesUseTheLocalOffset();
@@ -218,6 +219,32 @@ void RunLogTest::logsUnderThePlainNameAreStillFound()
     }
     QCOMPARE(runLogPath(other), own);
     QCOMPARE(sentPhones(other), QSet<QString> { QStringLiteral("+15550000003") });
+}
+
+void RunLogTest::aLinkIsNotWrittenThrough()
+{
+    // A link in the log's place: the file it points to stays as it is, and the entry is reported lost.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target.csv"));
+    const QByteArray before = "time,batch,name,phone,service,line,status,detail\n";
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const QString runName = QStringLiteral("linked");
+    QVERIFY(QFile::link(target, runLogPath(runName)));
+    QVERIFY(!appendLog(entry(runName, QStringLiteral("+15550000001"), QStringLiteral("sent"))));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(QFileInfo(runLogPath(runName)).isSymLink());
+
+    // A link to nowhere makes no file either.
+    const QString dangling = QStringLiteral("dangling");
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("absent.csv")), runLogPath(dangling)));
+    QVERIFY(!appendLog(entry(dangling, QStringLiteral("+15550000001"), QStringLiteral("sent"))));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("absent.csv"))));
 }
 
 void RunLogTest::longRunNamesStayShortAndDistinct()

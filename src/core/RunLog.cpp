@@ -19,6 +19,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -621,8 +622,19 @@ bool appendLog(const LogEntry &entry)
     }
 
     // An existing file is only ever added to: if it cannot be opened, the entry is lost, not its lines.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+    // A link in its place is refused, as for the settings: writing through it would change a file elsewhere.
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#else
+    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+#endif
     QByteArray prefix;
     const qint64 size = file.size();
     if (size == 0) {
