@@ -17,7 +17,8 @@ const QString kSenderShown = QStringLiteral("(555) 987-6543");
 const QString kOtherLine = QStringLiteral("+15550104477");
 const QString kList = QStringLiteral("Book Club");
 const QString kRunName = QStringLiteral("Friday dinner");
-const QString kRunLogFile = QStringLiteral("Friday-dinner.csv");
+// The readable stem, then (for a name with a blank in it) "~" and a hash of the case-folded name.
+const QString kRunLogFile = QStringLiteral("Friday-dinner~414b3a21aedab649.csv");
 
 // Two versions, both placeholders, the note glued to a sentence's end the way the default template does it.
 const QString kTemplate = QStringLiteral("Hi {first_name}!{custom_note} Dinner at mine on Friday, 7pm?\n"

@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <RecordingWorkspace.h>
@@ -295,8 +296,12 @@ void HostileTest::runNamesStayInsideTheLogsFolder()
 
     const QStringList files = QDir(home.logsFolder()).entryList(QDir::Files);
     QCOMPARE(files.size(), qsizetype(1));
-    if (!fileName.isEmpty())
-        QCOMPARE(files.first(), fileName);
+    // The readable stem as given; a name with anything replaced in it has a hash of the name after a "~".
+    if (!fileName.isEmpty() && files.first() != fileName) {
+        const QString hashed = fileName.chopped(4) + QStringLiteral("~[0-9a-f]{16}\\.csv");
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(hashed)).match(files.first()).hasMatch(),
+            qPrintable(files.first()));
+    }
     QVERIFY(files.first().toUtf8().size() <= 255);
     QCOMPARE(QFileInfo(runLogPath(runName)).absolutePath(), QDir(home.logsFolder()).absolutePath());
     // Read back whole, with the name as it was (a lone surrogate cannot be written as UTF-8 and is replaced).
