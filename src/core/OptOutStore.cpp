@@ -2,13 +2,13 @@
 
 #include "AppFolder.h"
 #include "CoreLog.h"
+#include "SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -118,17 +118,9 @@ OptOutStore::Read OptOutStore::read(const QString &path, const QDateTime &now)
     return result;
 }
 
-bool OptOutStore::write(const QString &path, const QList<OptOut> &records)
+std::optional<QString> OptOutStore::write(const QString &path, const QList<OptOut> &records)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toJson(records);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return saveAtomically(path, toJson(records));
 }
 
 std::optional<OptOut> OptOutStore::active(const QString &phone) const

@@ -38,7 +38,8 @@ public:
     // Reads the file at `path`; a missing file is an empty store. A damaged one is renamed to
     // "<path>.damaged-<now as yyyyMMdd-HHmmss>". Touches the disk: not for the GUI thread.
     static Read read(const QString &path, const QDateTime &now);
-    static bool write(const QString &path, const QList<OptOut> &records);
+    // Replaces the file with the records; nothing when it took them, else why not (the file is then as it was).
+    static std::optional<QString> write(const QString &path, const QList<OptOut> &records);
 
     static QByteArray toJson(const QList<OptOut> &records);
     static std::optional<QList<OptOut>> fromJson(const QByteArray &json, QString *problem = nullptr);

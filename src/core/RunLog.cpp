@@ -1,10 +1,12 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "CoreLog.h"
 #include "RunLogEntries.h"
 #include "RunLogRowBytes.h"
 #include "RunLogScan.h"
 #include "RunName.h"
+#include "SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <SystemClock.h>
 #include <bit>
@@ -604,15 +605,10 @@ bool saveLog(const QString &batch, const RunLogEntries &entries)
     for (const LogEntry &e : entries)
         text += RunLogFormat::line(e);
     const QByteArray bytes = text.toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (const std::optional<QString> why = saveAtomically(path, bytes)) {
+        qCWarning(lcCore) << "could not rewrite the run log" << path << ":" << *why;
         return false;
     }
-    if (!file.commit())
-        return false;
     knownSizes().insert(path, bytes.size());
     return true;
 }
