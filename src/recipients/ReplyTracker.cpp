@@ -4,11 +4,11 @@
 #include <Clock.h>
 #include <ContactsLog.h>
 #include <MessagesDB.h>
+#include <NextSignal.h>
 #include <QLocale>
 #include <QPointer>
 #include <Runner.h>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 using namespace std::chrono_literals;
 
@@ -71,7 +71,7 @@ QCoro::Task<> ReplyTracker::loadTask()
 {
     load();
     if (!m_loaded)
-        co_await qCoro(this, &ReplyTracker::loadedChanged);
+        co_await NextSignal(this, &ReplyTracker::loadedChanged);
 }
 
 QCoro::Task<> ReplyTracker::read()
@@ -138,7 +138,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
     if (m_refreshing) {
         // The look under way may have started before what the caller wants seen: one more follows it.
         m_refreshAgain = true;
-        co_await qCoro(this, &ReplyTracker::refreshed);
+        co_await NextSignal(this, &ReplyTracker::refreshed);
         co_return;
     }
     QPointer<ReplyTracker> self(this);
