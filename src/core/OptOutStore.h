@@ -11,12 +11,14 @@
 // The people who asked not to be texted, kept as optouts.json in the data folder:
 //
 //     {"format": 1, "optOuts": [{"phone": "+15551230001", "name": "Ann Lee", "reply": "STOP",
-//       "replyTime": "2025-03-12T18:02:11Z", "notedAt": "2025-03-12T18:03:00Z",
-//       "allowedAgainAt": "2025-03-20T09:00:00Z"}]}
+//       "replyTime": "2025-03-12T18:02:11.734Z", "notedAt": "2025-03-12T18:03:00.000Z",
+//       "allowedAgainAt": "2025-03-20T09:00:00.000Z"}]}
 //
-// "allowedAgainAt" is there only once the user allowed the person again. The file is replaced whole and
-// atomically on every change. A file that is there but does not read is never written over: it is moved
-// aside first, so the user's earlier records stay recoverable.
+// "allowedAgainAt" is there only once the user allowed the person again. Times are kept to the millisecond,
+// as the history gives a reply's; one written in whole seconds stands for its whole second. The file holds
+// one record per reply (copies of one reply read as one), is replaced whole and atomically on every change,
+// and a file that is there but does not read is never written over: it is moved aside first, so the user's
+// earlier records stay recoverable.
 class OptOutStore
 {
 public:
