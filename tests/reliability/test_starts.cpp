@@ -7,8 +7,7 @@
 //     PARLANE_RELIABILITY_STARTS=2000 PARLANE_RELIABILITY_AT_ONCE=8 PARLANE_RELIABILITY_BURNERS=8
 //         ./build/tests/reliability/reliability_starts
 //
-// CTest runs a few dozen starts; PARLANE_RELIABILITY_SEED repeats a run's moments. The starts go in rounds of
-// at most 200, one test row each, so that no row outlasts QtTest's watchdog.
+// CTest runs a few dozen starts; PARLANE_RELIABILITY_SEED repeats a run's moments.
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <LogEntry.h>
@@ -110,7 +109,6 @@ class StartsTest : public QObject
 
 private slots:
     void initTestCase();
-    void startsUnderLoadNeverCrash_data();
     void startsUnderLoadNeverCrash();
     void cleanupTestCase();
 
@@ -195,19 +193,9 @@ bool StartsTest::makeTemplate()
     return writeFile(QDir(data).filePath(QStringLiteral("logs/Spring-party.csv")), log);
 }
 
-void StartsTest::startsUnderLoadNeverCrash_data()
-{
-    QTest::addColumn<int>("count");
-    const int total = setting("PARLANE_RELIABILITY_STARTS", 24);
-    for (int first = 0; first < total; first += 200) {
-        const int count = std::min(200, total - first);
-        QTest::addRow("starts %d to %d", first + 1, first + count) << count;
-    }
-}
-
 void StartsTest::startsUnderLoadNeverCrash()
 {
-    QFETCH(int, count);
+    const int count = setting("PARLANE_RELIABILITY_STARTS", 24);
     const Burners busy(m_burners);
     std::vector<Start> places(static_cast<size_t>(m_atOnce));
     int started = 0, finished = 0, crashes = 0, failures = 0, hangs = 0;
@@ -242,12 +230,21 @@ void StartsTest::startsUnderLoadNeverCrash()
             return;
         const int number = m_finished + finished + 1;
         if (place.process->state() != QProcess::NotRunning) {
-            if (place.took.elapsed() < place.quitAfter + 120000)
+            if (place.took.elapsed() < place.quitAfter + 60000)
                 return;
+            // Where it is stuck, when a debugger is at hand.
+            QProcess gdb;
+            gdb.start(QStringLiteral("gdb"),
+                { QStringLiteral("-p"), QString::number(place.process->processId()), QStringLiteral("-batch"),
+                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30") });
+            gdb.waitForFinished(60000);
+            qWarning("start %d is stuck:\n%s", number, gdb.readAllStandardOutput().right(20000).constData());
             place.process->kill();
             place.process->waitForFinished();
             ++hangs;
-            reports.append(QStringLiteral("start %1 did not end 2 minutes after its quit").arg(number));
+            reports.append(QStringLiteral("start %1 did not end a minute after its quit: %2")
+                               .arg(number)
+                               .arg(QString::fromUtf8(place.process->readAllStandardError().right(2000))));
         } else if (place.process->exitStatus() == QProcess::CrashExit) {
             ++crashes;
             reports.append(QStringLiteral("start %1 (quit after %2 ms) crashed, signal %3: %4")
@@ -266,6 +263,8 @@ void StartsTest::startsUnderLoadNeverCrash()
         }
         place.process.reset();
         ++finished;
+        if (finished % 100 == 0)
+            qInfo("%d of %d starts over: %d crashed, %d failed, %d hung", finished, count, crashes, failures, hangs);
     };
 
     while (finished < count) {
@@ -280,7 +279,6 @@ void StartsTest::startsUnderLoadNeverCrash()
     m_crashes += crashes;
     m_failures += failures;
     m_hangs += hangs;
-    qInfo("%d starts over: %d crashed, %d failed, %d hung", m_finished, m_crashes, m_failures, m_hangs);
     for (const QString &r : std::as_const(reports))
         qWarning("%s", qUtf8Printable(r));
     QCOMPARE(crashes, 0);
@@ -301,5 +299,16 @@ void StartsTest::cleanupTestCase()
         m_finished, m_atOnce, m_burners, m_crashes, m_failures, m_hangs, median);
 }
 
-QTEST_GUILESS_MAIN(StartsTest)
+int main(int argc, char **argv)
+{
+    // A long run lasts longer than the five minutes QtTest gives a test function; every start is bounded on its
+    // own instead, to a minute after its quit.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(24 * 60 * 60 * 1000));
+    QCoreApplication app(argc, argv);
+    StartsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_starts.moc"
