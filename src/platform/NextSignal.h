@@ -63,8 +63,8 @@ public:
 // true when the signal came; false when `limit` passed first or the sender was destroyed. Single-shot: the
 // first of these ends the wait and cuts its connections, so a second emission, even in the same turn of the
 // event loop, reaches nothing. The coroutine goes on from the event loop of its own thread on a later turn.
-// If the waiting coroutine is destroyed while it waits (its task dropped, its owner gone), the wait goes with
-// it: nothing it left behind is called again.
+// If the waiting coroutine's frame is destroyed while it waits, or after the wait ended but before it went on,
+// the wait goes with it: nothing it left behind is called again.
 template<typename Sender, typename Signal> class NextSignal
 {
 public:
