@@ -1,12 +1,11 @@
 #include <AppConfig.h>
+#include <AppFolder.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ManualClock.h>
 #include <MessagesDB.h>
-#include <Worker.h>
-#include <TestHome.h>
-#include <qcoro/qcorotask.h>
-#include <AppFolder.h>
+#include <ModelFixture.h>
+#include <OptOutStore.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,8 +13,63 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <RunLog.h>
+#include <SaveFile.h>
+#include <TestHome.h>
+#include <Worker.h>
+#include <csignal>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A limit on the size of every file this process writes, as `ulimit -f` sets one, for as long as it lives.
+// A write past it fails with EFBIG (the signal that would end the process is ignored, as a shell can).
+struct FileSizeLimit
+{
+    rlimit before {};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+LogEntry entry(int i)
+{
+    LogEntry e;
+    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0).addSecs(i * 60), Qt::UTC);
+    e.runName = QStringLiteral("Spring party");
+    e.name = QStringLiteral("Person %1").arg(i);
+    e.phone = QStringLiteral("+1555010%1").arg(i, 4, 10, QLatin1Char('0'));
+    e.service = QStringLiteral("iMessage");
+    e.line = QStringLiteral("+15559876543");
+    e.status = QStringLiteral("sent");
+    e.detail = QStringLiteral("Delivered to the person's phone, as the history says.");
+    return e;
+}
+
+OptOut optOut(int i)
+{
+    const QDateTime t(QDate(2025, 3, 12), QTime(18, 2, 11, 734), Qt::UTC);
+    return OptOut { QStringLiteral("+1555023%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Person %1").arg(i),
+        QStringLiteral("Please stop texting me, thank you"), t.addSecs(i), t.addSecs(i + 60), std::nullopt };
+}
+
+} // namespace
 
 class ConfigTest : public QObject
 {
@@ -36,6 +90,9 @@ private slots:
     void handEditedNumbersAreClamped();
     void aHugeVerificationWaitStillWaitsForTheRecord();
     void saveReplacesAtomically();
+    void aFailedSaveKeepsTheOldFile_data();
+    void aFailedSaveKeepsTheOldFile();
+    void aSettingsSaveThatFailsIsToldOnce();
     void equalityCoversEveryField();
     void anEarlierVersionsFileReadsAndWritesAsItWas();
     void addressBookFoldersAreKeptOnlyWhenThereAreSome();
@@ -284,6 +341,128 @@ void ConfigTest::saveReplacesAtomically()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.json")});
     // A folder that cannot be written keeps the old content and reports nothing outward.
     QVERIFY(!c.save(dir.filePath(QStringLiteral("missing/folder/config.json"))));
+}
+
+void ConfigTest::aFailedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("viaLink"); // the file a symbolic link to where it really is; else a file-size limit
+    // Each new content is a few kilobytes, under the 16 KB that QSaveFile keeps in memory until it commits.
+    QTest::newRow("settings, file-size limit") << "settings" << false;
+    QTest::newRow("run log, file-size limit") << "run log" << false;
+    QTest::newRow("opt-outs, file-size limit") << "opt-outs" << false;
+    QTest::newRow("run log, a link") << "run log" << true;
+    QTest::newRow("opt-outs, a link") << "opt-outs" << true;
+}
+
+void ConfigTest::aFailedSaveKeepsTheOldFile()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, viaLink);
+    TestHome home;
+    AppFolder::setApplicationSupportFolder(home.supportFolder());
+    QVERIFY(QDir().mkpath(home.logsFolder()));
+    QString path;
+    // Each store written small as it was, and the save of its larger new content: nothing when it was written.
+    std::function<std::optional<QString>()> save;
+    if (store == QLatin1String("settings")) {
+        path = home.configFile();
+        AppConfig old;
+        old.senderNumber = QStringLiteral("+15551112222");
+        QVERIFY(old.save(path));
+        save = [path] {
+            AppConfig c;
+            c.senderNumber = QStringLiteral("+15551112222");
+            c.templates.insert(QStringLiteral("g1"), QString(2000, QLatin1Char('x')));
+            QString problem;
+            return c.save(path, &problem) ? std::nullopt : std::optional<QString>(problem);
+        };
+    } else if (store == QLatin1String("run log")) {
+        path = runLogPath(QStringLiteral("Spring party"));
+        QVERIFY(appendLog(entry(1)) && appendLog(entry(2)));
+        save = [] {
+            QList<LogEntry> all;
+            for (int i = 1; i <= 20; ++i)
+                all.append(entry(i));
+            return saveLog(QStringLiteral("Spring party"), all) ? std::nullopt
+                                                                : std::optional<QString>(QStringLiteral("failed"));
+        };
+    } else {
+        path = QDir(home.dataFolder()).filePath(QStringLiteral("optouts.json"));
+        QCOMPARE(OptOutStore::write(path, { optOut(1) }), std::nullopt);
+        save = [path] {
+            QList<OptOut> all;
+            for (int i = 1; i <= 10; ++i)
+                all.append(optOut(i));
+            return OptOutStore::write(path, all);
+        };
+    }
+    if (viaLink) {
+        const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QFile::rename(path, elsewhere));
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty() && before.size() < 1024);
+    const QStringList files = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System);
+
+    std::optional<QString> problem;
+    {
+        const FileSizeLimit limit(viaLink ? RLIM_INFINITY : 1024);
+        problem = save();
+    }
+    QVERIFY(problem);
+    QVERIFY2(!problem->isEmpty(), "no reason given");
+    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
+    // No copy left beside it either.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System), files);
+
+    if (!viaLink) {
+        // The same save, without the limit, goes through: it was the limit that stopped it.
+        QCOMPARE(save(), std::nullopt);
+        QVERIFY(bytesOf(path).size() > 2000);
+    }
+}
+
+void ConfigTest::aSettingsSaveThatFailsIsToldOnce()
+{
+    ModelFixture f;
+    AppModel &m = f.makeModel();
+    AppConfig c = m.config();
+    c.senderNumber = QStringLiteral("+15551112222");
+    m.setConfig(c);
+    const QByteArray kept = bytesOf(f.home.configFile());
+    QVERIFY(!kept.isEmpty());
+    auto change = [&](int n) {
+        AppConfig next = m.config();
+        next.templates.insert(QStringLiteral("g1"), QString(2000 + n, QLatin1Char('x')));
+        m.setConfig(next);
+    };
+
+    {
+        const FileSizeLimit limit(1024);
+        change(1);
+        QCOMPARE(m.alertText(),
+            QStringLiteral("Parlane couldn't save its settings to %1: file too large. Your changes hold until Parlane "
+                           "quits; each further change tries to save them again.")
+                .arg(f.home.configFile()));
+        m.setAlert(std::nullopt);
+        // Told once: the next change that fails says nothing more.
+        change(2);
+        QVERIFY(!m.hasAlert());
+    }
+    QCOMPARE(bytesOf(f.home.configFile()), kept);
+    QCOMPARE(m.config().templates.value(QStringLiteral("g1")).size(), 2002);
+
+    // A change that can be written writes the whole record; a failure after it is told again.
+    change(3);
+    QCOMPARE(AppConfig::load(f.home.configFile()), m.config());
+    {
+        const FileSizeLimit limit(1024);
+        change(4);
+        QVERIFY(m.hasAlert());
+    }
 }
 
 void ConfigTest::equalityCoversEveryField()

@@ -1,9 +1,79 @@
 #include <ContactStore.h>
 #include <ContactsService.h>
 #include <MemoryContactStore.h>
+#include <NextSignal.h>
 #include <PrivacySettingsAddress.h>
+#include <ProcessScriptRunner.h>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <SystemPhoneLabel.h>
+#include <coroutine>
+#include <exception>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class Pinger : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool heard() const { return isSignalConnected(QMetaMethod::fromSignal(&Pinger::pinged)); }
+
+signals:
+    void pinged();
+};
+
+namespace {
+
+// A coroutine whose frame the test owns: destroying it while it waits is what an owner that goes does to
+// the frames it holds.
+struct Frame
+{
+    struct promise_type
+    {
+        Frame get_return_object() { return Frame { std::coroutine_handle<promise_type>::from_promise(*this) }; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() { }
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+    Frame(Frame &&other) noexcept
+        : handle(std::exchange(other.handle, {}))
+    { }
+    explicit Frame(std::coroutine_handle<promise_type> h)
+        : handle(h)
+    { }
+    ~Frame() { end(); }
+    void end()
+    {
+        if (handle)
+            handle.destroy();
+        handle = {};
+    }
+};
+
+struct Waited
+{
+    int resumed = 0;
+    bool came = false;
+};
+
+Frame waitFor(Pinger *pinger, Waited *waited, std::chrono::milliseconds limit)
+{
+    const bool came = co_await NextSignal(pinger, &Pinger::pinged, limit);
+    ++waited->resumed;
+    waited->came = came;
+}
+
+Frame runScript(ProcessScriptRunner *runner, std::optional<ScriptOutcome> *outcome)
+{
+    *outcome = co_await runner->run(QStringLiteral("tell application \"Messages\"\nend tell\n"));
+}
+
+} // namespace
 
 // The decisions of the system layer that every address book and every system shares: what a phone label's
 // text stands for, and which System Settings address a system knows.
@@ -17,6 +87,10 @@ private slots:
     void labelTextsRankLikeSystemLabels();
     void privacySettingsAddress_data();
     void privacySettingsAddress();
+    void aSignalWaitEndsOnce_data();
+    void aSignalWaitEndsOnce();
+    void aSignalWaitGoesWithItsCoroutine();
+    void aScriptsLimitAndItsEndInOneTurn();
 };
 
 void PlatformTest::systemPhoneLabel_data()
@@ -100,6 +174,89 @@ void PlatformTest::privacySettingsAddress()
     QFETCH(QString, anchor);
     QFETCH(QString, address);
     QCOMPARE(::privacySettingsAddress(anchor, system), address);
+}
+
+void PlatformTest::aSignalWaitEndsOnce_data()
+{
+    QTest::addColumn<int>("limitMs"); // -1: none
+    QTest::addColumn<int>("emissions"); // all in one turn, after the event loop was held past the limit
+    QTest::addColumn<bool>("senderGoes");
+    QTest::addColumn<bool>("came");
+    QTest::newRow("one emission") << -1 << 1 << false << true;
+    QTest::newRow("two emissions in one turn") << -1 << 2 << false << true;
+    QTest::newRow("the limit and an emission in one turn") << 20 << 1 << false << true;
+    QTest::newRow("the limit and two emissions in one turn") << 20 << 2 << false << true;
+    QTest::newRow("the limit alone") << 20 << 0 << false << false;
+    QTest::newRow("the sender goes") << -1 << 0 << true << false;
+}
+
+void PlatformTest::aSignalWaitEndsOnce()
+{
+    QFETCH(int, limitMs);
+    QFETCH(int, emissions);
+    QFETCH(bool, senderGoes);
+    QFETCH(bool, came);
+    auto pinger = std::make_unique<Pinger>();
+    Waited waited;
+    Frame frame = waitFor(pinger.get(), &waited, std::chrono::milliseconds(limitMs));
+    QCOMPARE(waited.resumed, 0);
+    if (limitMs >= 0)
+        QThread::msleep(limitMs + 30); // the limit's timer is due at the same turn as what follows
+    for (int i = 0; i < emissions; ++i)
+        emit pinger->pinged();
+    if (senderGoes)
+        pinger.reset();
+    // Never inside the emission: the emitter goes on first.
+    QCOMPARE(waited.resumed, 0);
+    QVERIFY(QTest::qWaitFor([&] { return waited.resumed > 0; }, 5000));
+    QTest::qWait(limitMs + 50);
+    QCOMPARE(waited.resumed, 1);
+    QCOMPARE(waited.came, came);
+    QVERIFY(frame.handle.done());
+    if (pinger) {
+        QVERIFY(!pinger->heard());
+        emit pinger->pinged();
+        QTest::qWait(10);
+        QCOMPARE(waited.resumed, 1);
+    }
+}
+
+void PlatformTest::aSignalWaitGoesWithItsCoroutine()
+{
+    Pinger pinger;
+    Waited waited;
+    // Gone before the signal: nothing of the wait is left connected.
+    Frame early = waitFor(&pinger, &waited, 50ms);
+    QVERIFY(pinger.heard());
+    early.end();
+    QVERIFY(!pinger.heard());
+    emit pinger.pinged();
+    // Gone after the signal, in its turn, before the coroutine could go on: it never does.
+    Frame late = waitFor(&pinger, &waited, -1ms);
+    emit pinger.pinged();
+    emit pinger.pinged();
+    late.end();
+    QTest::qWait(100);
+    QCOMPARE(waited.resumed, 0);
+}
+
+void PlatformTest::aScriptsLimitAndItsEndInOneTurn()
+{
+    // A program that has ended and an answer limit that has passed, both met in one turn of the event loop, as
+    // after a busy moment of the machine or a process stopped and continued: whichever is taken, the other is
+    // dropped, and the hand-over ends once.
+    for (int i = 0; i < 10; ++i) {
+        ProcessScriptRunner runner(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("sleep 0.1") }, 150ms);
+        std::optional<ScriptOutcome> outcome;
+        Frame frame = runScript(&runner, &outcome);
+        QTest::qWait(30); // the program is under way and has its script
+        QThread::msleep(400);
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        QTest::qWait(20);
+        QVERIFY(frame.handle.done());
+        QVERIFY(outcome->kind == ScriptOutcome::Accepted || outcome->kind == ScriptOutcome::Failed);
+    }
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

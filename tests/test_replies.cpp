@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
@@ -124,6 +125,9 @@ private slots:
     void optOutFoundDuringARunSkipsThePerson();
     void preflightRefusesAnOptedOutPerson();
     void allowAgainRestoresThePerson();
+    void allowAgainHoldsAtEveryStart();
+    void copiesOfOneReplyReadAsOne_data();
+    void copiesOfOneReplyReadAsOne();
     void reportTellsRepliesAndOptOuts();
 };
 
@@ -319,6 +323,85 @@ void RepliesTest::allowAgainRestoresThePerson()
     message(*r.history, kBob, false, sent.addSecs(70), QStringLiteral("changed"));
     QCoro::waitFor(r.m->replies()->refreshTask());
     QVERIFY(!r.m->replies()->askedNotToBeTexted(kAnn));
+}
+
+void RepliesTest::allowAgainHoldsAtEveryStart()
+{
+    ReadyModel r;
+    const QString store = QDir(r.f.home.dataFolder()).filePath(QStringLiteral("optouts.json"));
+    const QDateTime sent = r.f.clock.now().addSecs(-3600);
+    message(*r.history, kAnn, true, sent, QStringLiteral("Hi Ann"));
+    logged(QStringLiteral("Spring party"), QStringLiteral("Ann Lee"), kAnn, sent.addSecs(10));
+    // The history keeps a reply's time with a fraction of a second.
+    const QDateTime stop = sent.addMSecs(60734);
+    message(*r.history, kAnn, false, stop, QStringLiteral("Stop"));
+    QCoro::waitFor(r.m->replies()->refreshTask());
+    QVERIFY(r.m->replies()->askedNotToBeTexted(kAnn));
+    QCOMPARE(OptOutStore::read(store, r.f.clock.now()).records.first().replyTime, stop);
+    r.m->replies()->askToAllowAgain(kAnn);
+    r.m->replies()->confirmAllowAgain();
+    QVERIFY(r.f.clock.advanceUntil([&] { return !r.m->replies()->askedNotToBeTexted(kAnn); }, 10s));
+
+    // Start after start, the same old "Stop" is the reply the user allowed, never a new one.
+    for (int start = 0; start < 3; ++start) {
+        ReplyTracker again(*r.m->runner(), r.f.clock, store);
+        QCoro::waitFor(again.loadTask());
+        QCoro::waitFor(again.refreshTask());
+        QVERIFY2(!again.askedNotToBeTexted(kAnn), qPrintable(QStringLiteral("opted out again at start %1").arg(start)));
+    }
+    const OptOutStore::Read file = OptOutStore::read(store, r.f.clock.now());
+    QCOMPARE(file.records.size(), 1);
+    QVERIFY(!file.records.first().active());
+}
+
+void RepliesTest::copiesOfOneReplyReadAsOne_data()
+{
+    QTest::addColumn<QStringList>("replyTimes"); // Ann's records, in file order
+    QTest::addColumn<QList<bool>>("allowed"); // each record allowed again or not
+    QTest::addColumn<int>("records"); // as read
+    QTest::addColumn<bool>("active"); // Ann opted out, as read
+    // What starts of a version that kept whole seconds left: the allowed reply noted again, active.
+    QTest::newRow("copies in whole seconds")
+        << QStringList { "2025-03-12T18:02:11Z", "2025-03-12T18:02:11Z", "2025-03-12T18:02:11Z" }
+        << QList<bool> { true, false, false } << 1 << false;
+    QTest::newRow("whole seconds, then the fraction")
+        << QStringList { "2025-03-12T18:02:11Z", "2025-03-12T18:02:11.734Z" } << QList<bool> { true, false } << 1
+        << false;
+    QTest::newRow("never allowed") << QStringList { "2025-03-12T18:02:11Z", "2025-03-12T18:02:11Z" }
+                                   << QList<bool> { false, false } << 1 << true;
+    QTest::newRow("two replies") << QStringList { "2025-03-12T18:02:11Z", "2025-03-12T18:02:12.001Z" }
+                                 << QList<bool> { true, false } << 2 << true;
+}
+
+void RepliesTest::copiesOfOneReplyReadAsOne()
+{
+    QFETCH(QStringList, replyTimes);
+    QFETCH(QList<bool>, allowed);
+    QFETCH(int, records);
+    QFETCH(bool, active);
+    QJsonArray list;
+    for (qsizetype i = 0; i < replyTimes.size(); ++i) {
+        QJsonObject o { { "phone", kAnn }, { "name", "Ann Lee" }, { "reply", "Stop" }, { "replyTime", replyTimes[i] },
+            { "notedAt", QStringLiteral("2025-03-%1T09:00:00Z").arg(13 + i) } };
+        if (allowed[i])
+            o.insert("allowedAgainAt", QStringLiteral("2025-03-%1T10:00:00Z").arg(13 + i));
+        list.append(o);
+    }
+    // Someone else's record at the same moment is another reply.
+    list.append(QJsonObject { { "phone", kBob }, { "name", "Bob Stone" }, { "reply", "STOP" },
+        { "replyTime", replyTimes.first() }, { "notedAt", "2025-03-13T09:00:00Z" } });
+    const auto read
+        = OptOutStore::fromJson(QJsonDocument(QJsonObject { { "format", 1 }, { "optOuts", list } }).toJson());
+    QVERIFY(read);
+    QCOMPARE(read->size(), records + 1);
+    const OptOutStore store(*read);
+    QCOMPARE(store.active(kAnn).has_value(), active);
+    QVERIFY(store.active(kBob));
+    // The first notice stands; the history's own time of the reply is the one it already holds.
+    QCOMPARE(read->first().notedAt, QDateTime(QDate(2025, 3, 13), QTime(9, 0), Qt::UTC));
+    QVERIFY(store.known(kAnn, QDateTime(QDate(2025, 3, 12), QTime(18, 2, 11, 734), Qt::UTC)));
+    // And it reads back as it is written, to the millisecond.
+    QCOMPARE(OptOutStore::fromJson(OptOutStore::toJson(*read)), read);
 }
 
 void RepliesTest::reportTellsRepliesAndOptOuts()

@@ -43,19 +43,21 @@ QList<Item> people(int n)
     return out;
 }
 
-// Fails every write while `failing` is set, as a full disk does; otherwise writes the file.
+// Fails every write while `failing` is set, as a full disk does; otherwise writes the file. With
+// `failingRewrites`, only the rewrites fail, as in a logs folder where no file can be made beside the log.
 class FailingLogWriter : public RunLogWriter
 {
 public:
     std::atomic<bool> failing { false };
+    std::atomic<bool> failingRewrites { false };
     std::optional<QString> append(const LogEntry &entry) override
     {
         return failing ? std::optional<QString>(QStringLiteral("the disk is full")) : RunLogWriter::append(entry);
     }
     std::optional<QString> save(const QString &runName, const QList<LogEntry> &entries) override
     {
-        return failing ? std::optional<QString>(QStringLiteral("the disk is full"))
-                       : RunLogWriter::save(runName, entries);
+        return failing || failingRewrites ? std::optional<QString>(QStringLiteral("the disk is full"))
+                                          : RunLogWriter::save(runName, entries);
     }
 };
 
@@ -146,6 +148,8 @@ private slots:
     void aTextThatCannotBeLoggedIsNotSent_data();
     void aTextThatCannotBeLoggedIsNotSent();
     void anUnconfirmedTextThatFailedIsSentAgainAfterARestart();
+    void aFallbackWhoseLineCannotBeWrittenIsNotSent_data();
+    void aFallbackWhoseLineCannotBeWrittenIsNotSent();
     void runNamesThatLookTheSameShareTheirLog_data();
     void runNamesThatLookTheSameShareTheirLog();
     void aTimedOutScriptWhoseTextWentOutCountsAsSent();
@@ -273,6 +277,75 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
     QCOMPARE(runner.total(), 1);
     QCOMPARE(runner.log().last().status, QStringLiteral("sent"));
     QCOMPARE(runner.log().last().service, QStringLiteral("SMS (fallback)"));
+    const Texts t = b.texts().value(phone(1));
+    QCOMPARE(t.accepted, 1);
+    QCOMPARE(t.sms, 1);
+}
+
+void RunnerFaultsTest::aFallbackWhoseLineCannotBeWrittenIsNotSent_data()
+{
+    QTest::addColumn<bool>("stopAtThePause");
+    QTest::newRow("resumed once it can be written") << false;
+    QTest::newRow("stopped there, run again") << true;
+}
+
+void RunnerFaultsTest::aFallbackWhoseLineCannotBeWrittenIsNotSent()
+{
+    QFETCH(bool, stopAtThePause);
+    Bench b;
+    // Not on iMessage: the text goes again by SMS, on the iMessage text's line rewritten in place.
+    b.rule(phone(1)).iMessageError = 22;
+    QVERIFY(b.install());
+    const QString runName = QStringLiteral("No rewrites");
+    FailingLogWriter writer;
+    writer.failingRewrites = true;
+    Runner runner(b.transport, b.clock, b.random, b.awake);
+    runner.setLogWriter(writer);
+    runner.start(runName, people(1), b.config);
+    QVERIFY(Bench::waitFor(
+        [&] { return runner.state() == Runner::State::paused || runner.state() == Runner::State::done; }));
+    QCOMPARE(runner.state(), Runner::State::paused);
+    QCOMPARE(runner.message(),
+        QStringLiteral(
+            "Couldn't write the run log for \"No rewrites\": the disk is full. Nothing more is sent until it "
+            "can be written. Resume to try again."));
+    // Only the iMessage text went out; the file still stands for it.
+    QCOMPARE(b.texts().value(phone(1)).all, 1);
+    QCOMPARE(loadLog(runName).size(), 1);
+    QCOMPARE(loadLog(runName).first().status, QStringLiteral("sent_unverified"));
+    QCOMPARE(loadLog(runName).first().service, QStringLiteral("iMessage"));
+
+    if (!stopAtThePause) {
+        runner.resume(); // still failing: paused again, nothing sent
+        QVERIFY(Bench::waitFor([&] { return runner.state() == Runner::State::paused; }));
+        QCOMPARE(b.texts().value(phone(1)).all, 1);
+        writer.failingRewrites = false;
+        runner.resume();
+        QVERIFY(Bench::finishes(runner));
+        QCOMPARE(runner.message(), QStringLiteral("Finished. 1 of 1 processed."));
+        QCOMPARE(loadLog(runName).size(), 1);
+        QCOMPARE(loadLog(runName).first().service, QStringLiteral("SMS (fallback)"));
+        QCOMPARE(loadLog(runName).first().status, QStringLiteral("sent"));
+    } else {
+        // A stop (or a quit) here: the next start finds the iMessage text failed, and a run sends the SMS.
+        runner.stop();
+        QVERIFY(Bench::finishes(runner));
+        writer.failingRewrites = false;
+        Runner again(b.transport, b.clock, b.random, b.awake);
+        again.setRunName(runName);
+        QVERIFY(Bench::waitFor([&] { return b.texts().value(phone(1)).all == 1; }));
+        QCoro::waitFor(again.reconcileTask());
+        QCOMPARE(again.log().first().status, QStringLiteral("failed"));
+        again.start(runName, people(1), b.config);
+        QVERIFY(Bench::finishes(again));
+        QCOMPARE(again.total(), 1);
+    }
+
+    // Either way the person got one text, by SMS, and a further run texts nobody.
+    Runner last(b.transport, b.clock, b.random, b.awake);
+    last.start(runName, people(1), b.config);
+    QVERIFY(Bench::finishes(last));
+    QCOMPARE(last.total(), 0);
     const Texts t = b.texts().value(phone(1));
     QCOMPARE(t.accepted, 1);
     QCOMPARE(t.sms, 1);

@@ -12,6 +12,7 @@
 #include <SingleInstance.h>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +51,10 @@ private slots:
     void theSocketLivesInTheRuntimeFolder();
     void aCopyEndedBySignalLeavesNothingBehind_data();
     void aCopyEndedBySignalLeavesNothingBehind();
+    void aLeftoverLockIsTakenOver_data();
+    void aLeftoverLockIsTakenOver();
+    void aDataFolderThatCannotBeWrittenIsSaidSo_data();
+    void aDataFolderThatCannotBeWrittenIsSaidSo();
 };
 
 void SingleInstanceTest::oneCopyPerDataFolder()
@@ -195,6 +200,108 @@ void SingleInstanceTest::aCopyEndedBySignalLeavesNothingBehind()
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socket));
     QVERIFY(!QFile::exists(lock));
+}
+
+void SingleInstanceTest::aLeftoverLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content"); // GONE and ALIVE stand for the number of such a process
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("empty, left by a power cut") << QByteArray() << 3600 << false << true;
+    QTest::newRow("not a lock file's text") << QByteArray("\x01\x02 not a number\n") << 3600 << false << true;
+    QTest::newRow("a process that is gone") << QByteArray("GONE\nParlane\nanother-host\n") << 0 << false << true;
+    QTest::newRow("unreadable") << QByteArray("ALIVE\nParlane\n") << 3600 << true << true;
+    // Another copy making its lock this very moment, and one that runs.
+    QTest::newRow("empty, just made") << QByteArray() << 0 << false << false;
+    QTest::newRow("a process that runs") << QByteArray("ALIVE\nParlane\nanother-host\n") << 3600 << false << false;
+}
+
+void SingleInstanceTest::aLeftoverLockIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, unreadable);
+    QFETCH(bool, takenOver);
+    if (unreadable && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QProcess alive;
+    alive.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    QVERIFY(alive.waitForStarted());
+    content.replace("GONE", QByteArray::number(gonePid));
+    content.replace("ALIVE", QByteArray::number(alive.processId()));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("parlane.lock"));
+    {
+        QFile lock(path);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        QVERIFY(lock.flush());
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    if (unreadable)
+        QVERIFY(QFile::setPermissions(path, {}));
+
+    SingleInstance instance(folder.path());
+    QCOMPARE(instance.claim(), takenOver);
+    QVERIFY(!instance.writeProblem());
+    if (takenOver) {
+        QLockFile mine(path);
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QVERIFY(mine.getLockInfo(&pid, &host, &application));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QVERIFY(!SingleInstance(folder.path()).claim());
+    }
+    alive.kill();
+    alive.waitForFinished();
+}
+
+void SingleInstanceTest::aDataFolderThatCannotBeWrittenIsSaidSo_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else a file where the folder should be
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in its place") << false << "not a directory";
+    QTest::newRow("a read-only folder") << true << "permission denied";
+}
+
+void SingleInstanceTest::aDataFolderThatCannotBeWrittenIsSaidSo()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root writes every folder");
+    QTemporaryDir home;
+    const QString data = dataFolder(home);
+    QVERIFY(QDir().mkpath(QFileInfo(data).absolutePath()));
+    if (readOnly) {
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        QFile blocker(data);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QElapsedTimer took;
+    took.start();
+    QProcess p;
+    startApp(p, home);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    const QString sentence = QStringLiteral("Parlane can't write to its data folder %1: %2.\n").arg(data, reason);
+    QVERIFY2(said.contains(sentence), qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("already running")));
+    // At once: there is no running copy to wait for.
+    QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
+    if (readOnly)
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

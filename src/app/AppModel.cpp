@@ -53,6 +53,11 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     connect(m_recipients.get(), &RecipientsController::alertRaised, this, raise);
     connect(m_runController.get(), &RunController::alertRaised, this, raise);
     connect(m_replies.get(), &ReplyTracker::alertRaised, this, raise);
+    connect(m_settings.get(), &Settings::saveFailed, this, [this](const QString &problem) {
+        setAlert(QStringLiteral("Parlane couldn't save its settings to %1: %2. Your changes hold until Parlane "
+                                "quits; each further change tries to save them again.")
+                     .arg(QDir::toNativeSeparators(AppFolder::configFile()), problem));
+    });
     if (m_damagedSettings) {
         setAlert(QStringLiteral("Parlane couldn't read its settings file, so it started with the default settings. "
                                 "The old file is kept as %1.")

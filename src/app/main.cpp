@@ -80,6 +80,10 @@ int main(int argc, char *argv[])
     // Before anything reads the data folder: a second copy only brings the first one forward.
     SingleInstance instance(AppFolder::path());
     if (!instance.claim()) {
+        if (const std::optional<QString> problem = instance.writeProblem()) {
+            std::fputs(qUtf8Printable(*problem + QLatin1Char('\n')), stderr);
+            return 1;
+        }
         if (instance.bringRunningToFront())
             return 0;
         std::fputs("Parlane is already running.\n", stderr);

@@ -3,17 +3,17 @@
 #include "CoreLog.h"
 
 #include "AppFolder.h"
+#include "SaveFile.h"
 
 #include <SystemClock.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <algorithm>
@@ -363,38 +363,39 @@ AppConfig AppConfig::loadKeepingDamaged(const QString &path, const QDateTime &no
     return AppConfig();
 }
 
-void AppConfig::save() const
+bool AppConfig::save(QString *problem) const
 {
-    // The application goes on with the record in memory; the next change tries again.
-    if (!save(AppFolder::configFile()))
-        qCWarning(lcCore) << "could not write the settings file" << AppFolder::configFile();
+    return save(AppFolder::configFile(), problem);
 }
 
-bool AppConfig::save(const QString &path) const
+bool AppConfig::save(const QString &path, QString *problem) const
 {
-    // The atomic write below follows a link to its target: only a target that holds settings may be replaced.
+    auto fail = [&](const QString &why) {
+        qCWarning(lcCore) << "could not write the settings file" << path << ":" << why;
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    // Only a file, or the target of a link, that holds settings may be replaced.
     if (isThere(QFileInfo(path)) && !stillKnown(path)) {
         const char *why = nullptr;
         if (!readFile(path, &why)) {
             const std::optional<QString> aside = moveAside(path, SystemClock().now());
-            if (!aside) {
-                qCWarning(lcCore) << "not writing the settings: " << path << "holds something else and cannot be moved aside";
-                return false;
-            }
+            if (!aside)
+                return fail(QStringLiteral("it holds something other than settings and can't be moved aside"));
             qCWarning(lcCore) << "the settings file" << why << path << "; kept it as" << *aside;
         }
     }
-    // Written beside the file, then renamed over it: a reader or a crash never sees half a file.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toJson();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
+    // A link still there leads to a settings record: the user keeps the file elsewhere, and it is written
+    // there, by its own name.
+    QString target = path;
+    if (const QFileInfo info(path); info.isSymLink()) {
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            return fail(QStringLiteral("it is a link to a file that isn't there"));
     }
-    if (!f.commit())
-        return false;
+    if (const std::optional<QString> why = saveAtomically(target, toJson()))
+        return fail(*why);
     remember(path);
     return true;
 }

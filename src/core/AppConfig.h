@@ -73,10 +73,11 @@ public:
     // take its place, so the next change cannot write over what it held; a link is moved itself, its target
     // is left alone. `*keptAs` tells where it went.
     static AppConfig loadKeepingDamaged(const QString &path, const QDateTime &now, std::optional<QString> *keptAs);
-    void save() const;
-    // Never writes over a file, or through a link to a file, that does not hold a settings record: that is
-    // first moved aside as above, and when it cannot be, nothing is written.
-    bool save(const QString &path) const;
+    // Writes the settings file; false when it could not, with why in `problem` (the file then stays as it
+    // was). Never writes over a file, or through a link to a file, that does not hold a settings record: that
+    // is first moved aside as above, and when it cannot be, nothing is written.
+    bool save(QString *problem = nullptr) const;
+    bool save(const QString &path, QString *problem = nullptr) const;
 
     // The whole record as the settings file holds it, and back. fromJson fails on anything but a JSON
     // object whose present keys all have the right type.

@@ -2,21 +2,62 @@
 
 #include "AppFolder.h"
 #include "CoreLog.h"
+#include "SaveFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
 constexpr int kFormat = 1;
 
+// To the millisecond: the history gives a reply's time with a fraction, and the same reply must compare equal
+// to itself after the file is read back.
 QString timeText(const QDateTime &t)
 {
-    return t.toUTC().toString(Qt::ISODate);
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// Whether a kept reply time and one the history gives are the same reply. Files written with whole seconds
+// hold a reply's time cut to its second: such a time stands for the whole second after it.
+bool sameReply(const QDateTime &kept, const QDateTime &seen)
+{
+    if (kept == seen)
+        return true;
+    const qint64 k = kept.toMSecsSinceEpoch();
+    const qint64 s = seen.toMSecsSinceEpoch();
+    return k % 1000 == 0 && s > k && s < k + 1000;
+}
+
+// One record per reply: each start of a version that kept whole seconds noted the same reply again. The
+// earliest notice stands, and the person is allowed again if any of the copies was.
+QList<OptOut> oneRecordPerReply(const QList<OptOut> &records)
+{
+    QList<OptOut> out;
+    out.reserve(records.size());
+    QHash<QString, QList<qsizetype>> byPhone;
+    for (const OptOut &o : records) {
+        QList<qsizetype> &kept = byPhone[o.phone];
+        const auto same = std::find_if(kept.cbegin(), kept.cend(), [&](qsizetype i) {
+            return sameReply(out.at(i).replyTime, o.replyTime) || sameReply(o.replyTime, out.at(i).replyTime);
+        });
+        if (same == kept.cend()) {
+            kept.append(out.size());
+            out.append(o);
+            continue;
+        }
+        OptOut &first = out[*same];
+        first.replyTime = std::max(first.replyTime, o.replyTime); // the one with its fraction
+        first.notedAt = std::min(first.notedAt, o.notedAt);
+        if (o.allowedAgainAt && (!first.allowedAgainAt || *o.allowedAgainAt < *first.allowedAgainAt))
+            first.allowedAgainAt = o.allowedAgainAt;
+    }
+    return out;
 }
 
 std::optional<QDateTime> timeOf(const QJsonValue &v)
@@ -81,7 +122,7 @@ std::optional<QList<OptOut>> OptOutStore::fromJson(const QByteArray &json, QStri
         }
         out.append(o);
     }
-    return out;
+    return oneRecordPerReply(out);
 }
 
 OptOutStore::Read OptOutStore::read(const QString &path, const QDateTime &now)
@@ -118,17 +159,9 @@ OptOutStore::Read OptOutStore::read(const QString &path, const QDateTime &now)
     return result;
 }
 
-bool OptOutStore::write(const QString &path, const QList<OptOut> &records)
+std::optional<QString> OptOutStore::write(const QString &path, const QList<OptOut> &records)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toJson(records);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return saveAtomically(path, toJson(records));
 }
 
 std::optional<OptOut> OptOutStore::active(const QString &phone) const
@@ -143,7 +176,7 @@ std::optional<OptOut> OptOutStore::active(const QString &phone) const
 bool OptOutStore::known(const QString &phone, const QDateTime &replyTime) const
 {
     for (const OptOut &o : m_records) {
-        if (o.phone == phone && (o.active() || o.replyTime >= replyTime))
+        if (o.phone == phone && (o.active() || o.replyTime >= replyTime || sameReply(o.replyTime, replyTime)))
             return true;
     }
     return false;

@@ -11,12 +11,14 @@
 // The people who asked not to be texted, kept as optouts.json in the data folder:
 //
 //     {"format": 1, "optOuts": [{"phone": "+15551230001", "name": "Ann Lee", "reply": "STOP",
-//       "replyTime": "2025-03-12T18:02:11Z", "notedAt": "2025-03-12T18:03:00Z",
-//       "allowedAgainAt": "2025-03-20T09:00:00Z"}]}
+//       "replyTime": "2025-03-12T18:02:11.734Z", "notedAt": "2025-03-12T18:03:00.000Z",
+//       "allowedAgainAt": "2025-03-20T09:00:00.000Z"}]}
 //
-// "allowedAgainAt" is there only once the user allowed the person again. The file is replaced whole and
-// atomically on every change. A file that is there but does not read is never written over: it is moved
-// aside first, so the user's earlier records stay recoverable.
+// "allowedAgainAt" is there only once the user allowed the person again. Times are kept to the millisecond,
+// as the history gives a reply's; one written in whole seconds stands for its whole second. The file holds
+// one record per reply (copies of one reply read as one), is replaced whole and atomically on every change,
+// and a file that is there but does not read is never written over: it is moved aside first, so the user's
+// earlier records stay recoverable.
 class OptOutStore
 {
 public:
@@ -38,7 +40,8 @@ public:
     // Reads the file at `path`; a missing file is an empty store. A damaged one is renamed to
     // "<path>.damaged-<now as yyyyMMdd-HHmmss>". Touches the disk: not for the GUI thread.
     static Read read(const QString &path, const QDateTime &now);
-    static bool write(const QString &path, const QList<OptOut> &records);
+    // Replaces the file with the records; nothing when it took them, else why not (the file is then as it was).
+    static std::optional<QString> write(const QString &path, const QList<OptOut> &records);
 
     static QByteArray toJson(const QList<OptOut> &records);
     static std::optional<QList<OptOut>> fromJson(const QByteArray &json, QString *problem = nullptr);

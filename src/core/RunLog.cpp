@@ -1,7 +1,9 @@
 #include "RunLog.h"
 
 #include "AppFolder.h"
+#include "CoreLog.h"
 #include "RunName.h"
+#include "SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <SystemClock.h>
@@ -595,15 +596,10 @@ bool saveLog(const QString &runName, const QList<LogEntry> &entries)
     for (const LogEntry &e : entries)
         text += RunLogFormat::line(e);
     const QByteArray bytes = text.toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (const std::optional<QString> why = saveAtomically(path, bytes)) {
+        qCWarning(lcCore) << "could not rewrite the run log" << path << ":" << *why;
         return false;
     }
-    if (!file.commit())
-        return false;
     knownSizes().insert(path, bytes.size());
     return true;
 }

@@ -58,7 +58,12 @@ void Settings::flush()
         return;
     m_writePending = false;
     ++m_generation;
-    m_config.save();
+    QString problem;
+    const bool written = m_config.save(&problem);
+    const bool firstFailure = !written && !m_saveFailing;
+    m_saveFailing = !written;
+    if (firstFailure)
+        emit saveFailed(problem);
 }
 
 QCoro::Task<> Settings::writeLater(quint64 generation)

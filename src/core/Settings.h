@@ -14,6 +14,8 @@ class Clock;
 // record at once and writes the file at most half a second later, so a keystroke does not rewrite the
 // whole file. flush() writes what is pending; the application calls it when it quits, and the destructor
 // calls it too, so a quit never loses a change and a crash loses at most the last half second of typing.
+// A write that fails leaves the file as it was and the record in memory as it is; the next change writes
+// the whole record again.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,9 @@ public:
 
 signals:
     void configChanged();
+    // The file could not be written. Said once: not again for each change while writes keep failing, and
+    // again only after one has succeeded.
+    void saveFailed(const QString &problem);
 
 private:
     // Takes the new record in memory, with what follows from it at once.
@@ -51,6 +56,7 @@ private:
     Clock &m_clock;
     AppConfig m_config;
     bool m_writePending = false;
+    bool m_saveFailing = false;
     // A scheduled write belongs to the change that scheduled it; one that finds a later generation has
     // been overtaken by flush() and does nothing.
     quint64 m_generation = 0;

@@ -1,10 +1,10 @@
 #include "ProcessScriptRunner.h"
 
+#include "NextSignal.h"
 #include "NextTurn.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <qcoro/qcorosignal.h>
 
 using namespace std::chrono_literals;
 
@@ -71,8 +71,9 @@ QCoro::Task<bool> ended(ProcessEnd &end, std::chrono::milliseconds timeout)
 {
     if (end.over())
         co_return true;
-    const auto signal = qCoro(&end, &ProcessEnd::ended, timeout);
-    co_return (co_await signal).has_value();
+    // The limit and the program's end can come in one turn (a busy machine, a process stopped and continued):
+    // the first of them decides, and the other reaches nothing.
+    co_return co_await NextSignal(&end, &ProcessEnd::ended, timeout);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 #include <Clock.h>
 #include <ContactsLog.h>
 #include <MessagesDB.h>
+#include <NextSignal.h>
 #include <QLocale>
 #include <QPointer>
 #include <Runner.h>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 using namespace std::chrono_literals;
 
@@ -71,7 +71,7 @@ QCoro::Task<> ReplyTracker::loadTask()
 {
     load();
     if (!m_loaded)
-        co_await qCoro(this, &ReplyTracker::loadedChanged);
+        co_await NextSignal(this, &ReplyTracker::loadedChanged);
 }
 
 QCoro::Task<> ReplyTracker::read()
@@ -138,7 +138,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
     if (m_refreshing) {
         // The look under way may have started before what the caller wants seen: one more follows it.
         m_refreshAgain = true;
-        co_await qCoro(this, &ReplyTracker::refreshed);
+        co_await NextSignal(this, &ReplyTracker::refreshed);
         co_return;
     }
     QPointer<ReplyTracker> self(this);
@@ -192,18 +192,21 @@ QCoro::Task<> ReplyTracker::save()
     // One write at a time, in order, each of the whole store as it is when its turn comes.
     QPointer<ReplyTracker> self(this);
     while (!m_lastWrite.isFinished()) {
-        const QFuture<bool> previous = m_lastWrite;
+        const QFuture<std::optional<QString>> previous = m_lastWrite;
         co_await previous;
         if (!self)
             co_return;
     }
     const QString path = m_storePath;
     const QList<OptOut> records = m_store.records();
-    const QFuture<bool> writing = m_worker.run([path, records] { return OptOutStore::write(path, records); });
+    const QFuture<std::optional<QString>> writing
+        = m_worker.run([path, records] { return OptOutStore::write(path, records); });
     m_lastWrite = writing;
-    const bool written = co_await writing;
-    if (!written)
-        qCWarning(lcContacts) << "could not write" << path << "; the opt-outs are kept in memory until the next change";
+    // The replies in the history opt the people out again at the next start; only an "Allow again" waits
+    // for the next change to be written.
+    if (const std::optional<QString> why = co_await writing)
+        qCWarning(lcContacts) << "could not write" << path << ":" << *why
+                              << "; the opt-outs are kept in memory until the next change";
 }
 
 QCoro::Task<> ReplyTracker::noteTask(OptOut optOut)

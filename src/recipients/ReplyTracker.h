@@ -101,7 +101,7 @@ private:
     bool m_refreshAgain = false;
     QTimer m_minute;
     std::optional<QString> m_asking;
-    QFuture<bool> m_lastWrite;
+    QFuture<std::optional<QString>> m_lastWrite;
     // Last, so it goes first: its destructor waits for reads still running.
     Worker m_worker;
 };

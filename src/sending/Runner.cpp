@@ -22,6 +22,12 @@ namespace {
 // Waits beyond a day are not pacing but broken settings; a cap also keeps the millisecond sums in range.
 constexpr double kMaxWaitSeconds = AppConfig::kMaxSeconds;
 const QString kUserPause = QStringLiteral("Paused. Resume to go on.");
+
+QString unwritableLog(const QString &runName, const QString &reason)
+{
+    return QStringLiteral("Couldn't write the run log for \"") + runName + QStringLiteral("\": ") + reason
+        + QStringLiteral(". Nothing more is sent until it can be written. Resume to try again.");
+}
 } // namespace
 
 // Parks the run loop until resume() or stop() hands it an answer.
@@ -292,9 +298,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         if (outcome.unlogged) {
             // Nothing went to Messages: a text the log does not hold could be sent again by the next run.
             setCurrent(std::nullopt);
-            const bool goOn = co_await pause(QStringLiteral("Couldn't write the run log for \"") + m_runName
-                + QStringLiteral("\": ") + *outcome.unlogged
-                + QStringLiteral(". Nothing more is sent until it can be written. Resume to try again."));
+            const bool goOn = co_await pause(unwritableLog(m_runName, *outcome.unlogged));
             if (!goOn)
                 break;
             --i; // the same person again
@@ -412,15 +416,20 @@ QCoro::Task<bool> Runner::replaceEntry(EntryId id, LogEntry entry)
 {
     if (logIndexOf(id) < 0)
         co_return false;
-    if (m_logRewritable) {
+    // Until the file holds the entry, the text it stands for must not go out (an SMS fallback would have no
+    // line of its own, and a quit would let the next run text the person again): the run pauses as for an
+    // append, and only a stop gives the entry up (false).
+    while (m_logRewritable) {
         QList<LogEntry> next = m_log;
         next.replace(logIndexOf(id), entry);
         const std::function<std::optional<QString>()> write
             = [writer = m_logWriter, runName = m_runName, next] { return writer->save(runName, next); };
         const std::optional<QString> failure = co_await writeLog(write);
-        if (failure)
-            qCWarning(
-                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(runLogPath(m_runName)));
+        if (!failure)
+            break;
+        qCWarning(lcSending, "couldn't rewrite %s: %s", qUtf8Printable(runLogPath(m_runName)), qUtf8Printable(*failure));
+        if (!isActive() || !co_await pause(unwritableLog(m_runName, *failure)) || logIndexOf(id) < 0)
+            co_return false;
     }
     const qsizetype i = logIndexOf(id);
     if (i < 0)

@@ -37,6 +37,9 @@ QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
         co_return Outcome { first.entry, std::nullopt, first.unlogged };
     if (first.record && first.record->error != 0) {
         const Attempt second = co_await attempt(item, Service::sms, kFallbackLabel, config, first.slot);
+        // Stopped before the fallback's line was written: the iMessage entry stays as the file has it.
+        if (second.unlogged)
+            co_return Outcome { first.entry, first.slot, second.unlogged };
         co_return Outcome { second.entry, second.slot, std::nullopt };
     }
     co_return Outcome { first.entry, first.slot, std::nullopt };
@@ -78,6 +81,8 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         slot = handedOver.id;
     } else if (co_await replaceEntry(*replacing, handedOver)) {
         slot = handedOver.id;
+    } else {
+        co_return Attempt { handedOver, std::nullopt, std::nullopt, QStringLiteral("its line wasn't written") };
     }
 
     std::optional<QString> scriptError;
