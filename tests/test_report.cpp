@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
+#include <QTimeZone>
 #include <Report.h>
 #include <RunLog.h>
 #include <RunName.h>
@@ -31,7 +32,7 @@ const QString kApp = QStringLiteral(PARLANE_APP_PATH);
 const QString kSim = QStringLiteral(PARLANE_SIM_PATH);
 const QString kSender = QStringLiteral("+15559876543");
 const QString kOtherLine = QStringLiteral("+15550104477");
-const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 
 QByteArray card(const QByteArray &lines)
 {
