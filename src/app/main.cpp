@@ -120,6 +120,9 @@ int main(int argc, char *argv[])
     ParlaneApp parlane(&model);
     QObject::connect(
         &workspace, &DesktopWorkspace::settingsWindowRequested, &parlane, &ParlaneApp::settingsWindowRequested);
+#ifdef Q_OS_MACOS
+    QObject::connect(&parlane, &ParlaneApp::aboutPanelRequested, &workspace, &MacWorkspace::showAboutPanel);
+#endif
 
     // The screens are linked in statically: their types are registered here, their files come from the
     // resources.
