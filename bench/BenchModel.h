@@ -14,6 +14,7 @@
 #include <FakeScriptRunner.h>
 #include <FixedAliasSource.h>
 #include <ManualClock.h>
+#include <QTimeZone>
 #include <RecordingWorkspace.h>
 #include <SequenceRandomSource.h>
 #include <memory>
@@ -40,7 +41,7 @@ public:
 
 private:
     QString m_home;
-    ManualClock m_clock { QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC) };
+    ManualClock m_clock { QDateTime(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc()) };
     SequenceRandomSource m_random;
     FakeScriptRunner m_scripts;
     FixedAliasSource m_aliases;

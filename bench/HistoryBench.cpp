@@ -10,6 +10,7 @@
 #include <MessagesDB.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimeZone>
 #include <SendingNumbers.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 constexpr qint64 kNinetyDays = 7776000000000000LL;
 
 void BM_Numbers(benchmark::State &state)

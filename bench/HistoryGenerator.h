@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 // Builds a Messages history of realistic shape: one-to-one chats with many of the address book's people
 // and with strangers, some numbers on both iMessage and SMS, group chats, and conversation sizes that fall
@@ -21,7 +22,7 @@ public:
         qint64 messages = 1000000;
         int handles = 3000;
         int groupChats = 120;
-        QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(18, 0), Qt::UTC);
+        QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(18, 0), QTimeZone::utc());
         quint64 seed = 11;
     };
     struct Summary

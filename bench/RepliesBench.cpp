@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <ReplyScan.h>
 #include <RunLog.h>
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 const QString kRun = QStringLiteral("Replies bench run");
 constexpr int kPeople = 1000;
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimeZone>
 #include <VCardBook.h>
 #include <VCardParser.h>
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 
 bool report(const QString &home)
 {

@@ -9,12 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QTimeZone>
 #include <RunLog.h>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const QDateTime kReadingTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kReadingTime(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 
 QString runNameFor(qint64 entries)
 {
@@ -175,7 +176,7 @@ void BM_LoadLog_Entries(benchmark::State &state)
         QByteArray sharedBytes[8];
         for (const QList<QByteArray> &r : rows) {
             LogEntry &e = out.emplaceBack();
-            e.time = QDateTime::fromMSecsSinceEpoch(r[0].toLongLong(), Qt::UTC);
+            e.time = QDateTime::fromMSecsSinceEpoch(r[0].toLongLong(), QTimeZone::utc());
             e.name = QString::fromUtf8(r[2]);
             e.phone = QString::fromUtf8(r[3]);
             QString *fields[] = { &e.runName, &e.service, &e.line, &e.status, &e.detail };

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 // Writes a run log as the sending engine leaves it after many runs under one run name: one line per text
 // handed to Messages, mostly "sent", some "sent_unverified" and "failed", details with commas and quotes.
@@ -14,7 +15,7 @@ public:
     // Writes `entries` lines for `batch` into the logs folder `logsFolder`; returns the file. Throws
     // std::runtime_error.
     QString write(const QString &logsFolder, const QString &runName, int entries,
-        const QDateTime &start = QDateTime(QDate(2025, 2, 1), QTime(10, 0), Qt::UTC)) const;
+        const QDateTime &start = QDateTime(QDate(2025, 2, 1), QTime(10, 0), QTimeZone::utc())) const;
 
 private:
     const Population &m_population;

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             AppConfig::dateFromReference(*read->termsAcceptedAt);
 
         // The sending-hours test takes whatever clock texts the file held.
-        const QDateTime noon(QDate(2025, 3, 9), QTime(12, 0), Qt::UTC);
+        const QDateTime noon(QDate(2025, 3, 9), QTime(12, 0), QTimeZone::utc());
         read->isOutsideSendingHours(noon);
         read->isOutsideSendingHours(noon.addSecs(13 * 3600 + 59 * 60));
     }

@@ -27,7 +27,7 @@ bool sameFields(const LogEntry &a, const LogEntry &b)
 
 const QDateTime &readingTime()
 {
-    static const QDateTime t(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC);
+    static const QDateTime t(QDate(2025, 3, 14), QTime(9, 26, 53), QTimeZone::utc());
     return t;
 }
 

@@ -32,6 +32,7 @@ Run runApp(const QStringList &args, const QString &home)
     for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME" })
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), QDir(home).filePath(QStringLiteral(".local/share")));
     p.setProcessEnvironment(env);
     p.start(kApp, args);
     Run r;
@@ -188,6 +189,7 @@ void CommandLineTest::noSessionBusIsStarted()
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), QDir(home.path()).filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

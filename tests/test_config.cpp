@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <RunLog.h>
 #include <SaveFile.h>
 #include <TestHome.h>
@@ -51,7 +52,7 @@ QByteArray bytesOf(const QString &path)
 LogEntry entry(int i)
 {
     LogEntry e;
-    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0).addSecs(i * 60), Qt::UTC);
+    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0).addSecs(i * 60), QTimeZone::utc());
     e.runName = QStringLiteral("Spring party");
     e.name = QStringLiteral("Person %1").arg(i);
     e.phone = QStringLiteral("+1555010%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -64,7 +65,7 @@ LogEntry entry(int i)
 
 OptOut optOut(int i)
 {
-    const QDateTime t(QDate(2025, 3, 12), QTime(18, 2, 11, 734), Qt::UTC);
+    const QDateTime t(QDate(2025, 3, 12), QTime(18, 2, 11, 734), QTimeZone::utc());
     return OptOut { QStringLiteral("+1555023%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Person %1").arg(i),
         QStringLiteral("Please stop texting me, thank you"), t.addSecs(i), t.addSecs(i + 60), std::nullopt };
 }
@@ -312,7 +313,7 @@ void ConfigTest::aHugeVerificationWaitStillWaitsForTheRecord()
     // A wait of 1e300 seconds, as a hand-edited file may hold and the engine hands on: the history is still
     // polled until the text settles (the conversion to milliseconds overflowed, and the wait ended at once).
     TestHome home;
-    ManualClock clock(QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc()));
     HistoryWriter history(home.historyFile());
     HistoryWriter::Message m;
     m.handle = QStringLiteral("+15550000001");
@@ -590,7 +591,7 @@ void ConfigTest::sendingHours()
     AppConfig c;
     c.sendingStart = start;
     c.sendingEnd = end;
-    QCOMPARE(c.isOutsideSendingHours(QDateTime(QDate(2025, 3, 14), at, Qt::LocalTime)), outside);
+    QCOMPARE(c.isOutsideSendingHours(QDateTime(QDate(2025, 3, 14), at)), outside);
 }
 
 void ConfigTest::legacyFolderMovesOnce()

@@ -7,6 +7,7 @@
 #include <MessagesTransport.h>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 #include <SendingNumbers.h>
 #include <SimulatedMessages.h>
 #include <TestHome.h>
@@ -343,7 +344,7 @@ void HistoryTest::waitForRecordRidesOutALockedHistory()
 void HistoryTest::numbersRanksActiveLines()
 {
     TestHome home;
-    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
     const qint64 today = HistoryTime::fromDateTime(now);
     const qint64 cutoff = today - 7776000000000000LL;
     {
@@ -400,7 +401,7 @@ void HistoryTest::linesAreFolded()
     QFETCH(QString, stored);
     QFETCH(QString, line);
     TestHome home;
-    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
     const qint64 today = HistoryTime::fromDateTime(now);
     {
         HistoryWriter w(home.historyFile());
@@ -424,7 +425,7 @@ void HistoryTest::linesAreFolded()
 void HistoryTest::numbersAreKeptWhileTheHistoryIsUnchanged()
 {
     TestHome home;
-    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+    const QDateTime now(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
     const qint64 today = HistoryTime::fromDateTime(now);
     const QString other = QStringLiteral("+15550104477");
     {

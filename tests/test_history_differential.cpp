@@ -11,12 +11,13 @@
 #include <Population.h>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 #include <TestHome.h>
 #include <sqlite3.h>
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 1), QTime(18, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 1), QTime(18, 0), QTimeZone::utc());
 
 struct Person
 {

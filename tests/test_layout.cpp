@@ -14,6 +14,9 @@ class LayoutTest : public QObject
 private slots:
     void includesPointDown();
     void qmlImportsPointDown();
+    void timeSpecCallFound_data();
+    void timeSpecCallFound();
+    void noTimeSpecCalls();
 
 private:
     const QStringList order { QStringLiteral("platform"), QStringLiteral("core"), QStringLiteral("contacts"),
@@ -116,6 +119,88 @@ void LayoutTest::qmlImportsPointDown()
     }
     QVERIFY(screens > 0);
     QVERIFY2(upward.isEmpty(), qPrintable(upward.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// Qt 6.9 deprecates every QDateTime call that takes a Qt::TimeSpec, and the macOS build (a current Qt, warnings as
+// errors) fails on one; Qt 6.4 does not mark them, so this scan stands in for the compiler here.
+bool hasTimeSpecCall(const QString &line)
+{
+    static const QRegularExpression call(QStringLiteral(
+        "\\bQt::(?:UTC|LocalTime|OffsetFromUTC)\\b|\\b(?:setTimeSpec|toTimeSpec|setOffsetFromUtc)\\s*\\("));
+    return call.match(line).hasMatch();
+}
+
+} // namespace
+
+void LayoutTest::timeSpecCallFound_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("found");
+    // The spec names are split across two literals so that this file passes its own scan.
+    QTest::newRow("constructor in UTC") << QStringLiteral("QDateTime t(d, tm, Qt"
+                                                          "::UTC);")
+                                        << true;
+    QTest::newRow("local time from milliseconds") << QStringLiteral("QDateTime::fromMSecsSinceEpoch(ms, Qt"
+                                                                    "::LocalTime)")
+                                                  << true;
+    QTest::newRow("fixed offset") << QStringLiteral("QDateTime(d, tm, Qt"
+                                                    "::OffsetFromUTC, 3600)")
+                                  << true;
+    QTest::newRow("start of a day") << QStringLiteral("d.startOfDay(Qt"
+                                                      "::UTC)")
+                                    << true;
+    QTest::newRow("spec set afterwards") << QStringLiteral("t.setTime"
+                                                           "Spec(Qt::TimeZone);")
+                                         << true;
+    QTest::newRow("spec conversion") << QStringLiteral("t.toTime"
+                                                       "Spec (Qt::TimeZone)")
+                                     << true;
+    QTest::newRow("offset set afterwards") << QStringLiteral("t.setOffset"
+                                                             "FromUtc(60);")
+                                           << true;
+    QTest::newRow("zone form") << QStringLiteral("QDateTime t(d, tm, QTimeZone::utc());") << false;
+    QTest::newRow("local by default") << QStringLiteral("QDateTime t(d, tm);") << false;
+    QTest::newRow("conversions") << QStringLiteral("t.toUTC(); t.toLocalTime(); t.toOffsetFromUtc(60);") << false;
+    QTest::newRow("reading the spec") << QStringLiteral("if (t.timeSpec() == Qt::TimeZone)") << false;
+    QTest::newRow("current time") << QStringLiteral("QDateTime::currentDateTimeUtc()") << false;
+}
+
+void LayoutTest::timeSpecCallFound()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, found);
+    QCOMPARE(hasTimeSpecCall(line), found);
+}
+
+void LayoutTest::noTimeSpecCalls()
+{
+    const QDir root { QStringLiteral(PARLANE_SOURCE_DIR) };
+    QStringList calls;
+    int files = 0;
+    for (const QString &folder : { QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench"),
+             QStringLiteral("tools"), QStringLiteral("fuzz") }) {
+        QDirIterator it(root.filePath(folder),
+            { QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.mm") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+            int line = 0;
+            while (!file.atEnd()) {
+                ++line;
+                if (hasTimeSpecCall(QString::fromUtf8(file.readLine())))
+                    calls.append(QStringLiteral("%1:%2").arg(root.relativeFilePath(path)).arg(line));
+            }
+        }
+    }
+    // The scan read the tree, not an empty folder.
+    QVERIFY(files > 100);
+    QVERIFY2(calls.isEmpty(),
+        qPrintable(QStringLiteral("QDateTime takes a QTimeZone, not a time spec:\n") + calls.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(LayoutTest)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <Templates.h>
 
 namespace {
@@ -281,7 +282,7 @@ void ModelTest::proposedRunName()
     ManualClock::drain();
     QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
     // The date is the local one: 23:30 UTC is already the next day in Berlin.
-    f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC));
+    f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), QTimeZone::utc()));
     QCOMPARE(m.recipients()->proposedRunName(), QStringLiteral("Friends 2025-03-10"));
 }
 
@@ -308,9 +309,9 @@ void ModelTest::clockFields()
     m.setConfig(c);
     QCOMPARE(m.timeValue(AppModel::ClockField::sendingEnd).toLocalTime().time(), QTime(10, 0));
 
-    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(9, 5, 42), Qt::LocalTime), AppModel::ClockField::sendingStart);
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(9, 5, 42)), AppModel::ClockField::sendingStart);
     QCOMPARE(m.config().sendingStart, QStringLiteral("09:05"));
-    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(21, 30), Qt::LocalTime), AppModel::ClockField::sendingEnd);
+    m.setTime(QDateTime(QDate(2025, 3, 9), QTime(21, 30)), AppModel::ClockField::sendingEnd);
     QCOMPARE(m.config().sendingEnd, QStringLiteral("21:30"));
     QCOMPARE(AppConfig::load(f.home.configFile()).sendingStart, QStringLiteral("09:05"));
 }

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <RecipientListModel.h>
 #include <Replies.h>
 #include <ReplyTracker.h>
@@ -160,7 +161,7 @@ void RepliesTest::repliesComeAfterTheTextInTheOneToOneChat()
 {
     TestHome home;
     HistoryWriter w(home.historyFile());
-    const QDateTime sent(QDate(2025, 3, 12), QTime(18, 0), Qt::UTC);
+    const QDateTime sent(QDate(2025, 3, 12), QTime(18, 0), QTimeZone::utc());
     // The run log's time comes after the send by the wait for Messages' verdict.
     const QDateTime logged = sent.addSecs(20);
     message(w, kAnn, false, sent.addSecs(-600), QStringLiteral("Are you coming?")); // before the text
@@ -398,8 +399,8 @@ void RepliesTest::copiesOfOneReplyReadAsOne()
     QCOMPARE(store.active(kAnn).has_value(), active);
     QVERIFY(store.active(kBob));
     // The first notice stands; the history's own time of the reply is the one it already holds.
-    QCOMPARE(read->first().notedAt, QDateTime(QDate(2025, 3, 13), QTime(9, 0), Qt::UTC));
-    QVERIFY(store.known(kAnn, QDateTime(QDate(2025, 3, 12), QTime(18, 2, 11, 734), Qt::UTC)));
+    QCOMPARE(read->first().notedAt, QDateTime(QDate(2025, 3, 13), QTime(9, 0), QTimeZone::utc()));
+    QVERIFY(store.known(kAnn, QDateTime(QDate(2025, 3, 12), QTime(18, 2, 11, 734), QTimeZone::utc())));
     // And it reads back as it is written, to the millisecond.
     QCOMPARE(OptOutStore::fromJson(OptOutStore::toJson(*read)), read);
 }
@@ -408,7 +409,7 @@ void RepliesTest::reportTellsRepliesAndOptOuts()
 {
     TestHome home;
     HistoryWriter w(home.historyFile());
-    ManualClock clock(QDateTime(QDate(2025, 3, 12), QTime(20, 0), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2025, 3, 12), QTime(20, 0), QTimeZone::utc()));
     auto store = std::make_unique<MemoryContactStore>();
     store->add("a", "Ann", "Lee", "555 123 0001");
     store->add("b", "Bob", "Stone", "555 123 0002");

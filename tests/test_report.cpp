@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
+#include <QTimeZone>
 #include <Report.h>
 #include <RunLog.h>
 #include <RunName.h>
@@ -31,7 +32,7 @@ const QString kApp = QStringLiteral(PARLANE_APP_PATH);
 const QString kSim = QStringLiteral(PARLANE_SIM_PATH);
 const QString kSender = QStringLiteral("+15559876543");
 const QString kOtherLine = QStringLiteral("+15550104477");
-const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kNow(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 
 QByteArray card(const QByteArray &lines)
 {
@@ -119,16 +120,16 @@ struct Run
     QByteArray err;
 };
 
-// The program as a person runs it in a terminal without a display: no window system to be had.
-Run runApp(const QString &home, const QStringList &args, const QString &dataHome = QString())
+// The program as a person runs it in a terminal without a display: no window system to be had. Its data
+// folder is in the home, where Linux keeps it by default, unless the test names another place for it.
+Run runApp(const QString &home, const QStringList &args, const QString &supportFolder = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME" })
         env.remove(QLatin1String(name));
     env.insert("HOME", home);
-    if (!dataHome.isEmpty())
-        env.insert("XDG_DATA_HOME", dataHome);
+    env.insert("PARLANE_SUPPORT_FOLDER", supportFolder.isEmpty() ? QDir(home).filePath(".local/share") : supportFolder);
     p.setProcessEnvironment(env);
     p.start(kApp, args);
     Run r;

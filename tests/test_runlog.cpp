@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <RunLog.h>
 #include <TestHome.h>
 #include <memory>
@@ -51,9 +52,9 @@ private:
 };
 
 namespace {
-const QDateTime kTime(QDate(2025, 3, 14), QTime(8, 26, 53), Qt::UTC); // 09:26:53 in Berlin
+const QDateTime kTime(QDate(2025, 3, 14), QTime(8, 26, 53), QTimeZone::utc()); // 09:26:53 in Berlin
 // The moment of reading that stands in for a time that does not read.
-const QDateTime kReading(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC);
+const QDateTime kReading(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 const QByteArray kNoFile = "(no file)";
 
 QStringList fieldsOf(const LogEntry &e)
@@ -268,7 +269,8 @@ void RunLogTest::timesUseTheLocalOffset_data()
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     QTest::newRow("winter") << kTime << "2025-03-14T09:26:53+01:00";
-    QTest::newRow("summer") << QDateTime(QDate(2025, 7, 1), QTime(10, 0, 0), Qt::UTC) << "2025-07-01T12:00:00+02:00";
+    QTest::newRow("summer") << QDateTime(QDate(2025, 7, 1), QTime(10, 0, 0), QTimeZone::utc())
+                            << "2025-07-01T12:00:00+02:00";
     QTest::newRow("fraction dropped") << kTime.addMSecs(999) << "2025-03-14T09:26:53+01:00";
 }
 

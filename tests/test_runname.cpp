@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 #include <RunLog.h>
 #include <RunName.h>
 #include <TestHome.h>
@@ -38,7 +39,7 @@ void RunNameTest::lookAlikesShareOneLog()
     TestHome home;
     QCOMPARE(RunLogFormat::fileName(second), RunLogFormat::fileName(first));
     LogEntry e;
-    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc());
     e.runName = first;
     e.name = QStringLiteral("Sam");
     e.phone = QStringLiteral("+15550000001");
@@ -60,7 +61,7 @@ void RunNameTest::aLogOfAnotherCaseIsUsed()
     old.close();
     QCOMPARE(sentPhones(QStringLiteral("spring party")), QSet<QString> { QStringLiteral("+15550000001") });
     LogEntry e;
-    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 5), Qt::UTC);
+    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 5), QTimeZone::utc());
     e.runName = QStringLiteral("SPRING PARTY");
     e.phone = QStringLiteral("+15550000002");
     e.status = QStringLiteral("sent_unverified");

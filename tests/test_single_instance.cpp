@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SingleInstance.h>
@@ -22,8 +23,9 @@ const QString kApp = QStringLiteral(PARLANE_APP_PATH);
 void startApp(QProcess &p, const QTemporaryDir &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home.path()).filePath(QStringLiteral("share")));
+    env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), QDir(home.path()).filePath(QStringLiteral("share")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home.path()).filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -45,6 +47,8 @@ class SingleInstanceTest : public QObject
 
 private slots:
     void oneCopyPerDataFolder();
+    void theApplicationKeepsToTheFolderItIsGiven_data();
+    void theApplicationKeepsToTheFolderItIsGiven();
     void aSecondStartOfTheApplicationEnds();
     void aCopyThatDoesNotAnswerIsSaidToBeRunning();
     void theSocketLivesInTheRuntimeFolder_data();
@@ -77,6 +81,55 @@ void SingleInstanceTest::oneCopyPerDataFolder()
     // Another data folder is another copy's business.
     QTemporaryDir other;
     QVERIFY(SingleInstance(other.path()).claim());
+}
+
+void SingleInstanceTest::theApplicationKeepsToTheFolderItIsGiven_data()
+{
+    QTest::addColumn<QString>("given"); // as the variable names it, from a working folder beside the home
+    QTest::newRow("a full path") << "FULL/chosen";
+    QTest::newRow("a path from where it starts") << "chosen";
+}
+
+// Every test that starts the application gives it its folder this way; were it ignored, the copy under test
+// would work in the runner's own data folder (on a Mac, one that no HOME moves).
+void SingleInstanceTest::theApplicationKeepsToTheFolderItIsGiven()
+{
+    QFETCH(QString, given);
+    QTemporaryDir root;
+    const QDir at(root.path());
+    const QString home = at.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const QString runnersLock = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                    .filePath(QStringLiteral("Parlane/parlane.lock"));
+    const bool runnersCopyRuns = QFile::exists(runnersLock);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    // Where the desktop's own rule would put it, there to be passed over.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), at.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), at.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), QString(given).replace(QStringLiteral("FULL"), root.path()));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(root.path());
+    p.start(kApp, {});
+    QVERIFY(p.waitForStarted());
+    const QString lock = at.filePath(QStringLiteral("chosen/Parlane/parlane.lock"));
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(lock); }, 20000), qPrintable(p.readAllStandardError()));
+    for (const QString &elsewhere :
+        { at.filePath(QStringLiteral("xdg/Parlane")), QDir(home).filePath(QStringLiteral(".local/share/Parlane")),
+            QDir(home).filePath(QStringLiteral("Library/Application Support/Parlane")) })
+        QVERIFY2(!QFileInfo::exists(elsewhere), qPrintable(elsewhere));
+    if (!runnersCopyRuns)
+        QVERIFY2(!QFile::exists(runnersLock), qPrintable(runnersLock));
+
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFile::exists(lock));
 }
 
 void SingleInstanceTest::aSecondStartOfTheApplicationEnds()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTest>
+#include <QTimeZone>
 #include <VCardContactStore.h>
 
 namespace {
@@ -55,9 +56,11 @@ void StartupTest::firstStartFromAnEmptyHome_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("runName");
 
-    QTest::newRow("midday") << QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC) << "All Contacts 2025-03-09";
+    QTest::newRow("midday") << QDateTime(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc())
+                            << "All Contacts 2025-03-09";
     // Half past eleven at night in UTC is already the next day in Berlin.
-    QTest::newRow("local date") << QDateTime(QDate(2025, 3, 9), QTime(23, 30), Qt::UTC) << "All Contacts 2025-03-10";
+    QTest::newRow("local date") << QDateTime(QDate(2025, 3, 9), QTime(23, 30), QTimeZone::utc())
+                                << "All Contacts 2025-03-10";
 }
 
 void StartupTest::firstStartFromAnEmptyHome()

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <SheetTexts.h>
 #include <SimulatedMessages.h>
 #include <cmath>
@@ -86,7 +87,7 @@ void UiSheetsTest::loopTime_data()
 {
     QTest::addColumn<QDateTime>("instant");
     QTest::addColumn<double>("t");
-    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     QTest::newRow("the reference instant") << reference << 0.0;
     QTest::newRow("a whole number of loops later") << reference.addSecs(7 * 1000) << 0.0;
     QTest::newRow("inside a loop") << reference.addMSecs(7 * 1000 * 1000 + 2350) << 2.35;
@@ -261,7 +262,7 @@ void UiSheetsTest::checkedAtHasSecondsButNoZone()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QDateTime at(QDate(2025, 3, 9), QTime(14, 5, 9), Qt::LocalTime);
+    const QDateTime at(QDate(2025, 3, 9), QTime(14, 5, 9));
     QCOMPARE(SheetTexts().checkedAtText(at), QStringLiteral("Checked at 14:05:09. Still nothing found."));
     QCOMPARE(SheetTexts().timeOfDay(at), QStringLiteral("14:05"));
     QLocale::setDefault(before);

@@ -16,6 +16,8 @@ class ParlaneApp : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(AppModel *model READ model CONSTANT)
+    // Whether the menus are the system's menu bar (a Mac) rather than a bar drawn in the main window.
+    Q_PROPERTY(bool systemMenuBar READ systemMenuBar CONSTANT)
 
 public:
     // Not default-constructible on purpose: QML then makes the singleton through create().
@@ -28,10 +30,19 @@ public:
     static void registerTypes();
 
     AppModel *model() const { return m_model; }
+    bool systemMenuBar() const { return kSystemMenuBar; }
+
+#ifdef Q_OS_MACOS
+    static constexpr bool kSystemMenuBar = true;
+#else
+    static constexpr bool kSystemMenuBar = false;
+#endif
 
 signals:
     // The model asked for the settings window (openSettingsWindow()); the main window shows it.
     void settingsWindowRequested();
+    // The application menu's "About Parlane"; the system's own panel answers it (main.cpp).
+    void aboutPanelRequested();
 
 private:
     QPointer<AppModel> m_model;

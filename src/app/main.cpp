@@ -59,6 +59,10 @@ int main(int argc, char *argv[])
     const QDir home = QDir::home();
     const QString history = home.filePath(QStringLiteral("Library/Messages/chat.db"));
     const QString aliasesFile = home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json"));
+    // The folder that holds the data folder, for the tests: HOME moves the history on both systems, but a
+    // Mac's per-user folders never follow it, so a test names this one outright.
+    if (const QString support = qEnvironmentVariable("PARLANE_SUPPORT_FOLDER"); !support.isEmpty())
+        AppFolder::setApplicationSupportFolder(QDir(support).absolutePath());
     // Answered before any application object: --help, --version and a mistake need no display.
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.action == CommandLine::Action::Report)
@@ -116,6 +120,9 @@ int main(int argc, char *argv[])
     ParlaneApp parlane(&model);
     QObject::connect(
         &workspace, &DesktopWorkspace::settingsWindowRequested, &parlane, &ParlaneApp::settingsWindowRequested);
+#ifdef Q_OS_MACOS
+    QObject::connect(&parlane, &ParlaneApp::aboutPanelRequested, &workspace, &MacWorkspace::showAboutPanel);
+#endif
 
     // The screens are linked in statically: their types are registered here, their files come from the
     // resources.

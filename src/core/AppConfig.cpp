@@ -24,7 +24,7 @@ namespace {
 
 const QDateTime &referenceDate()
 {
-    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     return ref;
 }
 
@@ -162,8 +162,8 @@ QDateTime AppConfig::dateFromReference(double seconds)
     if (!std::isfinite(seconds))
         seconds = 0;
     seconds = std::clamp(seconds, -3.2e11, 3.2e11);
-    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)),
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        referenceDate().toMSecsSinceEpoch() + qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
 }
 
 QByteArray AppConfig::toJson() const

@@ -330,7 +330,7 @@ QDateTime RunLogFormat::parseTime(QStringView text)
     // The instant alone, in UTC: what the offset says needs no zone's rules.
     constexpr qint64 kUnixEpochDay = 2440588; // the Julian day of 1970-01-01
     const qint64 secs = (date.toJulianDay() - kUnixEpochDay) * 86400 + h * 3600 + mi * 60 + s - offset;
-    return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000, QTimeZone::utc());
 }
 
 QString RunLogFormat::line(const LogEntry &e)

@@ -94,7 +94,7 @@ QDateTime Settings::timeToday(const QString &clockText) const
     // Out-of-range clock texts (25:00) cannot be formed today: the current time stands in.
     if (minutes < 0 || minutes >= 24 * 60)
         return now;
-    QDateTime t(now.date(), QTime(int(minutes / 60), int(minutes % 60)), Qt::LocalTime);
+    QDateTime t(now.date(), QTime(int(minutes / 60), int(minutes % 60)));
     if (!t.isValid())
         return now;
     return t;

@@ -1,4 +1,5 @@
 #include "HistoryTime.h"
+#include <QTimeZone>
 
 namespace {
 constexpr qint64 kReferenceMsSinceEpoch = 978307200000LL; // 2001-01-01T00:00:00Z
@@ -11,5 +12,5 @@ qint64 HistoryTime::fromDateTime(const QDateTime &t)
 
 QDateTime HistoryTime::toDateTime(qint64 date)
 {
-    return QDateTime::fromMSecsSinceEpoch(date / 1000000LL + kReferenceMsSinceEpoch, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(date / 1000000LL + kReferenceMsSinceEpoch, QTimeZone::utc());
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <QTimeZone>
 #include <coroutine>
 #include <map>
 #include <utility>
@@ -13,7 +14,7 @@
 class ManualClock : public Clock
 {
 public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC));
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc()));
 
     QDateTime now() const override;
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override;

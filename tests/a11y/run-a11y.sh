@@ -55,7 +55,8 @@ cd "$home"
 # terminated within its buffer, which strict string checks report although the read stays bounded.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    HOME="$home" PARLANE_SUPPORT_FOLDER="$home/.local/share" \
+    QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     NO_AT_BRIDGE=0 "$app" >"$home/app.log" 2>&1 &
 pids+=("$!")
 

@@ -20,5 +20,6 @@ rm -rf "$home.seed"
 
 cd "$home"
 exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QT_QUICK_BACKEND=software \
+    HOME="$home" PARLANE_SUPPORT_FOLDER="$home/.local/share" \
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" QT_QUICK_BACKEND=software \
     PARLANE_E2E_SCREENSHOTS="$shots" LD_PRELOAD="$driver" "$app"

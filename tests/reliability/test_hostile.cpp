@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QTimeZone>
 #include <RecordingWorkspace.h>
 #include <RunLog.h>
 #include <SequenceRandomSource.h>
@@ -119,7 +120,8 @@ private slots:
 void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
 {
     TestHome home;
-    ManualClock clock(QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 1000 * 1000, Qt::UTC));
+    ManualClock clock(
+        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 1000 * 1000, QTimeZone::utc()));
     {
         // One earlier text on the sending line, so the history check finds it.
         HistoryWriter history(home.historyFile());
@@ -284,7 +286,7 @@ void HostileTest::runNamesStayInsideTheLogsFolder()
     QFETCH(QString, fileName);
     TestHome home;
     LogEntry e;
-    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+    e.time = QDateTime(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc());
     e.runName = runName;
     e.name = runName;
     e.phone = QStringLiteral("+15551234567");

@@ -209,6 +209,8 @@ void StartsTest::startsUnderLoadNeverCrash()
         for (const char *name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), m_homes[size_t(s)]);
+        env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"),
+            QDir(m_homes[size_t(s)]).filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_homes[size_t(s)]);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));

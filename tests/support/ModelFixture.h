@@ -22,13 +22,14 @@
 #include <ManualClock.h>
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <memory>
 
 // A model wired to fakes at every seam, in a fresh home. Configure `store` before calling makeModel().
 struct ModelFixture
 {
     TestHome home;
-    ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(11, 0), Qt::UTC)};
+    ManualClock clock{QDateTime(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc())};
     SequenceRandomSource random;
     FakeScriptRunner scripts;
     FixedAliasSource aliases;

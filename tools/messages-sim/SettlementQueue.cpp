@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QTimeZone>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -141,7 +142,7 @@ int SettlementQueue::applyDue(HistoryWriter &writer, qint64 nowMs)
         check(m_db, rc);
     }
     for (Reply &r : replies) {
-        r.message.date = HistoryTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(r.dueMs, Qt::UTC));
+        r.message.date = HistoryTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(r.dueMs, QTimeZone::utc()));
         writer.insertMessage(r.message);
         sqlite3_stmt *stmt = nullptr;
         check(m_db, sqlite3_prepare_v2(m_db, "DELETE FROM reply WHERE id = ?", -1, &stmt, nullptr));

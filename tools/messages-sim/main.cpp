@@ -222,7 +222,7 @@ int show(const SimHome &home)
             for (int i = 0; i < row.size(); ++i) {
                 const MessagesDB::Value &v = row.at(i);
                 if (i == 8 && std::holds_alternative<qint64>(v))
-                    cells.append(HistoryTime::toDateTime(std::get<qint64>(v)).toString(Qt::ISODate));
+                    cells.append(HistoryTime::toDateTime(std::get<qint64>(v)).toUTC().toString(Qt::ISODate));
                 else if (const QString *s = std::get_if<QString>(&v))
                     cells.append(QString(*s).replace(QLatin1Char('\n'), QLatin1String("\\n")));
                 else if (const qint64 *n = std::get_if<qint64>(&v))

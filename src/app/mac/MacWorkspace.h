@@ -3,14 +3,12 @@
 #include "DesktopWorkspace.h"
 
 // Desktop services on macOS: addresses (web pages, System Settings panes) open as on every desktop; the
-// Messages application opens by its bundle identifier, and the application menu gets the Settings item
-// with Command-comma that macOS users look for there.
+// Messages application opens by its bundle identifier, and "About Parlane" is the system's standard panel,
+// which reads the name, version and icon from the bundle.
 class MacWorkspace : public DesktopWorkspace
 {
 public:
-    explicit MacWorkspace(QObject *parent = nullptr);
+    using DesktopWorkspace::DesktopWorkspace;
     void openMessages() override;
-
-private:
-    void addSettingsMenuItem();
+    void showAboutPanel();
 };

@@ -17,6 +17,9 @@ ApplicationWindow {
     property alias settingsWindow: settingsWindow
     property alias alert: alert
     property alias quitConfirmation: quitConfirmation
+    // Where the menus are: the application decides (a Mac's menu bar or the window's); a test may say.
+    property bool systemMenuBar: ParlaneApp.systemMenuBar
+    readonly property alias systemMenus: systemMenus
 
     title: content.windowTitle
     width: 1240
@@ -50,7 +53,9 @@ ApplicationWindow {
         settingsView.forceActiveFocus()
     }
 
-    menuBar: MenuBar {
+    // On a Mac the system's menu bar (SystemMenuBar, below) takes this one's place.
+    menuBar: window.systemMenuBar ? null : windowMenuBar
+    readonly property MenuBar windowMenuBar: MenuBar {
         Menu {
             title: "&File"
             delegate: ShortcutMenuItem { }
@@ -211,6 +216,22 @@ ApplicationWindow {
                 onActivated: settingsWindow.close()
                 onActivatedAmbiguously: settingsWindow.close()
             }
+        }
+    }
+
+    // Inside the menu bar "window" names the bar's own window; the main window's requests reach it from here.
+    Instantiator {
+        id: systemMenus
+        readonly property AppModel appModel: window.model
+        function showSettings() { window.showSettings() }
+        function requestQuit() { window.requestQuit() }
+        active: window.systemMenuBar
+        delegate: SystemMenuBar {
+            // qmllint disable unqualified
+            model: systemMenus.appModel
+            onSettingsRequested: systemMenus.showSettings()
+            onQuitRequested: systemMenus.requestQuit()
+            // qmllint enable unqualified
         }
     }
 

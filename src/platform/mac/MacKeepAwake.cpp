@@ -6,8 +6,8 @@ quint64 MacKeepAwake::beginActivity(quint64, const QString &reason)
 {
     IOPMAssertionID assertion = kIOPMNullAssertionID;
     const CFStringRef name = reason.toCFString();
-    const IOReturn result = IOPMAssertionCreateWithName(
-        kIOPMAssertionTypePreventUserIdleSystemSleep, kIOPMAssertionLevelOn, name, &assertion);
+    const IOReturn result
+        = IOPMAssertionCreateWithName(kIOPMAssertPreventUserIdleSystemSleep, kIOPMAssertionLevelOn, name, &assertion);
     CFRelease(name);
     return result == kIOReturnSuccess ? quint64(assertion) : 0;
 }
