@@ -1,15 +1,16 @@
-#include <qcoro/qcorotask.h>
 #include <AppFolder.h>
+#include <ContactsService.h>
 #include <HistoryWriter.h>
 #include <MessagesDB.h>
-#include <ContactsService.h>
 #include <ModelFixture.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 #include <VCardContactStore.h>
+#include <qcoro/qcorotask.h>
 
 // A large address book as real exports make it: 5,000 people in 100 groups (each person in two), with
 // grouped labels, e-mail addresses and now and then a photo; and a history with conversations for many of
@@ -85,6 +86,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void layouts_data();
     void layouts();
+    void manyAddedFoldersReadInLinearTime();
 };
 
 void ContactsScaleTest::layouts_data()
@@ -166,6 +168,28 @@ void ContactsScaleTest::layouts()
         QTest::currentDataTag(), coldGroups, warmGroups, warmAll, loadAll, lookups, kPeople, loadGroup);
     QVERIFY2(warmGroups < 2000, "listing the groups again should not read the files again");
     QVERIFY2(loadAll < 20000, "loading 5,000 people should take seconds at most");
+}
+
+void ContactsScaleTest::manyAddedFoldersReadInLinearTime()
+{
+    // A hand-edited settings file can list tens of thousands of folders, most of them not there, many twice
+    // (the store's own folder among them): each is read once, and reading them all takes moments.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("own"))) && QDir().mkpath(dir.filePath(QStringLiteral("added"))));
+    writeFile(dir.filePath(QStringLiteral("own/ann.vcf")), personCard(1));
+    writeFile(dir.filePath(QStringLiteral("added/bob.vcf")), personCard(2));
+    QStringList folders;
+    for (int i = 0; i < 80000; ++i)
+        folders.append(dir.filePath(QStringLiteral("gone/%1").arg(i)));
+    folders += { dir.filePath(QStringLiteral("added")), dir.filePath(QStringLiteral("own")),
+        dir.filePath(QStringLiteral("added/")), dir.filePath(QStringLiteral("own/../added")) };
+    folders += folders.mid(0, 40000);
+    VCardContactStore store(dir.filePath(QStringLiteral("own")), folders);
+    QList<StoreContact> people;
+    const qint64 ms = timed([&] { people = store.allContacts(); });
+    qInfo("%lld added folders read in %lld ms", qint64(folders.size()), ms);
+    QCOMPARE(people.size(), 2);
+    QVERIFY2(ms < 4000, "a folder list read in quadratic time takes many seconds here");
 }
 
 QTEST_GUILESS_MAIN(ContactsScaleTest)

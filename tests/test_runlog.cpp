@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <RunLog.h>
 #include <TestHome.h>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -57,9 +58,14 @@ const QDateTime kTime(QDate(2025, 3, 14), QTime(8, 26, 53), QTimeZone::utc()); /
 const QDateTime kReading(QDate(2025, 3, 9), QTime(11, 0), QTimeZone::utc());
 const QByteArray kNoFile = "(no file)";
 
+// The fields as the file holds them: the eight named ones, and the mark when the entry has one.
 QStringList fieldsOf(const LogEntry &e)
 {
-    return { RunLogFormat::formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status, e.detail };
+    QStringList out { RunLogFormat::formatTime(e.time), e.runName, e.name, e.phone, e.service, e.line, e.status,
+        e.detail };
+    if (e.mark >= 0)
+        out.append(QString::number(e.mark));
+    return out;
 }
 
 // An entry as the tables write it: its fields joined by '|', the time as the log writes it or "now" for the
@@ -224,28 +230,42 @@ void RunLogTest::logsUnderThePlainNameAreStillFound()
 
 void RunLogTest::aLinkIsNotWrittenThrough()
 {
-    // A link in the log's place: the file it points to stays as it is, and the entry is reported lost.
-    QTemporaryDir elsewhere;
-    const QString target = elsewhere.filePath(QStringLiteral("target.csv"));
-    const QByteArray before = "time,batch,name,phone,service,line,status,detail\n";
-    {
+    // A link in the log's place, for an append and for a rewrite alike: the file it points to stays as it is,
+    // the link stays a link, and the write is reported failed.
+    const QList<std::pair<const char *, std::function<bool(const QString &)>>> writes {
+        { "append",
+            [](const QString &runName) {
+                return appendLog(entry(runName, QStringLiteral("+15550000001"), QStringLiteral("sent")));
+            } },
+        { "rewrite",
+            [](const QString &runName) {
+                return saveLog(runName, { entry(runName, QStringLiteral("+15550000001"), QStringLiteral("failed")) });
+            } },
+    };
+    for (const auto &[what, write] : writes) {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target.csv"));
+        const QByteArray before = "time,batch,name,phone,service,line,status,detail\n";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        const QString runName = QStringLiteral("linked ") + QLatin1String(what);
+        QVERIFY(QFile::link(target, runLogPath(runName)));
+        QVERIFY2(!write(runName), what);
         QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(before);
-    }
-    const QString runName = QStringLiteral("linked");
-    QVERIFY(QFile::link(target, runLogPath(runName)));
-    QVERIFY(!appendLog(entry(runName, QStringLiteral("+15550000001"), QStringLiteral("sent"))));
-    QFile f(target);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
-    QVERIFY(QFileInfo(runLogPath(runName)).isSymLink());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY2(QFileInfo(runLogPath(runName)).isSymLink(), what);
 
-    // A link to nowhere makes no file either.
-    const QString dangling = QStringLiteral("dangling");
-    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("absent.csv")), runLogPath(dangling)));
-    QVERIFY(!appendLog(entry(dangling, QStringLiteral("+15550000001"), QStringLiteral("sent"))));
-    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("absent.csv"))));
+        // A link to nowhere makes no file either.
+        const QString dangling = QStringLiteral("dangling ") + QLatin1String(what);
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("absent.csv")), runLogPath(dangling)));
+        QVERIFY2(!write(dangling), what);
+        QVERIFY2(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("absent.csv"))), what);
+        QVERIFY2(QFileInfo(runLogPath(dangling)).isSymLink(), what);
+    }
 }
 
 void RunLogTest::longRunNamesStayShortAndDistinct()
@@ -318,6 +338,9 @@ void RunLogTest::entriesRoundTripThroughTheFile()
     };
     entries[1].name = QStringLiteral("Zoë 🎉, Jr.");
     entries[2].line = QString();
+    // The history's ROWID mark of a send, past the header's eight names; an entry without one keeps eight.
+    entries[1].mark = 0;
+    entries[2].mark = 9007199254740993; // beyond a double's exact integers
 
     appendLog(entries[0]);
     QCOMPARE(readFile(runName),
@@ -325,6 +348,7 @@ void RunLogTest::entriesRoundTripThroughTheFile()
                    "2025-03-14T09:26:53+01:00,Spring party,Ann Lee,+15550000001,iMessage,"
                    "+15559876543,sent,\n"));
     appendLog(entries[1]);
+    QVERIFY(readFile(runName).endsWith(",failed,\"Said \"\"no\"\", twice\",0\n"));
     appendLog(entries[2]);
     QVERIFY(readFile(runName).contains("\"Said \"\"no\"\", twice\""));
 
@@ -337,9 +361,17 @@ void RunLogTest::entriesRoundTripThroughTheFile()
     same(loaded, entries);
     QVERIFY(loaded[0].id != loaded[1].id);
 
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        QCOMPARE(loaded[i].mark, entries[i].mark);
+
     entries[0].status = QStringLiteral("failed");
+    entries[0].mark = 41;
+    entries[2].mark = -1;
     saveLog(runName, entries);
     same(loadLog(runName), entries);
+    QCOMPARE(loadLog(runName).constFirst().mark, 41);
+    QCOMPARE(loadLog(runName).constLast().mark, -1);
+    QVERIFY(readFile(runName).startsWith((RunLogFormat::header() + QLatin1Char('\n')).toUtf8()));
     QVERIFY(readFile(runName).endsWith("\"\n"));
     QVERIFY(!readFile(runName).startsWith("\xEF\xBB\xBF"));
 }
@@ -353,6 +385,7 @@ void RunLogTest::pythonCsvReadsTheSameFields()
     };
     entries[1].name = QStringLiteral("\"Quoted\" Émile 日本");
     entries[1].line = QString();
+    entries[1].mark = 1234;
     saveLog(runName, entries);
 
     QProcess py;
@@ -391,6 +424,16 @@ void RunLogTest::reading_data()
     QTest::newRow("seven fields skipped, nine read")
         << header + "t,b,Ann,+1001,iMessage,,sent\n" + "t,b,Bo,+1002,iMessage,,sent,,extra\n" + row
         << QStringList { "now|b|Bo|+1002|iMessage||sent|", ann } << QStringList { "+1001", "+1002" };
+    // A ninth field is the send's mark when it is a count; anything else there (an older tool's column) is no
+    // mark, and the entry goes by the date rule as one of eight fields does.
+    QTest::newRow("marks in the ninth field")
+        << header + "t,b,A,+1,i,,sent,,0\n" + "t,b,B,+2,i,,failed,\"x, y\",1776\n" + "t,b,C,+3,i,,sent,,-3\n"
+            + "t,b,D,+4,i,,sent,,12a\n" + "t,b,E,+5,i,,sent,,\n" + "t,b,F,+6,i,,sent,,99999999999999999999\n"
+            + "t,b,H,+8,i,,sent,,8,more\n" + "t,b,I,+9,i,,sent,\n"
+        << QStringList { "now|b|A|+1|i||sent||0", "now|b|B|+2|i||failed|x, y|1776", "now|b|C|+3|i||sent|",
+               "now|b|D|+4|i||sent|", "now|b|E|+5|i||sent|", "now|b|F|+6|i||sent|", "now|b|H|+8|i||sent||8",
+               "now|b|I|+9|i||sent|" }
+        << QStringList { "+1", "+3", "+4", "+5", "+6", "+8", "+9" };
     QTest::newRow("seven and nine fields, no row after")
         << header + "t,b,Ann,+1001,iMessage,,sent\n" + "t,b,Bo,+1002,i,,sent,,extra\n"
         << QStringList { "now|b|Bo|+1002|i||sent|" } << QStringList { "+1002" };

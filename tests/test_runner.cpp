@@ -6,6 +6,7 @@
 #include <MessagesDB.h>
 #include <MessagesTransport.h>
 #include <ProcessScriptRunner.h>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -168,6 +169,8 @@ private slots:
     void stopDuringARealSlowHandOver();
     void reconcileUpgradesSentEntries();
     void reconcileFailsATextOnlyByItsOwnRecord();
+    void reconcileGoesByTheMarkInTheFile_data();
+    void reconcileGoesByTheMarkInTheFile();
     void supersededReconcileIsNeverApplied();
     void aLogNotAllUtf8KeepsItsEntries();
     void keepAwakeWithoutABusNeverBlocks();
@@ -758,6 +761,63 @@ void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
     QVERIFY(sentPhones(kRunName).contains(Fixture::phone(1)));
     QVERIFY(!sentPhones(kRunName).contains(Fixture::phone(3)));
     f.verifyFileMatchesLog();
+}
+
+void RunnerTest::reconcileGoesByTheMarkInTheFile_data()
+{
+    QTest::addColumn<QString>("ninth"); // the ninth field of the entry's line: "below", "at" its text's ROWID, or as is
+    QTest::addColumn<QString>("status");
+    // Logs of earlier versions have eight fields: a text delivered from 120 s before the entry is its record.
+    QTest::newRow("eight fields, as earlier versions wrote") << QString() << QStringLiteral("sent");
+    QTest::newRow("a ninth field that is no count") << QStringLiteral("n/a") << QStringLiteral("sent");
+    QTest::newRow("marked below the text") << QStringLiteral("below") << QStringLiteral("sent");
+    // The text was in the history before the hand-over: someone else's, whatever its date says.
+    QTest::newRow("marked at the text") << QStringLiteral("at") << QStringLiteral("failed");
+}
+
+void RunnerTest::reconcileGoesByTheMarkInTheFile()
+{
+    QFETCH(QString, ninth);
+    QFETCH(QString, status);
+    Fixture f;
+    const QDateTime t = f.clock.now().addDays(-1);
+    HistoryWriter::Message m;
+    m.handle = Fixture::phone(1);
+    m.line = kSender;
+    m.date = HistoryTime::fromDateTime(t.addSecs(-30));
+    m.sent = m.delivered = true;
+    const qint64 row = f.history.insertMessage(m);
+
+    LogEntry e;
+    e.time = t;
+    e.runName = kRunName;
+    e.name = QStringLiteral("P1");
+    e.phone = Fixture::phone(1);
+    e.service = QStringLiteral("iMessage");
+    e.status = QStringLiteral("failed");
+    e.detail = QStringLiteral("Messages error 22");
+    QByteArray line = RunLogFormat::line(e).toUtf8();
+    qint64 mark = -1;
+    if (!ninth.isEmpty()) {
+        mark = ninth == QLatin1String("below") ? row - 1 : ninth == QLatin1String("at") ? row : -1;
+        line.chop(1);
+        line += ',' + (mark >= 0 ? QByteArray::number(mark) : ninth.toUtf8()) + '\n';
+    }
+    {
+        QDir().mkpath(QFileInfo(runLogPath(kRunName)).absolutePath());
+        QFile file(runLogPath(kRunName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((RunLogFormat::header() + QLatin1Char('\n')).toUtf8() + line);
+    }
+
+    f.runner.setRunName(kRunName);
+    QCoro::waitFor(f.runner.reconcileTask());
+    QCOMPARE(f.runner.log().size(), 1);
+    QCOMPARE(f.runner.log().first().status, status);
+    QCOMPARE(f.runner.log().first().mark, mark);
+    // The file says the same, its entry's mark kept through the rewrite.
+    f.verifyFileMatchesLog();
+    QCOMPARE(loadLog(kRunName).first().mark, mark);
 }
 
 void RunnerTest::supersededReconcileIsNeverApplied()

@@ -1,3 +1,4 @@
+#include <HistoryTime.h>
 #include <ModelFixture.h>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,32 +45,44 @@ void TestSendTest::outcomes_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<int>("endsAtMs");
     QTest::addColumn<QString>("result");
+    // An earlier text to the number, already in the history and dated this far ahead of the clock (a clock
+    // stepped back, a Mac that dated it wrong): with its error, or delivered on the other line when 0.
+    QTest::addColumn<int>("earlierAheadS");
+    QTest::addColumn<int>("earlierError");
 
     QTest::newRow("matches") << kLine << kLine << 0 << true << QString() << true << true << 4000
-                             << "Sent by iMessage from (555) 987-6543. That matches your sending number.";
+                             << "Sent by iMessage from (555) 987-6543. That matches your sending number." << 0 << 0;
     QTest::newRow("another of the user's lines")
         << kLine << kOtherLine << 0 << true << QString() << true << true << 4000
-        << "Sent by iMessage from (555) 010-4477. That is NOT your sending number.";
+        << "Sent by iMessage from (555) 010-4477. That is NOT your sending number." << 0 << 0;
     QTest::newRow("the sending number written another way")
         << kLine << "+1 555 987 6543" << 0 << true << QString() << true << true << 4000
-        << "Sent by iMessage from +1 555 987 6543. That matches your sending number.";
+        << "Sent by iMessage from +1 555 987 6543. That matches your sending number." << 0 << 0;
     QTest::newRow("e-mail account") << kLine << "me@example.com" << 0 << true << QString() << true << true << 4000
-                                    << "Sent by iMessage from me@example.com. That is NOT your sending number.";
-    QTest::newRow("no sending number yet") << QString() << kOtherLine << 0 << true << QString() << true << true << 4000
-                                           << "Sent by iMessage from (555) 010-4477. That matches your sending number.";
+                                    << "Sent by iMessage from me@example.com. That is NOT your sending number." << 0
+                                    << 0;
+    QTest::newRow("no sending number yet")
+        << QString() << kOtherLine << 0 << true << QString() << true << true << 4000
+        << "Sent by iMessage from (555) 010-4477. That matches your sending number." << 0 << 0;
     QTest::newRow("empty line") << kLine << "none" << 0 << true << QString() << true << true << 4000
-                                << "Sent by iMessage from an unknown line. That is NOT your sending number.";
+                                << "Sent by iMessage from an unknown line. That is NOT your sending number." << 0 << 0;
     QTest::newRow("recorded, never settled")
         << kLine << kLine << 0 << false << QString() << true << true << 20000
-        << "Sent by iMessage from (555) 987-6543. That matches your sending number.";
+        << "Sent by iMessage from (555) 987-6543. That matches your sending number." << 0 << 0;
     QTest::newRow("error recorded") << kLine << kLine << 22 << true << QString() << true << true << 4000
-                                    << "Messages reported error 22. That number may not have iMessage.";
+                                    << "Messages reported error 22. That number may not have iMessage." << 0 << 0;
     QTest::newRow("not recorded in time") << kLine << kLine << 0 << true << QString() << false << true << 20000
-                                          << "Sent, but Messages hasn't recorded it yet. Check the thread.";
+                                          << "Sent, but Messages hasn't recorded it yet. Check the thread." << 0 << 0;
     QTest::newRow("history unreadable") << kLine << kLine << 0 << true << QString() << true << false << 0
-                                        << "Sent. Turn on Full Disk Access to see which line it used.";
+                                        << "Sent. Turn on Full Disk Access to see which line it used." << 0 << 0;
     QTest::newRow("refused") << kLine << kLine << 0 << true << "Messages got an error: Can’t get participant." << true
-                             << true << 0 << "Messages got an error: Can’t get participant.";
+                             << true << 0 << "Messages got an error: Can’t get participant." << 0 << 0;
+    QTest::newRow("an earlier failed text dated 2 h ahead")
+        << kLine << kLine << 0 << true << QString() << true << true << 4000
+        << "Sent by iMessage from (555) 987-6543. That matches your sending number." << 7200 << 22;
+    QTest::newRow("an earlier delivered text dated ahead, this one failing")
+        << kLine << kLine << 22 << true << QString() << true << true << 4000
+        << "Messages reported error 22. That number may not have iMessage." << 10 << 0;
 }
 
 void TestSendTest::outcomes()
@@ -83,9 +96,21 @@ void TestSendTest::outcomes()
     QFETCH(bool, readable);
     QFETCH(int, endsAtMs);
     QFETCH(QString, result);
+    QFETCH(int, earlierAheadS);
+    QFETCH(int, earlierError);
 
     ModelFixture f;
     SimulatedMessages sim(f.clock, f.scripts);
+    if (earlierAheadS > 0) {
+        HistoryWriter::Message earlier;
+        earlier.handle = kTo;
+        earlier.text = QStringLiteral("Hi!");
+        earlier.line = earlierError != 0 ? kLine : kOtherLine;
+        earlier.date = HistoryTime::fromDateTime(f.clock.now().addSecs(earlierAheadS));
+        earlier.error = earlierError;
+        earlier.sent = earlier.delivered = earlierError == 0;
+        sim.writer().insertMessage(earlier);
+    }
     sim.setLine(line == QLatin1String("none") ? QString() : kLine);
     SimulatedMessages::Rule &rule = sim.when(kTo);
     if (line != QLatin1String("none"))

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <sys/stat.h>
@@ -178,10 +179,14 @@ VCardContactStore::Listing VCardContactStore::list()
 {
     Listing l;
     QStringList roots { m_folder };
+    // Looked up in a set: a hand-edited settings file can list tens of thousands of folders.
+    QSet<QString> seen { cleanPath(m_folder) };
     for (const QString &added : std::as_const(m_reading)) {
         const QString path = cleanPath(added);
-        if (!path.isEmpty() && !roots.contains(path) && path != cleanPath(m_folder))
+        if (!path.isEmpty() && !seen.contains(path)) {
+            seen.insert(path);
             roots.append(path);
+        }
     }
     auto stampFolder = [&](const Listing::Folder &f) {
         // A folder's stamp is its place and whether it could be read; its files have their own.

@@ -1,5 +1,6 @@
 #include "TestSend.h"
 
+#include "HistoryCheck.h"
 #include "MessagesTransport.h"
 
 #include <Clock.h>
@@ -9,9 +10,10 @@
 #include <Phone.h>
 #include <QPointer>
 #include <Settings.h>
+#include <qcoro/qcorofuture.h>
 
-TestSend::TestSend(Settings &settings, HistoryAccess &history, MessagesTransport &transport, Clock &clock,
-    QObject *parent)
+TestSend::TestSend(
+    Settings &settings, HistoryAccess &history, MessagesTransport &transport, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_history(history)
@@ -58,8 +60,16 @@ QCoro::Task<> TestSend::testSendTask()
     QPointer<TestSend> self(this);
     setTesting(true);
     setTestResult(QStringLiteral("Sending and checking which line it used..."));
-    // Taken before sending, so the test text's own record is at or after it.
+    // Taken before sending: the test text's record is the first to the number above the history's highest
+    // message at this moment, whatever its date says (an earlier text dated ahead is not it).
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
+    qint64 mark = -1;
+    if (m_history.readable()) {
+        const QFuture<qint64> marking = m_worker.run(&HistoryCheck::mark);
+        mark = co_await marking;
+        if (!self)
+            co_return;
+    }
     try {
         // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
         auto handOver = m_transport.send(*phone, Service::iMessage, QStringLiteral("Test from Parlane."));
@@ -79,7 +89,7 @@ QCoro::Task<> TestSend::testSendTask()
         co_return;
     }
     const std::optional<SentRecord> record
-        = co_await MessagesDB::waitForRecord(m_worker, m_clock, *phone, since, m_settings.config().verifyWait);
+        = co_await MessagesDB::waitForRecord(m_worker, m_clock, *phone, since, m_settings.config().verifyWait, mark);
     if (!self)
         co_return;
     if (!record) {

@@ -4,6 +4,8 @@
 #include "DriverProcess.h"
 
 #include <AppConfig.h>
+#include <HistoryWriter.h>
+#include <MessagesDB.h>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -61,6 +63,7 @@ private slots:
     void settingsFileIsAlwaysOldOrNew();
     void runLogKeepsEveryAcknowledgedEntry();
     void rerunAfterKillsTextsNobodyTwice();
+    void aPersonFailedAfterEachOfTwoKillsIsTextedAgain();
     void appendAfterCutOffTail_data();
     void appendAfterCutOffTail();
 };
@@ -286,6 +289,57 @@ void CrashTest::rerunAfterKillsTextsNobodyTwice()
         kills, lives, rounds, stepsBack, midSend, textedAgain);
     QVERIFY(kills >= killCount());
     QVERIFY(midSend > 0);
+}
+
+void CrashTest::aPersonFailedAfterEachOfTwoKillsIsTextedAgain()
+{
+    // Two kills, a minute apart, each while one person's iMessage text waits for Messages' verdict; Messages
+    // fails each text after the kill. The third life must text the person again: every attempt failed.
+    TestHome home;
+    const QString runName = QStringLiteral("Killed twice");
+    const int people = 3; // the driver's third person's texts never settle by themselves
+    const QString person = CrashStates::phoneOf(2);
+    const qint64 start = QDateTime(QDate(2025, 3, 14), QTime(10, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    auto failNewestText = [&] {
+        qint64 row = -1;
+        {
+            MessagesDB db(home.historyFile());
+            const auto rows = db.query(QStringLiteral("SELECT m.ROWID FROM message m JOIN handle h ON h.ROWID = "
+                                                      "m.handle_id WHERE h.id = ? ORDER BY m.ROWID DESC LIMIT 1"),
+                { Bind(person) });
+            QVERIFY(!rows.isEmpty());
+            row = std::get<qint64>(rows.first().first());
+        }
+        HistoryWriter(home.historyFile()).settle(row, false, false, 22);
+    };
+    for (int life = 0; life < 2; ++life) {
+        DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), runName,
+            QString::number(people), QString::number(start + life * 60) });
+        QVERIFY(driver.start());
+        // Its text is in Messages and its entry on disk, unconfirmed.
+        QVERIFY(driver.waitForLine(QStringLiteral("U ") + person, 30s));
+        driver.killAfter(std::chrono::microseconds(0));
+        QCOMPARE(loadLog(runName).constLast().phone, person);
+        QCOMPARE(loadLog(runName).constLast().status, QStringLiteral("sent_unverified"));
+        failNewestText();
+    }
+    QCOMPARE(sentTextsByNumber(home.historyFile()).value(person).all, 2);
+    QCOMPARE(sentTextsByNumber(home.historyFile()).value(person).accepted, 0);
+
+    DriverProcess driver({ QStringLiteral("run"), home.supportFolder(), home.historyFile(), runName,
+        QString::number(people), QString::number(start + 120) });
+    QVERIFY(driver.start());
+    QVERIFY(driver.waitForExit(60s));
+    QVERIFY2(driver.lines().contains(QStringLiteral("T %1 iMessage").arg(person)),
+        qPrintable(driver.lines().join(QLatin1Char('\n'))));
+    QCOMPARE(sentTextsByNumber(home.historyFile()).value(person).all, 3);
+    QVERIFY(sentTextsByNumber(home.historyFile()).value(person).accepted <= 1);
+    QStringList statuses;
+    for (const LogEntry &e : loadLog(runName)) {
+        if (e.phone == person)
+            statuses.append(e.status);
+    }
+    QCOMPARE(statuses, (QStringList { "failed", "failed", "sent_unverified" }));
 }
 
 void CrashTest::appendAfterCutOffTail_data()
