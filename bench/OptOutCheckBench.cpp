@@ -2,7 +2,7 @@
 // with the run logs and the history as the run leaves them after each text (one more line in the run's log,
 // one more message in the history). Kept up to date between texts (ReplyWatch) and made afresh each time
 // (ReplyScan::of, the full scan), each with the large run log and with none. The history is a copy of the
-// large one, so that the texts can go into it. Time and CPU are per text.
+// large one, so that the texts can go into it. Time and CPU (the process's, over the look alone) are per text.
 //
 // Next to it, the sending-number discovery at a second start: the counts kept by the first start, with
 // the messages written since (none, or a day's) read on top, against BM_Numbers, the full pass.
