@@ -157,6 +157,7 @@ QSet<QString> ReplyWatch::touched(MessagesDB &db, qint64 above)
 
 void ReplyWatch::forgetHistory()
 {
+    m_allDirty = true;
     m_mark = -1;
     m_markDate.reset();
     m_answers.clear();
@@ -220,6 +221,7 @@ ReplyScan ReplyWatch::look(
     }
 
     ReplyScan scan;
+    QSet<QString> touchedPhones;
     // One state of the history for the whole look.
     const MessagesDB::Snapshot snapshot(&db);
     try {
@@ -232,7 +234,8 @@ ReplyScan ReplyWatch::look(
         if (!same) {
             forgetHistory();
         } else if (highest > m_mark) {
-            for (const QString &phone : touched(db, m_mark))
+            touchedPhones = touched(db, m_mark);
+            for (const QString &phone : std::as_const(touchedPhones))
                 m_answers.remove(phone);
         }
         if (highest != m_mark) {
@@ -246,30 +249,47 @@ ReplyScan ReplyWatch::look(
     }
 
     const QString current = QDir(logsFolder).filePath(RunLogFormat::fileName(runName));
-    QHash<QString, Sent> first;
-    if (const auto f = m_files.constFind(current); f != m_files.cend()) {
-        first = f->texts.first;
-        for (auto p = f->pending.first.cbegin(); p != f->pending.first.cend(); ++p) {
-            if (!first.contains(p.key()))
-                first.insert(p.key(), *p);
-        }
+    if (current != m_current) {
+        m_current = current;
+        m_allDirty = true;
     }
-    QSet<QString> optedOut;
-    for (auto it = first.cbegin(); it != first.cend(); ++it) {
-        if (const auto r = answer(db, it.key(), it->time, scan)) {
-            scan.replies.insert(it.key(), ReplyScan::Found { it.key(), it->name, *r });
-            if (r->optOut) {
-                scan.optOuts.append(ReplyScan::Found { it.key(), it->name, *r });
-                optedOut.insert(it.key());
+    if (m_allDirty) {
+        m_allDirty = false;
+        m_replies.clear();
+        m_optOuts.clear();
+        changed = QSet<QString>(m_newest.keyBegin(), m_newest.keyEnd());
+    } else {
+        changed.unite(touchedPhones);
+    }
+    // Only the numbers whose texts or conversations changed are looked at again; a number that is new to
+    // a log's first texts is new to its newest too, so `changed` holds every one whose answer could move.
+    const auto f = m_files.constFind(current);
+    for (const QString &phone : std::as_const(changed)) {
+        m_replies.remove(phone);
+        m_optOuts.remove(phone);
+        std::optional<Sent> first;
+        if (f != m_files.cend()) {
+            if (const auto s = f->texts.first.constFind(phone); s != f->texts.first.cend())
+                first = *s;
+            else if (const auto p = f->pending.first.constFind(phone); p != f->pending.first.cend())
+                first = *p;
+        }
+        if (first) {
+            if (const auto r = answer(db, phone, first->time, scan)) {
+                m_replies.insert(phone, ReplyScan::Found { phone, first->name, *r });
+                if (r->optOut) {
+                    m_optOuts.insert(phone, ReplyScan::Found { phone, first->name, *r });
+                    continue;
+                }
             }
         }
+        if (const auto n = m_newest.constFind(phone); n != m_newest.cend()) {
+            if (const auto r = answer(db, phone, n->time, scan); r && r->optOut)
+                m_optOuts.insert(phone, ReplyScan::Found { phone, n->name, *r });
+        }
     }
-    for (auto it = m_newest.cbegin(); it != m_newest.cend(); ++it) {
-        if (optedOut.contains(it.key()))
-            continue;
-        if (const auto r = answer(db, it.key(), it->time, scan); r && r->optOut)
-            scan.optOuts.append(ReplyScan::Found { it.key(), it->name, *r });
-    }
+    scan.replies = m_replies;
+    scan.optOuts = m_optOuts.values();
     if (!scan.complete)
         forgetHistory();
     return scan;

@@ -73,4 +73,10 @@ private:
     qint64 m_mark = -1;
     std::optional<qint64> m_markDate;
     QHash<QString, QHash<qint64, std::optional<Replies>>> m_answers; // by number, then text's time (ms)
+
+    // The answer of the last look, brought up to date number by number.
+    QString m_current; // the current run name's log
+    bool m_allDirty = true; // every number to be looked at again
+    QHash<QString, ReplyScan::Found> m_replies;
+    QHash<QString, ReplyScan::Found> m_optOuts;
 };
