@@ -149,32 +149,32 @@ QList<LineUse> LineUseCache::lineUse(MessagesDB &db, const QString &historyPath,
     }
     // One state of the history for every question below: the count must be of the rows the pass read.
     const MessagesDB::Snapshot snapshot(&db);
-    LineUseCache now;
+    LineUseCache current;
     bool fresh = true;
     if (kept && kept->history == historyPath && db.lowestMessage() == kept->lowest
         && (kept->rows == 0 || db.messageAt(kept->highest) == kept->last)) {
         const MessagesDB::Counted above = db.lineUseAbove(kept->highest);
         if (db.messageCount() == kept->rows + above.rows) {
             fresh = false;
-            now = *kept;
+            current = *kept;
             if (above.rows > 0) {
-                now.highest = above.highest;
-                now.rows += above.rows;
-                now.last = db.messageAt(above.highest);
-                now.uses = merged(kept->uses, above.uses);
+                current.highest = above.highest;
+                current.rows += above.rows;
+                current.last = db.messageAt(above.highest);
+                current.uses = merged(kept->uses, above.uses);
             }
         }
     }
     if (fresh) {
         if (kept)
             qCInfo(lcHistory) << "the kept line counts are of another history state; counting afresh";
-        now = counted(db, historyPath);
+        current = counted(db, historyPath);
     }
     if (afresh)
         *afresh = fresh;
-    if (!kept || now != *kept) {
-        if (const std::optional<QString> why = saveAtomically(cacheFile, now.toJson()))
+    if (!kept || current != *kept) {
+        if (const std::optional<QString> why = saveAtomically(cacheFile, current.toJson()))
             qCInfo(lcHistory) << "could not keep the line counts:" << *why;
     }
-    return now.uses;
+    return current.uses;
 }
