@@ -6,12 +6,14 @@
 #include <HistoryLine.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
+#include <LineUseCache.h>
 #include <MessagesDB.h>
 #include <Phone.h>
 #include <Population.h>
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <SendingNumbers.h>
 #include <TestHome.h>
 #include <sqlite3.h>
 
@@ -283,6 +285,8 @@ private slots:
     void numbersMatchThePlainQuery_data();
     void numbersMatchThePlainQuery();
     void sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne();
+    void keptLineCountsMatchAFullPass_data();
+    void keptLineCountsMatchAFullPass();
 };
 
 void HistoryDifferentialTest::threadMatchesThePlainQuery_data()
@@ -437,6 +441,131 @@ void HistoryDifferentialTest::sentRecordFindsRowsWithoutAHandleAsIfTheyHadOne()
         onlyThroughTheChat += !plainSentRecord(db, phone, since);
     }
     QVERIFY(onlyThroughTheChat > 0);
+}
+
+namespace {
+
+QList<LineUse> sortedByLine(QList<LineUse> uses)
+{
+    std::sort(uses.begin(), uses.end(), [](const LineUse &a, const LineUse &b) { return a.line < b.line; });
+    return uses;
+}
+
+void generateSmall(const QString &path, quint64 seed)
+{
+    HistoryGenerator::Options o;
+    o.messages = 4000;
+    o.handles = 60;
+    o.groupChats = 4;
+    o.now = kNow;
+    o.seed = seed;
+    HistoryGenerator(population(), int(population().people().size()), o).write(path);
+}
+
+} // namespace
+
+void HistoryDifferentialTest::keptLineCountsMatchAFullPass_data()
+{
+    // What happens to the history between the two starts, and whether the second may build on the first.
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("afresh");
+    for (const quint64 seed : { 1, 2, 3, 4, 5, 6, 7, 8 })
+        QTest::addRow("grows, seed %llu", seed) << seed << "grows" << false;
+    for (const quint64 seed : { 9, 10 })
+        QTest::addRow("unchanged, seed %llu", seed) << seed << "nothing" << false;
+    for (const quint64 seed : { 11, 12 })
+        QTest::addRow("replaced, seed %llu", seed) << seed << "replaced" << true;
+    for (const quint64 seed : { 13, 14 })
+        QTest::addRow("renumbered, seed %llu", seed) << seed << "renumbered" << true;
+    for (const quint64 seed : { 15, 16 })
+        QTest::addRow("loses a message, seed %llu", seed) << seed << "deleted" << true;
+    QTest::addRow("loses its oldest messages") << quint64(17) << "oldest deleted" << true;
+    QTest::addRow("kept counts damaged") << quint64(18) << "damaged" << true;
+}
+
+void HistoryDifferentialTest::keptLineCountsMatchAFullPass()
+{
+    QFETCH(quint64, seed);
+    QFETCH(QString, change);
+    QFETCH(bool, afresh);
+    TestHome home;
+    const QString path = home.historyFile();
+    const QString whole = QDir(home.path()).filePath(QStringLiteral("whole.db"));
+    const QString cache = QDir(home.path()).filePath(QStringLiteral("line-use.json"));
+    generateSmall(whole, seed);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QFile::copy(whole, path));
+    // The first start sees the history as it was some messages ago (all of it when nothing changes).
+    const qint64 cut = 1000 + qint64(seed * 2654435761u % 2500);
+    if (change != QLatin1String("nothing")) {
+        HistoryWriter w(path);
+        w.exec(QStringLiteral("DELETE FROM message WHERE ROWID > %1").arg(cut));
+    }
+    bool fresh = false;
+    {
+        MessagesDB db;
+        QCOMPARE(sortedByLine(LineUseCache::lineUse(db, path, cache, &fresh)), sortedByLine(db.lineUse()));
+        QVERIFY(fresh);
+    }
+
+    const qint64 today = HistoryTime::fromDateTime(kNow);
+    const auto grow = [&](const QString &from) {
+        HistoryWriter w(path);
+        w.exec(QStringLiteral("ATTACH '%1' AS later").arg(from));
+        w.exec(QStringLiteral("INSERT INTO message SELECT * FROM later.message WHERE ROWID > (SELECT MAX(ROWID) FROM "
+                              "main.message)"));
+        w.exec(QStringLiteral("DETACH later"));
+        // A line the first start never saw, and more on one it did, written with a prefix.
+        HistoryWriter::Message m;
+        m.handle = QStringLiteral("+15550007777");
+        m.line = QStringLiteral("tel:+15559990000");
+        m.date = today - 1000;
+        w.insertMessage(m);
+        m.line = QStringLiteral("P:") + HistoryGenerator::lines().first();
+        m.fromMe = false;
+        w.insertMessage(m);
+    };
+    if (change == QLatin1String("grows")) {
+        grow(whole);
+    } else if (change == QLatin1String("replaced")) {
+        // Another history at the same place, larger than the first.
+        QVERIFY(QFile::remove(path));
+        generateSmall(path, seed + 1000);
+    } else if (change == QLatin1String("renumbered")) {
+        grow(whole);
+        HistoryWriter w(path);
+        // Rebuilt as a repair would: the same messages under ROWIDs of their own, in the same order.
+        w.exec(QStringLiteral("UPDATE message SET ROWID = ROWID + 1000000"));
+        w.exec(QStringLiteral("UPDATE message SET ROWID = ROWID - 1000000 + 7"));
+    } else if (change == QLatin1String("deleted")) {
+        grow(whole);
+        HistoryWriter w(path);
+        w.exec(QStringLiteral("DELETE FROM message WHERE ROWID = %1").arg(cut / 2));
+    } else if (change == QLatin1String("oldest deleted")) {
+        grow(whole);
+        HistoryWriter w(path);
+        w.exec(QStringLiteral("DELETE FROM message WHERE ROWID < 50"));
+    } else if (change == QLatin1String("damaged")) {
+        grow(whole);
+        QFile f(cache);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    }
+
+    MessagesDB db;
+    const QList<LineUse> kept = LineUseCache::lineUse(db, path, cache, &fresh);
+    const QList<LineUse> full = db.lineUse();
+    QCOMPARE(fresh, afresh);
+    QCOMPARE(sortedByLine(kept), sortedByLine(full));
+    QVERIFY(!SendingNumbers::ranked(full, kNow).isEmpty());
+    // The ranking moves with the clock: as of every moment it is the full pass's.
+    for (const int days : { 0, 30, 89, 91, 200, 400 })
+        QCOMPARE(SendingNumbers::ranked(kept, kNow.addDays(days)), SendingNumbers::ranked(full, kNow.addDays(days)));
+    // A third start on the same state reads only what is new: nothing.
+    MessagesDB again;
+    QCOMPARE(sortedByLine(LineUseCache::lineUse(again, path, cache, &fresh)), sortedByLine(full));
+    QVERIFY(!fresh);
 }
 
 QTEST_GUILESS_MAIN(HistoryDifferentialTest)

@@ -3,6 +3,7 @@
 #include <FixedAliasSource.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
+#include <LineUseCache.h>
 #include <MessagesDB.h>
 #include <ModelFixture.h>
 #include <PreferencesAliasSource.h>
@@ -57,6 +58,7 @@ private slots:
     void laterFailureKeepsChoiceAndTime();
     void lockedHistoryIsNotMissingAccess();
     void theRegionFollowsTheSendingNumber();
+    void aStartBuildsOnTheCountsOfTheLast();
 };
 
 void NumbersTest::aliasShapes_data()
@@ -300,6 +302,31 @@ void NumbersTest::theRegionFollowsTheSendingNumber()
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(phoneRegion(), QStringLiteral("GB"));
     QCOMPARE(m.recipients()->recipients().value(0).phone, QStringLiteral("+447911123457"));
+}
+
+void NumbersTest::aStartBuildsOnTheCountsOfTheLast()
+{
+    ModelFixture f;
+    const QString line = QStringLiteral("+15550000001");
+    seedLine(line, 3, f.clock.now());
+    AppModel &m = f.makeModel();
+    QCoro::waitFor(m.history()->refreshTask());
+    QCOMPARE(m.history()->numbers(), (QList<NumberInfo> { { line, 3 } }));
+    // The counts are in the data folder, up to the history's last message.
+    QFile kept(LineUseCache::defaultPath());
+    QVERIFY(kept.open(QIODevice::ReadWrite));
+    std::optional<LineUseCache> counts = LineUseCache::fromJson(kept.readAll());
+    QVERIFY(counts);
+    QCOMPARE(counts->highest, MessagesDB().highestMessage());
+    // A kept count no pass over the history would give shows that the next look reads the kept counts
+    // and only the messages written since.
+    counts->uses.first().count = 100;
+    QVERIFY(kept.resize(0));
+    kept.write(counts->toJson());
+    kept.close();
+    seedLine(line, 2, f.clock.now());
+    QCoro::waitFor(m.history()->refreshTask());
+    QCOMPARE(m.history()->numbers(), (QList<NumberInfo> { { line, 102 } }));
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)

@@ -2,6 +2,7 @@
 
 #include "AliasNumbers.h"
 #include "HistoryLog.h"
+#include "LineUseCache.h"
 #include "MessagesDB.h"
 #include "SendingNumbers.h"
 
@@ -27,11 +28,11 @@ Discovery discover(const QDateTime &now, const AliasSource *aliases)
     try {
         // The reader lives only for this check; leaving the scope closes the connection.
         MessagesDB db;
-        d.candidates = SendingNumbers::cached(db, now, MessagesDB::location());
+        d.candidates = SendingNumbers::cached(db, now, MessagesDB::location(), LineUseCache::defaultPath());
     } catch (const DBError &e) {
         // Expected without Full Disk Access, and shown in the window: not worth a warning.
         qCInfo(lcHistory) << "history check:" << e.description() << (e.busy() ? "(locked)" : "");
-        d.kind = e.busy()           ? Discovery::Busy
+        d.kind = e.busy()               ? Discovery::Busy
             : e.kind() == DBError::Form ? Discovery::UnknownForm
                                         : Discovery::Unreadable;
         d.error = e.description();

@@ -686,6 +686,11 @@ QList<NumberInfo> MessagesDB::numbers(const QDateTime &now)
 
 QList<LineUse> MessagesDB::lineUse()
 {
+    return lineUseAbove(std::nullopt).uses;
+}
+
+MessagesDB::Counted MessagesDB::lineUseAbove(std::optional<qint64> above)
+{
     // Grouped as the rows go by, instead of sorting the whole table by line as GROUP BY does: a history has
     // a handful of lines, and there is no index on the line. Rows are read as bytes, without a text made for
     // each.
@@ -698,7 +703,14 @@ QList<LineUse> MessagesDB::lineUse()
     QList<Use> uses;
     QHash<QByteArray, qsizetype> byLine;
     qsizetype last = -1;
-    step(QStringLiteral("SELECT destination_caller_id, is_from_me, date FROM message"), {}, [&](sqlite3_stmt *s) {
+    Counted counted;
+    const QString sql = above ? QStringLiteral("SELECT destination_caller_id, is_from_me, date, ROWID FROM message "
+                                               "WHERE ROWID > ?")
+                              : QStringLiteral("SELECT destination_caller_id, is_from_me, date, ROWID FROM message");
+    const QList<Bind> binds = above ? QList<Bind> { Bind(*above) } : QList<Bind> {};
+    step(sql, binds, [&](sqlite3_stmt *s) {
+        ++counted.rows;
+        counted.highest = std::max(counted.highest, qint64(sqlite3_column_int64(s, 3)));
         if (sqlite3_column_type(s, 0) != SQLITE_TEXT)
             return true;
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
@@ -732,11 +744,32 @@ QList<LineUse> MessagesDB::lineUse()
         }
         return true;
     });
-    QList<LineUse> out;
-    out.reserve(uses.size());
+    counted.uses.reserve(uses.size());
     for (const Use &u : std::as_const(uses))
-        out.append(LineUse { QString::fromUtf8(u.line), u.count, u.lastSent });
-    return out;
+        counted.uses.append(LineUse { QString::fromUtf8(u.line), u.count, u.lastSent });
+    return counted;
+}
+
+qint64 MessagesDB::messageCount()
+{
+    const QList<Row> rows = query(QStringLiteral("SELECT COUNT(*) FROM message"));
+    return rows.isEmpty() || rows.first().isEmpty() ? 0 : intOf(rows.first().first()).value_or(0);
+}
+
+std::optional<MessagesDB::RowMark> MessagesDB::lowestMessage()
+{
+    const QList<Row> rows = query(QStringLiteral("SELECT ROWID, date FROM message ORDER BY ROWID LIMIT 1"));
+    if (rows.isEmpty() || rows.first().size() < 2)
+        return std::nullopt;
+    return RowMark { intOf(rows.first()[0]).value_or(0), intOf(rows.first()[1]) };
+}
+
+std::optional<MessagesDB::RowMark> MessagesDB::messageAt(qint64 rowid)
+{
+    const QList<Row> rows = query(QStringLiteral("SELECT ROWID, date FROM message WHERE ROWID = ?"), { Bind(rowid) });
+    if (rows.isEmpty() || rows.first().size() < 2)
+        return std::nullopt;
+    return RowMark { rowid, intOf(rows.first()[1]) };
 }
 
 // A function rather than a lambda: g++ 12 destroys the captures of a lambda written inside an awaited

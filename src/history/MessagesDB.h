@@ -62,6 +62,26 @@ public:
     QList<NumberInfo> numbers(const QDateTime &now);
     // Every phone line of the history with its use, in one pass over the messages; numbers() ranks these.
     QList<LineUse> lineUse();
+    // The lines' use among the messages above ROWID `above` (all of them without it), with how many rows
+    // were read and the highest ROWID among them.
+    struct Counted
+    {
+        QList<LineUse> uses;
+        qint64 rows = 0;
+        qint64 highest = 0;
+    };
+    Counted lineUseAbove(std::optional<qint64> above);
+    // How many messages the history holds.
+    qint64 messageCount();
+    // A message's ROWID and date: enough to tell whether a ROWID still names the message it named.
+    struct RowMark
+    {
+        qint64 rowid = 0;
+        std::optional<qint64> date;
+        bool operator==(const RowMark &) const = default;
+    };
+    std::optional<RowMark> lowestMessage();
+    std::optional<RowMark> messageAt(qint64 rowid);
 
     // While a Snapshot lives, the reader's questions read one state of the history, and the read lock is
     // taken once for all of them instead of once per statement (a third of a list load's lookups). For a

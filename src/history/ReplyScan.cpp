@@ -19,7 +19,9 @@ QList<LogEntry> entriesOf(const QString &file, const QDateTime &readingTime)
     return text ? RunLogFormat::parse(*text, readingTime) : QList<LogEntry>();
 }
 
-QStringList logFiles(const QString &folder)
+} // namespace
+
+QStringList ReplyScan::logFiles(const QString &folder)
 {
     QStringList out;
     const QDir dir(folder);
@@ -27,8 +29,6 @@ QStringList logFiles(const QString &folder)
         out.append(dir.filePath(name));
     return out;
 }
-
-} // namespace
 
 ReplyScan::Stamp ReplyScan::Stamp::of(const QString &historyPath, const QString &logsFolder, const QString &runName)
 {

@@ -41,6 +41,10 @@ struct ReplyScan
     // made again even if nothing changed.
     bool complete = true;
 
+    // The run logs in `folder`, in the order a scan reads them (ties in time go to the earlier).
+    static QStringList logFiles(const QString &folder);
+
     // `runName`: the current run name; `logsFolder`: where the run logs are.
-    static ReplyScan of(MessagesDB &db, const QString &runName, const QString &logsFolder, const QDateTime &readingTime);
+    static ReplyScan of(
+        MessagesDB &db, const QString &runName, const QString &logsFolder, const QDateTime &readingTime);
 };

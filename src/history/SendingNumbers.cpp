@@ -1,6 +1,7 @@
 #include "SendingNumbers.h"
 
 #include "HistoryTime.h"
+#include "LineUseCache.h"
 #include "MessagesDB.h"
 
 #include <QFileInfo>
@@ -67,7 +68,8 @@ QList<NumberInfo> SendingNumbers::ranked(const QList<LineUse> &uses, const QDate
     return out;
 }
 
-QList<NumberInfo> SendingNumbers::cached(MessagesDB &db, const QDateTime &now, const QString &path)
+QList<NumberInfo> SendingNumbers::cached(
+    MessagesDB &db, const QDateTime &now, const QString &path, const QString &cacheFile)
 {
     // Taken before the pass, so that a write made while it runs makes the next call look again.
     const HistoryStamp stamp = HistoryStamp::of(path);
@@ -77,7 +79,7 @@ QList<NumberInfo> SendingNumbers::cached(MessagesDB &db, const QDateTime &now, c
         if (scan && scan->path == path && scan->stamp == stamp)
             return ranked(scan->uses, now);
     }
-    QList<LineUse> uses = db.lineUse();
+    QList<LineUse> uses = cacheFile.isEmpty() ? db.lineUse() : LineUseCache::lineUse(db, path, cacheFile);
     const QList<NumberInfo> out = ranked(uses, now);
     QMutexLocker g(&scanLock());
     lastScan() = Scan { path, stamp, std::move(uses) };

@@ -19,8 +19,9 @@ QList<NumberInfo> ranked(const QList<LineUse> &uses, const QDateTime &now);
 
 // The numbers of the history at `path`, read through `db` (a reader of that file). The pass over every
 // message is made again only when the file or its -wal has changed in size or modification time since
-// the last one in this process; the ranking, which moves with `now`, is made on every call.
-QList<NumberInfo> cached(MessagesDB &db, const QDateTime &now, const QString &path);
+// the last one in this process; the ranking, which moves with `now`, is made on every call. With a
+// `cacheFile`, that pass reads only the messages above those counted there (LineUseCache).
+QList<NumberInfo> cached(MessagesDB &db, const QDateTime &now, const QString &path, const QString &cacheFile = {});
 
 } // namespace SendingNumbers
 

@@ -114,7 +114,7 @@ void ReplyTracker::refresh()
 }
 
 ReplyTracker::Look ReplyTracker::look(
-    const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now)
+    ReplyWatch &watch, const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now)
 {
     const QString logs = AppFolder::logsFolder();
     Look l { ReplyScan::Stamp::of(MessagesDB::location(), logs, runName), std::nullopt };
@@ -122,7 +122,7 @@ ReplyTracker::Look ReplyTracker::look(
         return l;
     try {
         MessagesDB db;
-        l.scan = ReplyScan::of(db, runName, logs, now);
+        l.scan = watch.look(db, runName, logs, now);
     } catch (const DBError &e) {
         // The history's own check tells the user; the replies wait for the next look.
         qCDebug(lcContacts) << "replies:" << e.description();
@@ -148,7 +148,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
         const QString runName = m_runner.runName();
         const std::optional<ReplyScan::Stamp> last = m_lastStamp;
         const QDateTime now = m_clock.now();
-        auto job = m_worker.run([runName, last, now] { return look(runName, last, now); });
+        auto job = m_worker.run([watch = m_watch, runName, last, now] { return look(*watch, runName, last, now); });
         const Look l = co_await job;
         if (!self)
             co_return;

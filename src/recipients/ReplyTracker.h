@@ -8,7 +8,9 @@
 #include <QString>
 #include <QTimer>
 #include <ReplyScan.h>
+#include <ReplyWatch.h>
 #include <Worker.h>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -85,7 +87,8 @@ private:
         ReplyScan::Stamp stamp;
         std::optional<ReplyScan> scan; // none: nothing changed, or the history could not be read
     };
-    static Look look(const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now);
+    static Look look(
+        ReplyWatch &watch, const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now);
     QCoro::Task<> save();
     QCoro::Task<> read();
 
@@ -97,6 +100,8 @@ private:
     bool m_loadStarted = false;
     QHash<QString, ReplyScan::Found> m_replies;
     std::optional<ReplyScan::Stamp> m_lastStamp;
+    // What the looks have read so far; used by one look at a time, on the worker.
+    std::shared_ptr<ReplyWatch> m_watch = std::make_shared<ReplyWatch>();
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     QTimer m_minute;
