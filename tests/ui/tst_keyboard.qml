@@ -147,6 +147,72 @@ TestCase {
         compare(Fixture.model.settings.config.notes["c-chloe"], "b");
     }
 
+    // Return or Escape in a note field leaves it on the same person: the keys go back to the list there,
+    // an empty field closes, and nobody else's note opens.
+    function test_leaving_a_note_field_data() {
+        return [
+            { tag: "Return after typing", key: Qt.Key_Return, typed: "cake", stays: true },
+            { tag: "Enter after typing", key: Qt.Key_Enter, typed: "cake", stays: true },
+            { tag: "Escape after typing", key: Qt.Key_Escape, typed: "cake", stays: true },
+            { tag: "Return on an empty note", key: Qt.Key_Return, typed: "", stays: false },
+            { tag: "Escape on an empty note", key: Qt.Key_Escape, typed: "", stays: false },
+        ];
+    }
+
+    function test_leaving_a_note_field(data) {
+        const window = open({ picks: ["c-chloe"], template: "Hi {first_name}{custom_note}" });
+        const list = window.content.detail.recipientsPane.list;
+        const row = rowOf(window, "c-chloe");
+        verify(row.index > 0);
+        mouseClick(findChild(row, "addNote"));
+        tryVerify(() => row.noteField.activeFocus);
+        for (const ch of data.typed)
+            press(window, ch.toUpperCase().charCodeAt(0));
+        press(window, data.key);
+        verify(!row.noteField.activeFocus);
+        verify(list.activeFocus);
+        compare(list.currentIndex, row.index);
+        compare(row.noteField.visible, data.stays);
+        compare(Fixture.model.recipients.editingNoteID, "");
+        // Nobody else got a field, and what is typed next is nobody's note.
+        for (let i = 0; i < list.count; ++i) {
+            const other = list.itemAtIndex(i);
+            if (other && other.recipientId !== "c-chloe")
+                verify(!other.noteField.visible, other.recipientId);
+        }
+        press(window, Qt.Key_X);
+        compare(Fixture.model.settings.config.notes["c-ana"] || "", "");
+        compare(Fixture.model.settings.config.notes["c-chloe"] || "", data.typed);
+    }
+
+    // Once the settings window has been open, Escape still reaches the main window's alerts, sheets and
+    // menus.
+    function test_escape_in_the_main_window_after_settings() {
+        const window = open({ picks: ["c-ana"] });
+        window.showSettings();
+        window.settingsWindow.requestActivate();
+        tryVerify(() => window.settingsWindow.active);
+        press(window.settingsWindow, Qt.Key_Tab);
+        press(window.settingsWindow, Qt.Key_Escape);
+        tryVerify(() => !window.settingsWindow.visible);
+        window.requestActivate();
+        tryVerify(() => window.active);
+        Fixture.model.alert = "Couldn't read that list: The group could not be read.";
+        tryVerify(() => window.alert.opened);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !window.alert.visible);
+        Fixture.model.runController.requestSend();
+        tryVerify(() => Fixture.model.runController.confirmingRun);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !Fixture.model.runController.confirmingRun);
+        const insert = window.content.compose.insertButton;
+        mouseClick(insert);
+        const menu = window.content.compose.insertMenu;
+        tryVerify(() => menu.opened);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !menu.visible);
+    }
+
     function test_settings_window_closes_with_its_keys_data() {
         return [
             { tag: "Ctrl+W", key: Qt.Key_W, modifiers: Qt.ControlModifier },

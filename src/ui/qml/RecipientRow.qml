@@ -63,6 +63,17 @@ Item {
         noteField.forceActiveFocus(Qt.OtherFocusReason)
     }
     ListView.onReused: noteFocusWanted = false
+    // Return or Escape in the note field hands the keys back to the list on this person, so the list's
+    // own Return never opens someone else's note. An empty field closes; a written note stays shown.
+    function leaveNote() {
+        const view = row.ListView.view
+        if (row.recipients.editingNoteID === row.recipientId)
+            row.recipients.editingNoteID = ""
+        if (view) {
+            view.currentIndex = row.index
+            view.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
 
     // Laid out by hand with positioners: wrapped texts then always get the height of their final width.
     implicitHeight: Math.max(box.implicitHeight + 1, left.height, right.height) + 10 + 1
@@ -254,6 +265,9 @@ Item {
                     border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
                 }
                 onTextEdited: row.composer.setNote(text, row.recipientId)
+                Keys.onReturnPressed: (event) => { event.accepted = true; row.leaveNote() }
+                Keys.onEnterPressed: (event) => { event.accepted = true; row.leaveNote() }
+                Keys.onEscapePressed: (event) => { event.accepted = true; row.leaveNote() }
                 // Emptying a note while typing keeps its field open.
                 onActiveFocusChanged: if (activeFocus) row.recipients.editingNoteID = row.recipientId
             }
