@@ -232,6 +232,30 @@ TestCase {
         tryVerify(() => !window.settingsWindow.visible);
     }
 
+    // Escape with a drop-down open closes the drop-down, not the window; a drop-down left open is closed
+    // when the window opens again.
+    function test_escape_in_a_settings_drop_down() {
+        const window = open({});
+        window.showSettings();
+        window.settingsWindow.requestActivate();
+        tryVerify(() => window.settingsWindow.active);
+        press(window.settingsWindow, Qt.Key_Tab);
+        const region = findChild(window.settingsWindow.contentItem, "phoneRegion");
+        region.forceActiveFocus(Qt.TabFocusReason);
+        press(window.settingsWindow, Qt.Key_Space);
+        tryVerify(() => region.popup.opened);
+        press(window.settingsWindow, Qt.Key_Escape);
+        tryVerify(() => !region.popup.visible);
+        verify(window.settingsWindow.visible);
+        region.popup.open();
+        tryVerify(() => region.popup.opened);
+        window.settingsWindow.close();
+        window.showSettings();
+        tryVerify(() => window.settingsWindow.visible);
+        verify(!region.popup.visible);
+        window.settingsWindow.close();
+    }
+
     function test_menus_show_their_shortcuts() {
         const window = open({});
         const bar = window.menuBar;

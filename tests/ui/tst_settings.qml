@@ -60,14 +60,15 @@ TestCase {
         const w = open({});
         const numbers = Fixture.model.history.numbers;
         verify(numbers.length >= 2);
-        const expected = ["Choose a number"];
+        // With a number chosen there is no "Choose a number" to click by mistake.
+        const expected = [];
         for (const n of numbers)
             expected.push(SheetTexts.displayPhone(n.number) + (n.count >= 1 ? "  (" + n.count + " messages)" : ""));
         compare(entryTexts(w), expected);
         compare(numbers[0].number, "+15559876543");
-        verify(expected[1].startsWith("(555) 987-6543  ("), expected[1]);
+        verify(expected[0].startsWith("(555) 987-6543  ("), expected[0]);
         const combo = findChild(w, "sendFrom");
-        compare(combo.currentText, expected[1]);
+        compare(combo.currentText, expected[0]);
         compare(findChild(w, "noNumberNotice").visible, false);
         grabImage(w).save(Fixture.shotPath("settings"));
     }
@@ -94,13 +95,16 @@ TestCase {
         const before = Fixture.model.recipients.needsAttention;
         const other = Fixture.model.history.numbers.findIndex(n => n.number === "+15550104477");
         verify(other >= 0);
-        combo.activated(other + 1);
+        combo.activated(other);
         compare(Fixture.model.settings.config.senderNumber, "+15550104477");
-        compare(combo.currentIndex, other + 1);
+        compare(combo.currentIndex, other);
         // Ana's and Farah's conversations are on the main line, Ben's on the other: the line notices move.
         tryVerify(() => Fixture.model.recipients.needsAttention !== before, 5000, "needs attention stayed " + before);
-        combo.activated(0);
-        compare(Fixture.model.settings.config.senderNumber, "");
+        // No entry of the picker clears the sending number.
+        for (let i = 0; i < combo.count; ++i) {
+            combo.activated(i);
+            verify(Fixture.model.settings.config.senderNumber !== "", "entry " + i);
+        }
     }
 
     function test_regions_listed_by_name() {

@@ -187,6 +187,7 @@ ApplicationWindow {
         color: Theme.windowBackground
         // The window's keys (Tab, Escape) need a focus inside it from the start.
         onActiveChanged: if (active && !activeFocusItem) settingsView.forceActiveFocus()
+        onClosing: settingsView.closePopups()
 
         SettingsView {
             id: settingsView
@@ -197,19 +198,14 @@ ApplicationWindow {
             testSend: window.model.testSend
             runner: window.runner
 
-            // A settings window closes as the desktop's do: Escape, or the Close keys. Escape is held by
-            // the main window's sheets as well, so it is taken here only while this window is in front.
+            // A settings window closes as the desktop's do: Escape, or the Close keys. Escape comes as a key
+            // that nothing inside took, so an open drop-down closes first and the main window's sheets keep
+            // their own Escape.
+            Keys.onEscapePressed: settingsWindow.close()
             Shortcut {
                 sequences: ["Ctrl+W"]
                 context: Qt.WindowShortcut
                 onActivated: settingsWindow.close()
-            }
-            Shortcut {
-                sequence: "Escape"
-                context: Qt.ApplicationShortcut
-                enabled: settingsWindow.active
-                onActivated: settingsWindow.close()
-                onActivatedAmbiguously: settingsWindow.close()
             }
         }
     }

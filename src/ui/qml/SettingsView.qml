@@ -22,6 +22,12 @@ Item {
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 2 * 20
 
+    // A drop-down left open goes with the window: it is closed when Settings opens again.
+    function closePopups() {
+        sender.popup.close()
+        region.popup.close()
+    }
+
     // Writes one field of the settings record through its one save path.
     function setField(name, value) {
         const c = view.settings.config;
@@ -472,7 +478,8 @@ Item {
                         }
                     }
                     onActivated: index => {
-                        view.recipients.chooseSenderNumber(entries[index].value);
+                        if (entries[index].value !== "")
+                            view.recipients.chooseSenderNumber(entries[index].value);
                         currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.history.numbers, view.settings.config.senderNumber));
                     }
                 }
