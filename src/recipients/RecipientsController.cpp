@@ -33,6 +33,12 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
     connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
+    // A run name typed in the confirmation sheet is a different run: its already-sent marks, and so the
+    // count the sheet shows, are read for it as it is typed.
+    connect(&m_run, &RunController::runNameChanged, this, [this] {
+        if (m_run.confirmingRun() && !m_runner.isActive() && m_settings.config().selectedListId)
+            loadRecipients();
+    });
 }
 
 void RecipientsController::runnerStateChanged()
@@ -307,6 +313,22 @@ std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
             return r;
     }
     return std::nullopt;
+}
+
+int RecipientsController::skippedAsSent() const
+{
+    const AppConfig &config = m_settings.config();
+    if (!config.selectedListId)
+        return 0;
+    const auto stored = config.picks.constFind(*config.selectedListId);
+    if (stored == config.picks.constEnd())
+        return 0;
+    int skipped = 0;
+    for (const Recipient &r : m_recipients) {
+        if (r.usable && r.alreadySent && stored->contains(r.id))
+            ++skipped;
+    }
+    return skipped;
 }
 
 QList<Item> RecipientsController::checkedItems() const

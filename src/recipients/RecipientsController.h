@@ -102,6 +102,8 @@ public:
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
+    // The stored checks of the chosen list left out because the loaded run name already sent them.
+    int skippedAsSent() const;
     QList<Item> checkedItems() const override;
     // The proposed run name for the chosen list.
     Q_INVOKABLE QString proposedRunName() const;

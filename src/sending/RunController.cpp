@@ -11,8 +11,8 @@
 #include <Settings.h>
 #include <Templates.h>
 
-RunController::RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
-    QObject *parent)
+RunController::RunController(
+    Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_composer(composer)
@@ -115,9 +115,18 @@ QCoro::Task<> RunController::confirmSendTask()
     }
     if (m_runner.isActive())
         co_return;
-    if (m_source->selectionCount() != checked) {
+    // The sheet showed a count the run name no longer gives: say which way it moved, and start nothing.
+    if (m_source->selectionCount() < checked) {
         emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_runName
             + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
+        co_return;
+    }
+    if (m_source->selectionCount() > checked) {
+        const qsizetype more = m_source->selectionCount() - checked;
+        const QString counted
+            = more == 1 ? QStringLiteral("1 more person is") : QStringLiteral("%1 more people are").arg(more);
+        emit alertRaised(counted + QStringLiteral(" checked under the run name \"") + m_runName
+            + QStringLiteral("\": it has not sent them yet. Check the list, then send again."));
         co_return;
     }
     startRun();

@@ -17,6 +17,15 @@ QString SheetTexts::confirmTitle(int count) const
         .arg(count == 1 ? QStringLiteral("person") : QStringLiteral("people"));
 }
 
+QString SheetTexts::skippedText(int count) const
+{
+    if (count <= 0)
+        return QString();
+    if (count == 1)
+        return QStringLiteral("1 was already sent under this name and is skipped.");
+    return QStringLiteral("%1 were already sent under this name and are skipped.").arg(count);
+}
+
 qint64 SheetTexts::wholeSeconds(double seconds)
 {
     // The settings window never stores these, but a hand-edited settings file can: NaN reads as 0 and an
