@@ -19,6 +19,16 @@ Rectangle {
     readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
                                                               runner.hasCurrent, runner.current,
                                                               runner.hasNextIn, runner.nextIn, runner.message)
+    // Insert goes where the user left the cursor in the message; before they have placed one, at the end.
+    property bool cursorPlaced: false
+    function insertAtCursor(piece) {
+        if (!root.cursorPlaced)
+            editor.cursorPosition = editor.length
+        const at = editor.cursorPosition
+        editor.insert(at, piece)
+        editor.cursorPosition = at + piece.length
+        editor.forceActiveFocus(Qt.OtherFocusReason)
+    }
     property alias editor: editor
     property alias insertMenu: insertMenu
     property alias senderMenu: senderMenu
@@ -111,6 +121,7 @@ Rectangle {
                     Keys.onTabPressed: (event) => { editor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
                     Keys.onBacktabPressed: (event) => { editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
                     onTextChanged: if (text !== root.composer.template) root.composer.setTemplate(text)
+                    onCursorPositionChanged: if (activeFocus) root.cursorPlaced = true
                 }
             }
 
@@ -142,16 +153,16 @@ Rectangle {
                         y: insertButton.height + 2
                         MenuItem {
                             text: "First name"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "{first_name}")
+                            onTriggered: root.insertAtCursor("{first_name}")
                         }
                         MenuItem {
                             text: "Personal note"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "{custom_note}")
+                            onTriggered: root.insertAtCursor("{custom_note}")
                         }
                         MenuSeparator { }
                         MenuItem {
                             text: "Another version"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "\n---\n")
+                            onTriggered: root.insertAtCursor("\n---\n")
                         }
                     }
                 }
