@@ -44,6 +44,7 @@ public:
         ThreadMatchesRole,
         SectionRole,
         OptedOutRole,
+        SentUnconfirmedRole,
     };
     Q_ENUM(Role)
 
@@ -76,6 +77,7 @@ private:
         QString displayName;
         QString company;
         bool alreadySent = false;
+        bool sentUnconfirmed = false;
         bool usable = true;
         QString issue;
         bool issueIsNotice = false;

@@ -33,6 +33,10 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
     connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
+    connect(&m_runner, &Runner::logChanged, this, [this] {
+        if (!m_runner.isActive())
+            emit sentMarksChanged();
+    });
     // A run name typed in the confirmation sheet is a different run: its already-sent marks, and so the
     // count the sheet shows, are read for it as it is typed.
     connect(&m_run, &RunController::runNameChanged, this, [this] {
@@ -56,10 +60,18 @@ void RecipientsController::markSentByRun()
     const QSet<QString> sent = sentNumbersOf(m_runner.log());
     bool marked = false;
     QSet<QString> selection = m_selection;
+    QHash<QString, ThreadInfo> lines;
+    for (const LogEntry &e : m_runner.log()) {
+        if (e.countsAsSent() && !e.line.isEmpty())
+            lines.insert(e.phone, ThreadInfo { e.service, e.line });
+    }
     for (Recipient &r : m_recipients) {
         if (r.alreadySent || !sent.contains(r.phone))
             continue;
         r.alreadySent = true;
+        // The text just sent started the conversation the history will show at the next read.
+        if (!r.thread && lines.contains(r.phone))
+            r.thread = lines.value(r.phone);
         selection.remove(r.id);
         marked = true;
     }
@@ -313,6 +325,21 @@ std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
             return r;
     }
     return std::nullopt;
+}
+
+QSet<QString> RecipientsController::unconfirmedPhones() const
+{
+    QSet<QString> phones;
+    if (m_runner.runName() != m_loadedRunName)
+        return phones;
+    // The newest entry of a number holds its verdict.
+    for (const LogEntry &e : m_runner.log()) {
+        if (e.is(EntryStatus::SentUnverified))
+            phones.insert(e.phone);
+        else
+            phones.remove(e.phone);
+    }
+    return phones;
 }
 
 int RecipientsController::skippedAsSent() const

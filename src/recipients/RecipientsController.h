@@ -102,6 +102,8 @@ public:
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
+    // The numbers whose text under the loaded run name Messages never confirmed.
+    QSet<QString> unconfirmedPhones() const;
     // The stored checks of the chosen list left out because the loaded run name already sent them.
     int skippedAsSent() const;
     QList<Item> checkedItems() const override;
@@ -148,6 +150,8 @@ signals:
     void listChanged();
     void alertRaised(const QString &message);
     void listsProblemChanged();
+    // A verdict on a text of the loaded run name came in: the marks of who was sent may read otherwise.
+    void sentMarksChanged();
 
 private:
     void setLoading(bool on);

@@ -79,6 +79,9 @@ TestCase {
         for (const id of data.sent) {
             const row = rowOf(view, id);
             verify(named(row, "sentBadge").visible, id);
+            compare(named(row, "sentText").text, "Sent");
+            // The text just sent is their conversation now.
+            verify(!named(row, "noThread").visible, id);
             verify(!row.checkBox.checked, id);
             verify(!row.checkBox.enabled, id);
             verify(!Fixture.model.recipients.isSelected(id), id);
@@ -95,6 +98,26 @@ TestCase {
         }
     }
 
+    // A text Messages never recorded and one that left from the other line: the rows and the end line
+    // say so, instead of a plain "Sent" for everyone.
+    function test_a_run_that_needs_a_look() {
+        const view = show({ picks: ["c-ana", "c-ben", "c-farah"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.neverSettle("+15551230007");
+        Fixture.goesOutOn("+15551230001", "+15550104477");
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.paused, 120000));
+        Fixture.runner.resume();
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        const caption = named(view.compose, "runCaption");
+        verify(caption.visible);
+        compare(caption.text, "Finished: 3 sent, 1 not confirmed, 1 from your other line.");
+        compare(named(rowOf(view, "c-farah"), "sentText").text, "Not confirmed");
+        compare(named(rowOf(view, "c-ben"), "sentText").text, "Sent");
+        verify(!Qt.colorEqual(named(rowOf(view, "c-farah"), "sentIcon").color, Theme.green));
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("run-end-needs-a-look"));
+    }
+
     function test_the_caption_stays_with_its_list() {
         const view = show({ picks: ["c-ana"], template: "Hi {first_name}", sentBefore: false });
         verify(Run.start(Fixture));
@@ -107,7 +130,7 @@ TestCase {
         Fixture.model.recipients.selectList("g-book");
         tryVerify(() => !Fixture.model.recipients.loading);
         verify(caption.visible);
-        compare(caption.text, "Finished. 1 of 1 processed.");
+        compare(caption.text, "Finished: 1 sent.");
     }
 
     function test_pause_and_resume() {

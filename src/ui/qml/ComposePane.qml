@@ -16,9 +16,11 @@ Rectangle {
     required property ReplyTracker replies
     required property Runner runner
     readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedListId
-    readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
-                                                              runner.hasCurrent, runner.current,
-                                                              runner.hasNextIn, runner.nextIn, runner.message)
+    readonly property string runStatus: runController.endLine !== ""
+                                        ? runController.endLine
+                                        : ScreenTexts.runStatus(runner.state, runner.done, runner.total,
+                                                                runner.hasCurrent, runner.current,
+                                                                runner.hasNextIn, runner.nextIn, runner.message)
     // Insert goes where the user left the cursor in the message; before they have placed one, at the end.
     property bool cursorPlaced: false
     function insertAtCursor(piece) {

@@ -16,6 +16,7 @@ Item {
     required property string displayName
     required property string company
     required property bool alreadySent
+    required property bool sentUnconfirmed
     required property bool usable
     required property string issue
     required property bool issueIsNotice
@@ -167,8 +168,22 @@ Item {
                 visible: row.alreadySent
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
-                Icon { name: "checkmark.seal.fill"; size: 13; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
-                Label { textFormat: Text.PlainText; text: "Sent"; font: Theme.caption; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                // Handed to Messages, which never recorded it: counted as sent, but worth a look on the phone.
+                Icon {
+                    objectName: "sentIcon"
+                    name: row.sentUnconfirmed ? "exclamationmark.circle.fill" : "checkmark.seal.fill"
+                    size: 13
+                    color: row.sentUnconfirmed ? Theme.orangeIcon : Theme.green
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    objectName: "sentText"
+                    textFormat: Text.PlainText
+                    text: row.sentUnconfirmed ? "Not confirmed" : "Sent"
+                    font: Theme.caption
+                    color: row.sentUnconfirmed ? Theme.label : Theme.green
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
         }
 
