@@ -57,6 +57,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         row.company = !r.company.isEmpty() && r.company != row.displayName ? r.company : QString();
         row.alreadySent = r.alreadySent;
         row.sentUnconfirmed = r.alreadySent && unconfirmed.contains(r.phone);
+        row.replyLine = m_model->replyLineOf(r.phone);
         row.usable = r.usable;
         row.optedOut = r.optedOut;
         row.issue = r.issueText();
@@ -232,6 +233,8 @@ QVariant RecipientListModel::data(const QModelIndex &index, int role) const
         return r.optedOut;
     case SentUnconfirmedRole:
         return r.sentUnconfirmed;
+    case ReplyLineRole:
+        return r.replyLine;
     case UsableRole:
         return r.usable;
     case IssueRole:
@@ -278,6 +281,7 @@ QHash<int, QByteArray> RecipientListModel::roleNames() const
         { IssueIsNoticeRole, "issueIsNotice" },
         { OptedOutRole, "optedOut" },
         { SentUnconfirmedRole, "sentUnconfirmed" },
+        { ReplyLineRole, "replyLine" },
         { TextRole, "text" },
         { CheckedRole, "checked" },
         { NoteRole, "note" },

@@ -45,6 +45,7 @@ public:
         SectionRole,
         OptedOutRole,
         SentUnconfirmedRole,
+        ReplyLineRole,
     };
     Q_ENUM(Role)
 
@@ -78,6 +79,7 @@ private:
         QString company;
         bool alreadySent = false;
         bool sentUnconfirmed = false;
+        QString replyLine;
         bool usable = true;
         QString issue;
         bool issueIsNotice = false;

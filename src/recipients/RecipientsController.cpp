@@ -215,6 +215,7 @@ void RecipientsController::setReplyTracker(ReplyTracker *replies)
     connect(m_replies, &ReplyTracker::repliesChanged, this, [this] {
         if (m_repliesOnly)
             emit repliesOnlyChanged();
+        emit sentMarksChanged();
     });
     optOutsChanged();
 }
@@ -325,6 +326,12 @@ std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
             return r;
     }
     return std::nullopt;
+}
+
+QString RecipientsController::replyLineOf(const QString &phone) const
+{
+    const auto r = m_replies ? m_replies->repliesOf(phone) : std::nullopt;
+    return r ? ReplyTracker::replyLine(*r) : QString();
 }
 
 QSet<QString> RecipientsController::unconfirmedPhones() const
@@ -473,7 +480,8 @@ void RecipientsController::clearSelection()
 {
     if (m_runner.isActive())
         return;
-    if (m_searchText.isEmpty() && !m_selectedOnly) {
+    // Under a search or a filter the button says "Clear Shown": the people out of sight keep their checks.
+    if (m_searchText.isEmpty() && !m_selectedOnly && !m_repliesOnly) {
         setSelection({});
         return;
     }

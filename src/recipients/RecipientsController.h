@@ -102,6 +102,8 @@ public:
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
+    // That the person replied, when, and the first line of the newest reply; empty when they did not.
+    QString replyLineOf(const QString &phone) const;
     // The numbers whose text under the loaded run name Messages never confirmed.
     QSet<QString> unconfirmedPhones() const;
     // The stored checks of the chosen list left out because the loaded run name already sent them.
@@ -150,7 +152,8 @@ signals:
     void listChanged();
     void alertRaised(const QString &message);
     void listsProblemChanged();
-    // A verdict on a text of the loaded run name came in: the marks of who was sent may read otherwise.
+    // A verdict on a text of the loaded run name or a reply came in: the marks of who was sent and who
+    // replied may read otherwise.
     void sentMarksChanged();
 
 private:

@@ -33,6 +33,9 @@ QString RunController::endLine() const
         return {};
     // Each person the run went through left one entry, in order, at the end of the run name's log.
     const QList<LogEntry> &log = m_runner.log();
+    // The log is being read again (another list, then this one): the engine's own sentence until it is.
+    if (log.size() < m_runner.done())
+        return {};
     const qsizetype first = std::max<qsizetype>(0, log.size() - m_runner.done());
     const QString sender = m_settings.config().senderNumber;
     int sent = 0, unconfirmed = 0, otherLine = 0, failed = 0, skipped = 0;

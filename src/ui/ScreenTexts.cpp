@@ -7,9 +7,9 @@
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-bool filtered(const QString &searchText, bool selectedOnly)
+bool filtered(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return !searchText.isEmpty() || selectedOnly;
+    return !searchText.isEmpty() || selectedOnly || repliesOnly;
 }
 } // namespace
 
@@ -23,14 +23,16 @@ QString ScreenTexts::statusLine(bool hasList, int selected, int people, int need
     return line;
 }
 
-QString ScreenTexts::selectButtonTitle(const QString &searchText, bool selectedOnly)
+QString ScreenTexts::selectButtonTitle(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return filtered(searchText, selectedOnly) ? QStringLiteral("Select Shown") : QStringLiteral("Select All");
+    return filtered(searchText, selectedOnly, repliesOnly) ? QStringLiteral("Select Shown")
+                                                           : QStringLiteral("Select All");
 }
 
-QString ScreenTexts::clearButtonTitle(const QString &searchText, bool selectedOnly)
+QString ScreenTexts::clearButtonTitle(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return filtered(searchText, selectedOnly) ? QStringLiteral("Clear Shown") : QStringLiteral("Clear All");
+    return filtered(searchText, selectedOnly, repliesOnly) ? QStringLiteral("Clear Shown")
+                                                           : QStringLiteral("Clear All");
 }
 
 QString ScreenTexts::sendTitle(int selected)

@@ -118,6 +118,41 @@ TestCase {
         grabImage(view).save(Fixture.shotPath("run-end-needs-a-look"));
     }
 
+    // The Replies filter: the empty state says nobody replied, a row shows what its person wrote, and the
+    // check buttons touch only the people shown.
+    function test_the_replies_filter() {
+        const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.repliesAfter("+15551230002", 1000, "Count me in!\nSee you there");
+        const filter = view.detail.filterBar;
+        Fixture.model.recipients.repliesOnly = true;
+        verify(named(view.detail.recipientsPane, "noRepliesState").visible);
+        verify(!named(view.detail.recipientsPane, "noMatchesState").visible);
+        compare(filter.selectButton.text, "Select Shown");
+        compare(filter.clearButton.text, "Clear Shown");
+        // Nobody is shown: Clear Shown clears nobody.
+        mouseClick(filter.clearButton);
+        compare(Fixture.model.recipients.selectionCount, 2);
+        Fixture.model.recipients.repliesOnly = false;
+
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        // The tracker looks at the history once a minute of real time; here it is asked at once.
+        Fixture.model.replies.refresh();
+        verify(Fixture.advanceUntil(() => rowOf(view, "c-ben").replyLine !== "", 10000, 100));
+        Fixture.model.recipients.repliesOnly = true;
+        const list = view.detail.recipientsPane.list;
+        tryCompare(list, "count", 1);
+        const ben = rowOf(view, "c-ben");
+        verify(named(ben, "rowReply").visible);
+        verify(named(ben, "replyText").text.endsWith("Count me in!"), named(ben, "replyText").text);
+        // Chloe, not shown, keeps her check through Select Shown and Clear Shown.
+        Fixture.model.recipients.setSelected("c-chloe", true);
+        mouseClick(filter.clearButton);
+        verify(Fixture.model.recipients.isSelected("c-chloe"));
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("replies-filter"));
+    }
+
     function test_the_caption_stays_with_its_list() {
         const view = show({ picks: ["c-ana"], template: "Hi {first_name}", sentBefore: false });
         verify(Run.start(Fixture));
@@ -130,7 +165,8 @@ TestCase {
         Fixture.model.recipients.selectList("g-book");
         tryVerify(() => !Fixture.model.recipients.loading);
         verify(caption.visible);
-        compare(caption.text, "Finished: 1 sent.");
+        // Once the list's log is read again, the end line counts from it.
+        tryCompare(caption, "text", "Finished: 1 sent.");
     }
 
     function test_pause_and_resume() {

@@ -31,6 +31,7 @@ Item {
     required property string threadText
     required property bool threadMatches
     required property bool optedOut
+    required property string replyLine
 
     property alias checkBox: box
     property alias noteField: noteField
@@ -251,6 +252,12 @@ Item {
                 visible: previewHover.hovered && preview.contentHeight > parent.height + 1
                 text: row.text
             }
+        }
+
+        ReplyLine {
+            objectName: "rowReply"
+            text: row.replyLine
+            width: parent.width
         }
 
         Item {
