@@ -118,7 +118,9 @@ Item {
                 color: Theme.accentText
             }
         }
-        onToggled: row.recipients.setSelected(row.recipientId, checked)
+        // Any way the box turns, a click or a screen reader's toggle action (which emits no toggled()), the
+        // person's check follows it; the model's own changes come back equal and do nothing.
+        onCheckedChanged: if (checked !== row.checked) row.recipients.setSelected(row.recipientId, checked)
     }
 
     Column {
