@@ -194,6 +194,54 @@ TestCase {
         compare(field.text, "45.5");
     }
 
+    // A bound typed past the other one takes it along: the shortest wait never exceeds the longest.
+    function test_wait_bounds_stay_in_order_data() {
+        return [
+            { tag: "shortest above longest", field: "delayMin", typed: "90", min: 90, max: 90 },
+            { tag: "longest below shortest", field: "delayMax", typed: "5", min: 5, max: 5 },
+            { tag: "within the range", field: "delayMin", typed: "40", min: 40, max: 60 },
+        ];
+    }
+
+    function test_wait_bounds_stay_in_order(data) {
+        const w = open({});
+        compare(Fixture.model.settings.config.delayMin, 30);
+        compare(Fixture.model.settings.config.delayMax, 60);
+        const field = findChild(w, data.field);
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const ch of data.typed)
+            keySequence(ch);
+        keyClick(Qt.Key_Return);
+        compare(Fixture.model.settings.config.delayMin, data.min);
+        compare(Fixture.model.settings.config.delayMax, data.max);
+        compare(findChild(w, "delayMin").text, String(data.min));
+        compare(findChild(w, "delayMax").text, String(data.max));
+    }
+
+    // Every control is on the Tab road, the failures stepper included, which the arrow keys step.
+    function test_tab_reaches_the_failures_stepper() {
+        const w = open({});
+        const stepper = findChild(w, "failures");
+        findChild(w, "sendFrom").forceActiveFocus(Qt.TabFocusReason);
+        for (let i = 0; i < 20 && !stepper.activeFocus; ++i)
+            keyClick(Qt.Key_Tab);
+        verify(stepper.activeFocus);
+        const before = Fixture.model.settings.config.maxFailures;
+        keyClick(Qt.Key_Up);
+        compare(Fixture.model.settings.config.maxFailures, before + 1);
+        keyClick(Qt.Key_Down);
+        compare(Fixture.model.settings.config.maxFailures, before);
+    }
+
+    // The test send says what it sends.
+    function test_the_test_send_names_its_text() {
+        const w = open({});
+        const section = findChild(w, "testSection");
+        verify(section.footer.indexOf("\u201cTest from Parlane.\u201d") >= 0, section.footer);
+    }
+
     function test_unreadable_clock_time_shows_ten_and_stores_a_proper_time() {
         const w = open({});
         setConfig("sendingStart", "7pm");

@@ -28,6 +28,18 @@ Item {
         region.popup.close()
     }
 
+    // The shortest and the longest wait hold each other in order: a bound typed past the other one takes
+    // the other one along ("9 to 5" becomes "9 to 9").
+    function setWait(name, value) {
+        const c = view.settings.config;
+        c[name] = value;
+        if (name === "delayMin" && c.delayMax < value)
+            c.delayMax = value;
+        if (name === "delayMax" && c.delayMin > value)
+            c.delayMin = value;
+        view.settings.config = c;
+    }
+
     // Writes one field of the settings record through its one save path.
     function setField(name, value) {
         const c = view.settings.config;
@@ -196,6 +208,12 @@ Item {
         implicitWidth: 15
         implicitHeight: 22
         radius: 5
+        // A Tab stop of its own: the arrow keys step it, as the mouse does on its halves.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.SpinBox
+        Keys.onUpPressed: if (arrows.canStepUp) arrows.stepUp()
+        Keys.onDownPressed: if (arrows.canStepDown) arrows.stepDown()
+        FocusRing { shown: arrows.activeFocus; radius: 6; inset: -3 }
         color: Theme.controlBackground
         border.width: 1
         border.color: Qt.rgba(0, 0, 0, 0.2)
@@ -565,7 +583,7 @@ Item {
                 WaitField {
                     objectName: "delayMin"
                     value: view.settings.config.delayMin
-                    onEdited: value => view.setField("delayMin", value)
+                    onEdited: value => view.setWait("delayMin", value)
                     Accessible.name: "Shortest wait"
                 }
                 Label {
@@ -576,7 +594,7 @@ Item {
                 WaitField {
                     objectName: "delayMax"
                     value: view.settings.config.delayMax
-                    onEdited: value => view.setField("delayMax", value)
+                    onEdited: value => view.setWait("delayMax", value)
                     Accessible.name: "Longest wait"
                 }
                 Label {
@@ -627,7 +645,7 @@ Item {
         FormSection {
             objectName: "testSection"
             header: "Test message"
-            footer: "Sends one text and reports which line it went out on."
+            footer: "Sends the text “Test from Parlane.” to this number and reports which line it went out on."
 
             FormRow {
                 label: "Number"
