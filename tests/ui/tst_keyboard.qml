@@ -136,6 +136,35 @@ TestCase {
         tryVerify(() => list.currentItem.noteField.activeFocus);
     }
 
+    // The people list is one Tab stop however many "Add note" links its rows show: one Tab from the filter
+    // bar's last button reaches the list, the next one leaves it for the message.
+    function test_the_people_are_one_tab_stop() {
+        const window = open({ list: "", picks: [], template: "Hi {first_name}{custom_note}" });
+        tryVerify(() => Fixture.model.recipients.isAllContacts && !Fixture.model.recipients.loading);
+        const list = window.content.detail.recipientsPane.list;
+        tryVerify(() => list.count > 3);
+        window.content.detail.filterBar.clearButton.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_Tab);
+        verify(list.activeFocus);
+        press(window, Qt.Key_Tab);
+        verify(!list.activeFocus);
+        verify(window.activeFocusItem.ListView.view !== list, "still in the list: " + window.activeFocusItem);
+        verify(window.activeFocusItem === window.content.compose.editor, "" + window.activeFocusItem);
+    }
+
+    // Escape in the search field clears the search.
+    function test_escape_clears_the_search() {
+        const window = open({});
+        const search = window.content.detail.filterBar.searchField.field;
+        search.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_A);
+        press(window, Qt.Key_N);
+        compare(Fixture.model.recipients.searchText, "an");
+        press(window, Qt.Key_Escape);
+        compare(Fixture.model.recipients.searchText, "");
+        compare(search.text, "");
+    }
+
     function test_add_note_puts_the_cursor_in_the_field() {
         const window = open({ picks: ["c-chloe"], template: "Hi {first_name}{custom_note}" });
         const row = rowOf(window, "c-chloe");
@@ -275,6 +304,13 @@ TestCase {
         }
         compare(shown, ["Select All Ctrl+Shift+A", "Clear Selection Ctrl+Shift+D", "Reload from Contacts Ctrl+R",
                         "Send\u2026 Ctrl+Return"]);
+        // Whole titles: none is cut to make room for its shortcut.
+        for (let i = 0; i < people.count; ++i) {
+            const item = people.itemAt(i);
+            const label = findChild(item, "menuItemText");
+            if (label)
+                verify(!label.truncated, item.text + " is cut");
+        }
         people.close();
     }
 

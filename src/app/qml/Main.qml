@@ -51,9 +51,8 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
-        Menu {
+        ShortcutMenu {
             title: "&File"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Settings\u2026"
                 shortcut: "Ctrl+,"
@@ -67,9 +66,8 @@ ApplicationWindow {
                 onTriggered: window.requestQuit()
             }
         }
-        Menu {
+        ShortcutMenu {
             title: "&People"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Select All"
                 shortcut: "Shift+Ctrl+A"
@@ -94,9 +92,8 @@ ApplicationWindow {
                 onTriggered: window.runner.state === Runner.State.paused ? window.runner.resume() : window.model.runController.requestSend()
             }
         }
-        Menu {
+        ShortcutMenu {
             title: "&Help"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Terms of Use"
                 onTriggered: window.model.desktop.openAddress(SitePages.terms)

@@ -301,6 +301,8 @@ Item {
             visible: row.optedOut && !row.runner.isActive
             text: "Allow again…"
             font: Theme.caption
+            // The list is the one Tab stop for its people; a screen reader presses the link by its action.
+            focusPolicy: Qt.NoFocus
             onClicked: row.recipients.askToAllowAgain(row.recipientId)
         }
         LinkButton {
@@ -309,6 +311,8 @@ Item {
             text: "Add note"
             symbol: "square.and.pencil"
             font: Theme.caption
+            // Return on the list opens the current person's note.
+            focusPolicy: Qt.NoFocus
             onClicked: row.openNote()
         }
     }
