@@ -332,6 +332,19 @@ TestCase {
         compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
     }
 
+    // Add Folder… opens the folder dialog: its screens load, none of the modules they need is missing.
+    function test_add_folder_opens_the_folder_dialog() {
+        failOnWarning(/is not installed|module .* not found|Failed to load|Cannot load/i);
+        const w = open({});
+        const dialog = w.view.folderDialog;
+        verify(!dialog.visible);
+        mouseClick(findChild(w, "addFolder"));
+        tryVerify(() => dialog.visible);
+        dialog.reject();
+        tryVerify(() => !dialog.visible);
+        compare(Fixture.model.settings.config.addressBookFolders, []);
+    }
+
     function test_a_folder_chosen_in_the_dialog_is_added_once() {
         const w = open({});
         Fixture.model.recipients.addAddressBookFolder("file:///media/ann/Contacts%20%3Cb%3Ebackup%3C%2Fb%3E/");

@@ -18,6 +18,7 @@ Item {
     required property Runner runner
 
     readonly property bool runActive: view.runner.isActive
+    property alias folderDialog: folderDialog
 
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 2 * 20
