@@ -53,6 +53,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         Row row;
         row.id = r.id;
         row.name = r.name;
+        row.firstName = r.firstName;
         row.displayName = r.name == QLatin1String("(no name)") && !r.company.isEmpty() ? r.company : r.name;
         row.company = !r.company.isEmpty() && r.company != row.displayName ? r.company : QString();
         row.alreadySent = r.alreadySent;
@@ -67,7 +68,8 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         if (r.usable) {
             row.note = config.notes.value(r.id);
             row.noteOpen = editing == r.id || !row.note.isEmpty();
-            row.offersNote = !row.noteOpen && templateTakesNote;
+            // A note can no longer reach someone this run name already sent.
+            row.offersNote = !row.noteOpen && templateTakesNote && !r.alreadySent;
         }
         row.phone = r.phone.isEmpty() ? QString() : displayPhone(r.phone);
         row.phoneLabel
@@ -235,6 +237,8 @@ QVariant RecipientListModel::data(const QModelIndex &index, int role) const
         return r.sentUnconfirmed;
     case ReplyLineRole:
         return r.replyLine;
+    case FirstNameRole:
+        return r.firstName;
     case UsableRole:
         return r.usable;
     case IssueRole:
@@ -282,6 +286,7 @@ QHash<int, QByteArray> RecipientListModel::roleNames() const
         { OptedOutRole, "optedOut" },
         { SentUnconfirmedRole, "sentUnconfirmed" },
         { ReplyLineRole, "replyLine" },
+        { FirstNameRole, "firstName" },
         { TextRole, "text" },
         { CheckedRole, "checked" },
         { NoteRole, "note" },

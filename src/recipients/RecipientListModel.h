@@ -46,6 +46,7 @@ public:
         OptedOutRole,
         SentUnconfirmedRole,
         ReplyLineRole,
+        FirstNameRole,
     };
     Q_ENUM(Role)
 
@@ -80,6 +81,7 @@ private:
         bool alreadySent = false;
         bool sentUnconfirmed = false;
         QString replyLine;
+        QString firstName;
         bool usable = true;
         QString issue;
         bool issueIsNotice = false;

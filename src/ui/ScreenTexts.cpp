@@ -91,6 +91,12 @@ QString ScreenTexts::personReading(const QString &name, const QString &phone, bo
     return parts.join(QStringLiteral(", "));
 }
 
+QString ScreenTexts::noteScope(const QString &firstName, const QString &displayName)
+{
+    const QString who = firstName.isEmpty() ? displayName : firstName;
+    return QStringLiteral("Goes with %1's texts in every list.").arg(who);
+}
+
 QString ScreenTexts::cantTextHeader(int count)
 {
     return QStringLiteral("Can't text \u00B7 %1").arg(count);

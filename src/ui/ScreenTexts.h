@@ -38,6 +38,8 @@ public:
         const QString &text, const QString &issue, bool alreadySent);
     // "Can't text · 2".
     Q_INVOKABLE static QString cantTextHeader(int count);
+    // Under a note field: a note is the person's, not the list's ("Goes with Carmen's texts in every list.").
+    Q_INVOKABLE static QString noteScope(const QString &firstName, const QString &displayName);
     Q_INVOKABLE static QString displayPhone(const QString &number);
     // An action's shortcut (a key sequence text or a standard key) as a menu shows it, "Ctrl+R".
     Q_INVOKABLE static QString shortcutText(const QVariant &shortcut);

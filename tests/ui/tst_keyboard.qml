@@ -172,6 +172,13 @@ TestCase {
         verify(add.visible);
         mouseClick(add);
         tryVerify(() => row.noteField.visible && row.noteField.activeFocus);
+        // The field's border is the one sign of the focus: no row of the list shows its ring meanwhile.
+        const list = window.content.detail.recipientsPane.list;
+        for (let i = 0; i < list.count; ++i) {
+            const other = list.itemAtIndex(i);
+            if (other)
+                verify(!ringOf(other).visible, other.recipientId);
+        }
         press(window, Qt.Key_B);
         compare(Fixture.model.settings.config.notes["c-chloe"], "b");
     }

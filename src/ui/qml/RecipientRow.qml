@@ -32,13 +32,16 @@ Item {
     required property bool threadMatches
     required property bool optedOut
     required property string replyLine
+    required property string firstName
 
     property alias checkBox: box
     property alias noteField: noteField
     property alias previewTip: previewTip
     // Set by "Add note": the field takes the cursor as soon as it opens.
     property bool noteFocusWanted: false
+    // The list itself holds the keys, not a note field inside it: one ring at a time.
     readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
+                                            && (Window.activeFocusItem === row || Window.activeFocusItem === ListView.view)
 
     // Space on the list toggles the current person, as a click on the box would.
     function toggle() {
@@ -265,7 +268,7 @@ Item {
         Item {
             visible: row.usable && row.noteOpen
             width: parent.width
-            height: noteField.height + 2
+            height: noteField.height + 2 + noteScope.height
             TextField {
                 id: noteField
                 objectName: "noteField"
@@ -294,6 +297,17 @@ Item {
                 Keys.onEscapePressed: (event) => { event.accepted = true; row.leaveNote() }
                 // Emptying a note while typing keeps its field open.
                 onActiveFocusChanged: if (activeFocus) row.recipients.editingNoteID = row.recipientId
+            }
+            Label {
+                id: noteScope
+                objectName: "noteScope"
+                textFormat: Text.PlainText
+                y: noteField.y + noteField.height + 2
+                width: noteField.width
+                text: ScreenTexts.noteScope(row.firstName, row.displayName)
+                font: Theme.caption
+                color: Theme.secondary
+                wrapMode: Text.WordWrap
             }
         }
         LinkButton {
