@@ -19,7 +19,9 @@ QString ScreenTexts::statusLine(bool hasList, int selected, int people, int need
         return QString();
     QString line = QStringLiteral("%1 of %2 selected").arg(selected).arg(people);
     if (needsAttention >= 1)
-        line += kDot + QStringLiteral("%1 need attention").arg(needsAttention);
+        line += kDot
+            + (needsAttention == 1 ? QStringLiteral("1 needs attention")
+                                   : QStringLiteral("%1 need attention").arg(needsAttention));
     return line;
 }
 

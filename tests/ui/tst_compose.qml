@@ -192,6 +192,8 @@ TestCase {
         compare(named(view, "progress").to, 2);
         compare(named(view, "progressStatus").text, "0 of 2 \u00b7 Sending to Ana Souza\u2026");
         verify(!view.editor.enabled);
+        // It looks locked as well: its text is drawn in the disabled colour.
+        verify(Qt.colorEqual(view.editor.color, Theme.disabledText));
         verify(!view.insertButton.enabled);
         verify(!view.senderButton.enabled);
         shot(view, "running");

@@ -108,7 +108,8 @@ Rectangle {
                     // cursor nor the undo history is touched; another list's message replaces the text.
                     text: root.composer.template
                     font: Theme.body
-                    color: Theme.label
+                    // Locked during a run, and drawn so: the text greys as the frame does.
+                    color: enabled ? Theme.label : Theme.disabledText
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
