@@ -384,6 +384,18 @@ TestCase {
         // The placeholder fits its field.
         const field = bar.searchField.field;
         verify(field.width >= field.contentWidth + 1 || field.width >= 90, "search field " + field.width);
+        // The people get the room: at the smallest size the list still shows a screenful of them.
+        const people = detail.recipientsPane.list;
+        if (data.tag === "smallest") {
+            verify(people.width >= 420, "people list " + people.width + " wide");
+            let whole = 0;
+            for (let i = 0; i < people.count; ++i) {
+                const row = people.itemAtIndex(i);
+                if (row && row.y + row.height <= people.contentY + people.height)
+                    ++whole;
+            }
+            verify(whole >= 4, whole + " people shown whole");
+        }
         // The compose pane scrolls when it is taller than the window, and everything in it can be reached.
         const compose = window.content.compose;
         const scroller = compose.scroller;

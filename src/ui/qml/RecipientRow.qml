@@ -335,7 +335,7 @@ Item {
         id: right
         x: parent.width - 6 - width
         y: 5
-        width: Math.max(150, phoneText.implicitWidth, labelText.implicitWidth, threadLine.implicitWidth)
+        width: Math.max(110, phoneText.implicitWidth, labelText.implicitWidth, threadLine.implicitWidth)
         spacing: 3
 
         Label {
