@@ -297,7 +297,9 @@ void UiSheetsTest::activityNewestFirstAndSettledInPlace()
     const QModelIndex first = activity.index(0);
     QCOMPARE(first.data(ActivityListModel::NameRole).toString(), QStringLiteral("Ana Souza"));
     QCOMPARE(first.data(ActivityListModel::StatusRole).toString(), QStringLiteral("sent_unverified"));
-    QCOMPARE(first.data(ActivityListModel::SymbolRole).toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    // Waiting for its verdict, the row says so rather than warning.
+    QCOMPARE(first.data(ActivityListModel::SymbolRole).toString(), QStringLiteral("clock"));
+    QCOMPARE(first.data(ActivityListModel::DetailLineRole).toString(), QString::fromUtf8("Checking… · iMessage"));
 
     QVERIFY(f.clock.advanceUntil([&] { return !runner.isActive(); }, 10min));
     QCOMPARE(activity.rowCount(), 2);
