@@ -240,11 +240,18 @@ Item {
                 Accessible.name: row.text
             }
             // Cut after three lines: the ellipsis says there is more, the tooltip shows all of it.
+            // It covers the last line from the start of a letter, so no letter shows cut in half before it.
             Label {
+                id: ellipsis
                 objectName: "previewEllipsis"
+                readonly property real lastLineY: 2.5 * fontMetrics.lineSpacing
+                readonly property real letterStart: preview.positionToRectangle(
+                    preview.positionAt(parent.width - implicitWidth, lastLineY)).x
                 textFormat: Text.PlainText
                 visible: preview.contentHeight > parent.height + 1
-                anchors { right: parent.right; bottom: parent.bottom }
+                x: Math.max(0, Math.min(letterStart, parent.width - implicitWidth))
+                width: parent.width - x
+                anchors.bottom: parent.bottom
                 text: "\u2026"
                 font: Theme.callout
                 color: Theme.secondary
