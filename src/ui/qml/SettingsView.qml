@@ -209,9 +209,12 @@ Item {
         implicitWidth: 15
         implicitHeight: 22
         radius: 5
-        // A Tab stop of its own: the arrow keys step it, as the mouse does on its halves.
-        activeFocusOnTab: true
+        // Alone in its row it is a Tab stop of its own, which the arrow keys step as the mouse does on its
+        // halves; inside another control (the clock picker) that control takes the keys.
+        property bool standalone: false
+        activeFocusOnTab: standalone
         Accessible.role: Accessible.SpinBox
+        Accessible.ignored: !standalone
         Keys.onUpPressed: if (arrows.canStepUp) arrows.stepUp()
         Keys.onDownPressed: if (arrows.canStepDown) arrows.stepDown()
         FocusRing { shown: arrows.activeFocus; radius: 6; inset: -3 }
@@ -633,6 +636,7 @@ Item {
 
                 StepperArrows {
                     objectName: "failures"
+                    standalone: true
                     canStepUp: failuresRow.failures < 10
                     canStepDown: failuresRow.failures > 1
                     Accessible.name: failuresRow.label
