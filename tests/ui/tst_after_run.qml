@@ -80,7 +80,7 @@ TestCase {
             const row = rowOf(view, id);
             verify(named(row, "sentBadge").visible, id);
             compare(named(row, "sentText").text, "Sent");
-            // The text just sent is their conversation now.
+            // The text just sent started their conversation.
             verify(!named(row, "noThread").visible, id);
             verify(!row.checkBox.checked, id);
             verify(!row.checkBox.enabled, id);
