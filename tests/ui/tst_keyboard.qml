@@ -360,6 +360,27 @@ TestCase {
         verify(p.y >= 0 && p.y + item.height <= container.height + 0.5, name + " cut vertically");
     }
 
+    // At the default size a run fits the compose pane: the editor and the activity list make room for the
+    // progress before anything scrolls.
+    function test_a_run_fits_the_default_window() {
+        const window = open({ picks: ["c-ana", "c-ben", "c-chloe", "c-eva"], sentBefore: false,
+                              template: "Hi {first_name}! Book club is at mine on Thursday.{custom_note}" });
+        compare(window.width, 1240);
+        compare(window.height, 740);
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        // A second run under the same name, with the first one's activity above it.
+        Fixture.model.recipients.setSelected("c-farah", true);
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.hasCurrent || Fixture.runner.logCount === 5, 60000, 100));
+        waitForRendering(window.contentItem);
+        const scroller = window.content.compose.scroller;
+        verify(scroller.contentHeight <= scroller.height + 0.5, scroller.contentHeight + " in " + scroller.height);
+        verify(window.content.compose.editor.height >= 100);
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
+    }
+
     function test_the_smallest_and_the_largest_window_data() {
         return [
             { tag: "smallest", width: 960, height: 580 },

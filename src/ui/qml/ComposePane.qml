@@ -73,7 +73,9 @@ Rectangle {
         x: 16
         y: 16
         width: scroller.width - 32
-        height: Math.max(scroller.height - 32, implicitHeight)
+        // The editor and the activity list give up height before the pane scrolls: it scrolls only once they
+        // are at their smallest.
+        height: Math.max(scroller.height - 32, Layout.minimumHeight)
         spacing: 18
 
         // The message.
