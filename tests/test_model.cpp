@@ -331,7 +331,7 @@ void ModelTest::templatesThroughTheModel()
     QVERIFY(m.composer()->isPersonalised());
     m.recipients()->setRecipients(sampleList());
     m.recipients()->refreshTexts();
-    QVERIFY(m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Hey Ann,")) || m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Ann! K here.")));
+    QVERIFY(m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Hey Ann!")) || m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Ann! I've got")));
     QCOMPARE(m.recipients()->recipients()[2].text, QString()); // not usable
 
     QSignalSpy texts(m.recipients(), &RecipientsController::recipientTextsChanged);

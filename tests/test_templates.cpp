@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTest>
 #include <Templates.h>
 
@@ -19,10 +20,15 @@ private slots:
 void TemplatesTest::defaultTemplateIsByteForByte()
 {
     const QByteArray bytes = defaultTemplate().toUtf8();
-    QCOMPARE(bytes.size(), 250);
+    QCOMPARE(bytes.size(), 234);
     QVERIFY(!bytes.endsWith('\n'));
     QCOMPARE(bytes.count('\n'), 2);
     QCOMPARE(::versions(defaultTemplate()).size(), 2);
+    // Every list without its own message starts with it, so it is signed by nobody: no name of a sender.
+    for (const QString &v : ::versions(defaultTemplate())) {
+        QVERIFY2(!v.contains(QRegularExpression(QStringLiteral("\\bK\\b|it's [A-Z]|[A-Z]\\w* here\\."))),
+            qPrintable(v));
+    }
 }
 
 void TemplatesTest::versions_data()

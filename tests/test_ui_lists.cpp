@@ -2,17 +2,17 @@
 #include <Composer.h>
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
-#include <RecipientsController.h>
-#include <RunController.h>
-#include <Runner.h>
-#include <TestSend.h>
 #include <ListsModel.h>
 #include <ModelFixture.h>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <RecipientListModel.h>
+#include <RecipientsController.h>
+#include <RunController.h>
+#include <Runner.h>
 #include <ScreenTexts.h>
+#include <TestSend.h>
 
 namespace {
 
@@ -262,6 +262,8 @@ void UiListsTest::screenTexts_data()
     QTest::newRow("status, nobody in the list") << ScreenTexts::statusLine(true, 0, 0, 0) << "";
     QTest::newRow("status, attention") << ScreenTexts::statusLine(true, 12, 40, 3)
                                        << "12 of 40 selected \u00B7 3 need attention";
+    QTest::newRow("status, one needs attention")
+        << ScreenTexts::statusLine(true, 2, 8, 1) << "2 of 8 selected \u00B7 1 needs attention";
     QTest::newRow("status, no attention") << ScreenTexts::statusLine(true, 1200, 4000, 0) << "1200 of 4000 selected";
     QTest::newRow("send, nobody") << ScreenTexts::sendTitle(0) << "Send";
     QTest::newRow("send, one") << ScreenTexts::sendTitle(1) << "Send to 1\u2026";

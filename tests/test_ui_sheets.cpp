@@ -209,17 +209,20 @@ void UiSheetsTest::senderEntries_data()
         << QList<NumberInfo> {} << "" << QStringList { "Choose a number" } << QStringList { "" } << 0;
     QTest::newRow("counts, and none for no messages")
         << QList<NumberInfo> { { "+15551234567", 42 }, { "+15559876543", 0 }, { "+15550001111", 1 } } << "+15559876543"
-        << QStringList { "Choose a number", "(555) 123-4567  (42 messages)", "(555) 987-6543",
-               "(555) 000-1111  (1 messages)" }
-        << QStringList { "", "+15551234567", "+15559876543", "+15550001111" } << 2;
+        << QStringList { "(555) 123-4567  (42 messages)", "(555) 987-6543", "(555) 000-1111  (1 messages)" }
+        << QStringList { "+15551234567", "+15559876543", "+15550001111" } << 1;
+    QTest::newRow("numbers found, none chosen yet")
+        << QList<NumberInfo> { { "+15551234567", 42 } } << ""
+        << QStringList { "Choose a number", "(555) 123-4567  (42 messages)" } << QStringList { "", "+15551234567" }
+        << 0;
     QTest::newRow("chosen number no longer found")
         << QList<NumberInfo> { { "+15551234567", 42 } } << "+15557654321"
-        << QStringList { "Choose a number", "(555) 123-4567  (42 messages)", "(555) 765-4321  (not found on this Mac)" }
-        << QStringList { "", "+15551234567", "+15557654321" } << 2;
+        << QStringList { "(555) 123-4567  (42 messages)", "(555) 765-4321  (not found on this Mac)" }
+        << QStringList { "+15551234567", "+15557654321" } << 1;
     QTest::newRow("compared as exact text")
         << QList<NumberInfo> { { "+15551234567", 3 } } << "15551234567"
-        << QStringList { "Choose a number", "(555) 123-4567  (3 messages)", "15551234567  (not found on this Mac)" }
-        << QStringList { "", "+15551234567", "15551234567" } << 2;
+        << QStringList { "(555) 123-4567  (3 messages)", "15551234567  (not found on this Mac)" }
+        << QStringList { "+15551234567", "15551234567" } << 1;
 }
 
 void UiSheetsTest::senderEntries()
@@ -295,7 +298,9 @@ void UiSheetsTest::activityNewestFirstAndSettledInPlace()
     const QModelIndex first = activity.index(0);
     QCOMPARE(first.data(ActivityListModel::NameRole).toString(), QStringLiteral("Ana Souza"));
     QCOMPARE(first.data(ActivityListModel::StatusRole).toString(), QStringLiteral("sent_unverified"));
-    QCOMPARE(first.data(ActivityListModel::SymbolRole).toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    // Waiting for its verdict, the row says so rather than warning.
+    QCOMPARE(first.data(ActivityListModel::SymbolRole).toString(), QStringLiteral("clock"));
+    QCOMPARE(first.data(ActivityListModel::DetailLineRole).toString(), QString::fromUtf8("Checking… · iMessage"));
 
     QVERIFY(f.clock.advanceUntil([&] { return !runner.isActive(); }, 10min));
     QCOMPARE(activity.rowCount(), 2);

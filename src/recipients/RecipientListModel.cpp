@@ -3,8 +3,8 @@
 #include "RecipientsController.h"
 
 #include <Composer.h>
-#include <Settings.h>
 #include <Phone.h>
+#include <Settings.h>
 #include <Templates.h>
 
 RecipientListModel::RecipientListModel(QObject *parent)
@@ -21,9 +21,10 @@ void RecipientListModel::setController(RecipientsController *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged, &RecipientsController::searchTextChanged,
-                 &RecipientsController::selectedOnlyChanged, &RecipientsController::repliesOnlyChanged,
-                 &RecipientsController::editingNoteIDChanged })
+        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged,
+                 &RecipientsController::searchTextChanged, &RecipientsController::selectedOnlyChanged,
+                 &RecipientsController::repliesOnlyChanged, &RecipientsController::editingNoteIDChanged,
+                 &RecipientsController::sentMarksChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
         connect(m_model, &RecipientsController::recipientTextsChanged, this, &RecipientListModel::textsChanged);
         connect(&m_model->settings(), &Settings::configChanged, this, &RecipientListModel::configChanged);
@@ -44,6 +45,7 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
     const bool templateTakesNote = m_model->composer().templateText().contains(kCustomNotePlaceholder);
     const QString editing = m_model->editingNoteIDText();
     const QString sender = config.senderNumber;
+    const QSet<QString> unconfirmed = m_model->unconfirmedPhones();
 
     const QList<Recipient> visible = m_model->visibleRecipients();
     usable.reserve(visible.size());
@@ -51,9 +53,12 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         Row row;
         row.id = r.id;
         row.name = r.name;
+        row.firstName = r.firstName;
         row.displayName = r.name == QLatin1String("(no name)") && !r.company.isEmpty() ? r.company : r.name;
         row.company = !r.company.isEmpty() && r.company != row.displayName ? r.company : QString();
         row.alreadySent = r.alreadySent;
+        row.sentUnconfirmed = r.alreadySent && unconfirmed.contains(r.phone);
+        row.replyLine = m_model->replyLineOf(r.phone);
         row.usable = r.usable;
         row.optedOut = r.optedOut;
         row.issue = r.issueText();
@@ -63,7 +68,8 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
         if (r.usable) {
             row.note = config.notes.value(r.id);
             row.noteOpen = editing == r.id || !row.note.isEmpty();
-            row.offersNote = !row.noteOpen && templateTakesNote;
+            // A note can no longer reach someone this run name already sent.
+            row.offersNote = !row.noteOpen && templateTakesNote && !r.alreadySent;
         }
         row.phone = r.phone.isEmpty() ? QString() : displayPhone(r.phone);
         row.phoneLabel
@@ -82,7 +88,8 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
 
 void RecipientListModel::configChanged()
 {
-    if (m_model && (m_model->composer().templateText() != m_template || m_model->settings().config().notes != m_notes)) {
+    if (m_model
+        && (m_model->composer().templateText() != m_template || m_model->settings().config().notes != m_notes)) {
         // The re-rendered texts follow at once (recipientTextsChanged); should none of them change, the
         // queued call still brings the rows up to date.
         if (!m_syncPending) {
@@ -226,6 +233,12 @@ QVariant RecipientListModel::data(const QModelIndex &index, int role) const
         return r.alreadySent;
     case OptedOutRole:
         return r.optedOut;
+    case SentUnconfirmedRole:
+        return r.sentUnconfirmed;
+    case ReplyLineRole:
+        return r.replyLine;
+    case FirstNameRole:
+        return r.firstName;
     case UsableRole:
         return r.usable;
     case IssueRole:
@@ -271,6 +284,9 @@ QHash<int, QByteArray> RecipientListModel::roleNames() const
         { IssueRole, "issue" },
         { IssueIsNoticeRole, "issueIsNotice" },
         { OptedOutRole, "optedOut" },
+        { SentUnconfirmedRole, "sentUnconfirmed" },
+        { ReplyLineRole, "replyLine" },
+        { FirstNameRole, "firstName" },
         { TextRole, "text" },
         { CheckedRole, "checked" },
         { NoteRole, "note" },

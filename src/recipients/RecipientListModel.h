@@ -44,6 +44,9 @@ public:
         ThreadMatchesRole,
         SectionRole,
         OptedOutRole,
+        SentUnconfirmedRole,
+        ReplyLineRole,
+        FirstNameRole,
     };
     Q_ENUM(Role)
 
@@ -76,6 +79,9 @@ private:
         QString displayName;
         QString company;
         bool alreadySent = false;
+        bool sentUnconfirmed = false;
+        QString replyLine;
+        QString firstName;
         bool usable = true;
         QString issue;
         bool issueIsNotice = false;

@@ -33,6 +33,16 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
     connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
+    connect(&m_runner, &Runner::logChanged, this, [this] {
+        if (!m_runner.isActive())
+            emit sentMarksChanged();
+    });
+    // A run name typed in the confirmation sheet is a different run: its already-sent marks, and so the
+    // count the sheet shows, are read for it as it is typed.
+    connect(&m_run, &RunController::runNameChanged, this, [this] {
+        if (m_run.confirmingRun() && !m_runner.isActive() && m_settings.config().selectedListId)
+            loadRecipients();
+    });
 }
 
 void RecipientsController::runnerStateChanged()
@@ -50,10 +60,18 @@ void RecipientsController::markSentByRun()
     const QSet<QString> sent = sentNumbersOf(m_runner.log());
     bool marked = false;
     QSet<QString> selection = m_selection;
+    QHash<QString, ThreadInfo> lines;
+    for (const LogEntry &e : m_runner.log()) {
+        if (e.countsAsSent() && !e.line.isEmpty())
+            lines.insert(e.phone, ThreadInfo { e.service, e.line });
+    }
     for (Recipient &r : m_recipients) {
         if (r.alreadySent || !sent.contains(r.phone))
             continue;
         r.alreadySent = true;
+        // The text just sent started the conversation the history will show at the next read.
+        if (!r.thread && lines.contains(r.phone))
+            r.thread = lines.value(r.phone);
         selection.remove(r.id);
         marked = true;
     }
@@ -197,6 +215,7 @@ void RecipientsController::setReplyTracker(ReplyTracker *replies)
     connect(m_replies, &ReplyTracker::repliesChanged, this, [this] {
         if (m_repliesOnly)
             emit repliesOnlyChanged();
+        emit sentMarksChanged();
     });
     optOutsChanged();
 }
@@ -307,6 +326,43 @@ std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
             return r;
     }
     return std::nullopt;
+}
+
+QString RecipientsController::replyLineOf(const QString &phone) const
+{
+    const auto r = m_replies ? m_replies->repliesOf(phone) : std::nullopt;
+    return r ? ReplyTracker::replyLine(*r) : QString();
+}
+
+QSet<QString> RecipientsController::unconfirmedPhones() const
+{
+    QSet<QString> phones;
+    if (m_runner.runName() != m_loadedRunName)
+        return phones;
+    // The newest entry of a number holds its verdict.
+    for (const LogEntry &e : m_runner.log()) {
+        if (e.is(EntryStatus::SentUnverified))
+            phones.insert(e.phone);
+        else
+            phones.remove(e.phone);
+    }
+    return phones;
+}
+
+int RecipientsController::skippedAsSent() const
+{
+    const AppConfig &config = m_settings.config();
+    if (!config.selectedListId)
+        return 0;
+    const auto stored = config.picks.constFind(*config.selectedListId);
+    if (stored == config.picks.constEnd())
+        return 0;
+    int skipped = 0;
+    for (const Recipient &r : m_recipients) {
+        if (r.usable && r.alreadySent && stored->contains(r.id))
+            ++skipped;
+    }
+    return skipped;
 }
 
 QList<Item> RecipientsController::checkedItems() const
@@ -424,7 +480,8 @@ void RecipientsController::clearSelection()
 {
     if (m_runner.isActive())
         return;
-    if (m_searchText.isEmpty() && !m_selectedOnly) {
+    // Under a search or a filter the button says "Clear Shown": the people out of sight keep their checks.
+    if (m_searchText.isEmpty() && !m_selectedOnly && !m_repliesOnly) {
         setSelection({});
         return;
     }

@@ -102,6 +102,12 @@ public:
     QList<Recipient> visibleRecipients() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
+    // That the person replied, when, and the first line of the newest reply; empty when they did not.
+    QString replyLineOf(const QString &phone) const;
+    // The numbers whose text under the loaded run name Messages never confirmed.
+    QSet<QString> unconfirmedPhones() const;
+    // The stored checks of the chosen list left out because the loaded run name already sent them.
+    int skippedAsSent() const;
     QList<Item> checkedItems() const override;
     // The proposed run name for the chosen list.
     Q_INVOKABLE QString proposedRunName() const;
@@ -146,6 +152,9 @@ signals:
     void listChanged();
     void alertRaised(const QString &message);
     void listsProblemChanged();
+    // A verdict on a text of the loaded run name or a reply came in: the marks of who was sent and who
+    // replied may read otherwise.
+    void sentMarksChanged();
 
 private:
     void setLoading(bool on);

@@ -6,19 +6,62 @@
 
 #include <Composer.h>
 #include <HistoryAccess.h>
+#include <HistoryLine.h>
 #include <NextTurn.h>
 #include <QPointer>
 #include <Settings.h>
 #include <Templates.h>
 
-RunController::RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
-    QObject *parent)
+RunController::RunController(
+    Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_composer(composer)
     , m_history(history)
     , m_runner(runner)
-{ }
+{
+    // The verdicts that come in after the end (a late record, a reconcile) move the counts.
+    connect(&m_runner, &Runner::stateChanged, this, &RunController::endLineChanged);
+    connect(&m_runner, &Runner::logChanged, this, &RunController::endLineChanged);
+    connect(&m_runner, &Runner::runNameChanged, this, &RunController::endLineChanged);
+}
+
+QString RunController::endLine() const
+{
+    if (m_runner.state() != Runner::State::done || m_runner.stopRequested()
+        || m_runner.runName() != m_runner.lastRunName())
+        return {};
+    // Each person the run went through left one entry, in order, at the end of the run name's log.
+    const QList<LogEntry> &log = m_runner.log();
+    // The log is being read again (another list, then this one): the engine's own sentence until it is.
+    if (log.size() < m_runner.done())
+        return {};
+    const qsizetype first = std::max<qsizetype>(0, log.size() - m_runner.done());
+    const QString sender = m_settings.config().senderNumber;
+    int sent = 0, unconfirmed = 0, otherLine = 0, failed = 0, skipped = 0;
+    for (qsizetype i = first; i < log.size(); ++i) {
+        const LogEntry &e = log.at(i);
+        if (e.countsAsSent()) {
+            ++sent;
+            unconfirmed += e.is(EntryStatus::SentUnverified) ? 1 : 0;
+            otherLine += HistoryLine::isOtherNumber(e.line, sender) ? 1 : 0;
+        } else if (e.is(EntryStatus::Skipped)) {
+            ++skipped;
+        } else {
+            ++failed;
+        }
+    }
+    QStringList parts { QStringLiteral("%1 sent").arg(sent) };
+    if (unconfirmed > 0)
+        parts.append(QStringLiteral("%1 not confirmed").arg(unconfirmed));
+    if (otherLine > 0)
+        parts.append(QStringLiteral("%1 from your other line").arg(otherLine));
+    if (failed > 0)
+        parts.append(QStringLiteral("%1 failed").arg(failed));
+    if (skipped > 0)
+        parts.append(QStringLiteral("%1 skipped").arg(skipped));
+    return QStringLiteral("Finished: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
 
 void RunController::setRunName(const QString &name)
 {
@@ -115,9 +158,18 @@ QCoro::Task<> RunController::confirmSendTask()
     }
     if (m_runner.isActive())
         co_return;
-    if (m_source->selectionCount() != checked) {
+    // The sheet showed a count the run name no longer gives: say which way it moved, and start nothing.
+    if (m_source->selectionCount() < checked) {
         emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_runName
             + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
+        co_return;
+    }
+    if (m_source->selectionCount() > checked) {
+        const qsizetype more = m_source->selectionCount() - checked;
+        const QString counted
+            = more == 1 ? QStringLiteral("1 more person is") : QStringLiteral("%1 more people are").arg(more);
+        emit alertRaised(counted + QStringLiteral(" checked under the run name \"") + m_runName
+            + QStringLiteral("\": it has not sent them yet. Check the list, then send again."));
         co_return;
     }
     startRun();

@@ -19,10 +19,13 @@ class RunController : public QObject
     Q_OBJECT
     Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
     Q_PROPERTY(bool confirmingRun READ confirmingRun WRITE setConfirmingRun NOTIFY confirmingRunChanged)
+    // How the last run finished, counting what needs a look; empty unless a run under the current name
+    // finished (not stopped).
+    Q_PROPERTY(QString endLine READ endLine NOTIFY endLineChanged)
 
 public:
-    RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
-        QObject *parent = nullptr);
+    RunController(
+        Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, QObject *parent = nullptr);
 
     // The people come from above; set once by the application before the first send.
     void setSource(RunSource *source) { m_source = source; }
@@ -33,6 +36,8 @@ public:
     void setRunName(const QString &name);
     bool confirmingRun() const { return m_confirmingRun; }
     void setConfirmingRun(bool on);
+
+    QString endLine() const;
 
     // The first failed check as the sentence to show, or nothing when a run may start.
     std::optional<QString> preflight() const;
@@ -45,6 +50,7 @@ public:
 signals:
     void runNameChanged();
     void confirmingRunChanged();
+    void endLineChanged();
     void alertRaised(const QString &message);
 
 private:

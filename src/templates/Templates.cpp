@@ -2,9 +2,10 @@
 
 const QString &defaultTemplate()
 {
+    // Signed by nobody: the texts go out from the user's own number, under whatever name they go by.
     static const QString text = QStringLiteral(
-        "Hey {first_name}, it's K. Something special is coming up and I'm only telling a few people. Want "
-        "in?{custom_note}\n---\n{first_name}! K here. I've got a private thing coming up and you were one of the first "
+        "Hey {first_name}! Something special is coming up and I'm only telling a few people. Want "
+        "in?{custom_note}\n---\n{first_name}! I've got a private thing coming up and you were one of the first "
         "people I thought of. Interested?{custom_note}");
     return text;
 }

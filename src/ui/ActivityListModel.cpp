@@ -21,6 +21,8 @@ void ActivityListModel::setRunner(Runner *runner)
     if (m_runner) {
         connect(m_runner, &Runner::logChanged, this, &ActivityListModel::syncLog);
         connect(m_runner, &Runner::logEntryChanged, this, &ActivityListModel::syncEntry);
+        // At the end, texts still without a verdict stop being checked.
+        connect(m_runner, &Runner::stateChanged, this, &ActivityListModel::syncAll);
         connect(m_runner, &QObject::destroyed, this, &ActivityListModel::syncLog);
     }
     syncLog();
@@ -40,6 +42,25 @@ void ActivityListModel::setSenderNumber(const QString &number)
 bool ActivityListModel::wrongLine(const LogEntry &e) const
 {
     return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
+}
+
+bool ActivityListModel::checking(const LogEntry &e) const
+{
+    if (!m_runner || !m_runner->isActive() || !e.is(EntryStatus::SentUnverified))
+        return false;
+    if (m_runner->hasCurrent() && !m_runner->log().isEmpty() && m_runner->log().constLast().id == e.id)
+        return true;
+    for (const Pending &p : m_runner->pending()) {
+        if (p.entryID == e.id)
+            return true;
+    }
+    return false;
+}
+
+void ActivityListModel::syncAll()
+{
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size() - 1)));
 }
 
 ReplyTracker *ActivityListModel::replies() const
@@ -142,6 +163,9 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
     case TimeRole:
         return e.time;
     case DetailLineRole:
+        // A verdict takes a few seconds to come: no warning before it has had the chance.
+        if (checking(e))
+            return texts.detailLine(QStringLiteral("Checking\u2026"), e.service, QString());
         // A text that left from another line is no plain success: the row names that line.
         if (wrongLine(e))
             return texts.detailLine(e.status, e.service, e.detail) + QStringLiteral(" \u00B7 from ")
@@ -150,8 +174,12 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
     case TimeTextRole:
         return texts.timeOfDay(e.time);
     case SymbolRole:
+        if (checking(e))
+            return QStringLiteral("clock");
         return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
     case ToneRole:
+        if (checking(e))
+            return QStringLiteral("neutral");
         return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
     case ReplyLineRole: {
         // A person's replies belong to their first text of the run; a later line of theirs (a retry) says

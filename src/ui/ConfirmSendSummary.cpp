@@ -3,9 +3,9 @@
 #include "SheetTexts.h"
 
 #include <Composer.h>
+#include <Phone.h>
 #include <RecipientsController.h>
 #include <Settings.h>
-#include <Phone.h>
 
 ConfirmSendSummary::ConfirmSendSummary(QObject *parent)
     : QObject(parent)
@@ -41,6 +41,11 @@ QString ConfirmSendSummary::title() const
     return SheetTexts().confirmTitle(count());
 }
 
+QString ConfirmSendSummary::skippedText() const
+{
+    return SheetTexts().skippedText(m_model ? m_model->skippedAsSent() : 0);
+}
+
 bool ConfirmSendSummary::hasExample() const
 {
     return m_model && m_model->firstSelectedRecipient().has_value();
@@ -65,5 +70,6 @@ QString ConfirmSendSummary::fromText() const
 
 QString ConfirmSendSummary::paceText() const
 {
-    return m_model ? SheetTexts().paceText(m_model->settings().config().delayMin, m_model->settings().config().delayMax) : QString();
+    return m_model ? SheetTexts().paceText(m_model->settings().config().delayMin, m_model->settings().config().delayMax)
+                   : QString();
 }

@@ -17,6 +17,7 @@ class ConfirmSendSummary : public QObject
     Q_PROPERTY(RecipientsController *recipients READ recipients WRITE setRecipients NOTIFY recipientsChanged)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString skippedText READ skippedText NOTIFY changed)
     Q_PROPERTY(bool hasExample READ hasExample NOTIFY changed)
     Q_PROPERTY(QString exampleCaption READ exampleCaption NOTIFY changed)
     Q_PROPERTY(QString exampleText READ exampleText NOTIFY changed)
@@ -31,6 +32,8 @@ public:
 
     int count() const;
     QString title() const;
+    // Who the run name leaves out although checked; empty when nobody.
+    QString skippedText() const;
     bool hasExample() const;
     QString exampleCaption() const;
     QString exampleText() const;

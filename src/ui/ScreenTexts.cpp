@@ -7,9 +7,9 @@
 namespace {
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-bool filtered(const QString &searchText, bool selectedOnly)
+bool filtered(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return !searchText.isEmpty() || selectedOnly;
+    return !searchText.isEmpty() || selectedOnly || repliesOnly;
 }
 } // namespace
 
@@ -19,18 +19,22 @@ QString ScreenTexts::statusLine(bool hasList, int selected, int people, int need
         return QString();
     QString line = QStringLiteral("%1 of %2 selected").arg(selected).arg(people);
     if (needsAttention >= 1)
-        line += kDot + QStringLiteral("%1 need attention").arg(needsAttention);
+        line += kDot
+            + (needsAttention == 1 ? QStringLiteral("1 needs attention")
+                                   : QStringLiteral("%1 need attention").arg(needsAttention));
     return line;
 }
 
-QString ScreenTexts::selectButtonTitle(const QString &searchText, bool selectedOnly)
+QString ScreenTexts::selectButtonTitle(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return filtered(searchText, selectedOnly) ? QStringLiteral("Select Shown") : QStringLiteral("Select All");
+    return filtered(searchText, selectedOnly, repliesOnly) ? QStringLiteral("Select Shown")
+                                                           : QStringLiteral("Select All");
 }
 
-QString ScreenTexts::clearButtonTitle(const QString &searchText, bool selectedOnly)
+QString ScreenTexts::clearButtonTitle(const QString &searchText, bool selectedOnly, bool repliesOnly)
 {
-    return filtered(searchText, selectedOnly) ? QStringLiteral("Clear Shown") : QStringLiteral("Clear All");
+    return filtered(searchText, selectedOnly, repliesOnly) ? QStringLiteral("Clear Shown")
+                                                           : QStringLiteral("Clear All");
 }
 
 QString ScreenTexts::sendTitle(int selected)
@@ -87,6 +91,12 @@ QString ScreenTexts::personReading(const QString &name, const QString &phone, bo
     if (!text.isEmpty())
         parts.append(text);
     return parts.join(QStringLiteral(", "));
+}
+
+QString ScreenTexts::noteScope(const QString &firstName, const QString &displayName)
+{
+    const QString who = firstName.isEmpty() ? displayName : firstName;
+    return QStringLiteral("Goes with %1's texts in every list.").arg(who);
 }
 
 QString ScreenTexts::cantTextHeader(int count)

@@ -17,6 +17,15 @@ QString SheetTexts::confirmTitle(int count) const
         .arg(count == 1 ? QStringLiteral("person") : QStringLiteral("people"));
 }
 
+QString SheetTexts::skippedText(int count) const
+{
+    if (count <= 0)
+        return QString();
+    if (count == 1)
+        return QStringLiteral("1 was already sent under this name and is skipped.");
+    return QStringLiteral("%1 were already sent under this name and are skipped.").arg(count);
+}
+
 qint64 SheetTexts::wholeSeconds(double seconds)
 {
     // The settings window never stores these, but a hand-edited settings file can: NaN reads as 0 and an
@@ -84,7 +93,11 @@ QVariantList SheetTexts::senderEntries(const QVariantList &numbers, const QStrin
     auto entry = [](const QString &value, const QString &text) {
         return QVariantMap { { QStringLiteral("value"), value }, { QStringLiteral("text"), text } };
     };
-    QVariantList out { entry(QString(), QStringLiteral("Choose a number")) };
+    // "Choose a number" stands in only while none is chosen: as an entry beside a chosen number, one click
+    // on it would clear the sending number.
+    QVariantList out;
+    if (senderNumber.isEmpty())
+        out.append(entry(QString(), QStringLiteral("Choose a number")));
     bool found = false;
     for (const QVariant &v : numbers) {
         const NumberInfo n = numberInfoOf(v);
@@ -104,7 +117,7 @@ int SheetTexts::senderEntryIndex(const QVariantList &numbers, const QString &sen
     if (senderNumber.isEmpty())
         return 0;
     const QVariantList entries = senderEntries(numbers, senderNumber);
-    for (qsizetype i = 1; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries.at(i).toMap().value(QStringLiteral("value")).toString() == senderNumber)
             return int(i);
     }

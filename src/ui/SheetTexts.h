@@ -20,6 +20,8 @@ public:
 
     // "Send to 1 person?", "Send to 12 people?".
     Q_INVOKABLE QString confirmTitle(int count) const;
+    // "2 were already sent under this name and are skipped."; empty for none.
+    Q_INVOKABLE QString skippedText(int count) const;
     // "30 to 60 seconds apart", each bound truncated toward zero.
     Q_INVOKABLE QString paceText(double delayMin, double delayMax) const;
     static qint64 wholeSeconds(double seconds);

@@ -165,6 +165,17 @@ def check_main_window(app):
         check(button is not None and showing(button), "a push button %r on screen" % name)
     named_controls(app, "main window")
 
+    # A screen reader checks Ann through her box's own action: the application counts her.
+    if box is not None:
+        press(box)
+        counted = wait_for(lambda: first(app, "push button", "Send to 1\u2026"))
+        check(counted is not None, "the Send button counts Ann once her box is toggled through AT-SPI")
+        row = wait_for(lambda: first(app, "list item", pattern=r"^Ann Lee, \(555\) 010-0101, checked, "))
+        check(row is not None, "Ann's row reads checked after the toggle action")
+        press(box)
+        uncounted = wait_for(lambda: first(app, "push button", "Send"))
+        check(uncounted is not None and "checked" not in states(box), "toggled again, Ann is unchecked and uncounted")
+
     # Checking everyone: the boxes and the rows say so.
     select_all = first(app, "push button", "Select All")
     if select_all is not None:

@@ -315,7 +315,9 @@ void RoadDriver::followTheRun()
     say(QStringLiteral("Ines's text never settles: the run checks its last sends, then finishes"));
     m_ui.waitForTextContaining(QStringLiteral("Checking the last sends."), 120000);
     m_ui.screenshot(QStringLiteral("checking"));
-    const QString finished = QStringLiteral("Finished. %1 of %1 processed.").arg(m_people.size());
+    // The end line counts what needs a look: Ines's text, and the one that left from the other line.
+    const QString finished
+        = QStringLiteral("Finished: %1 sent, 1 not confirmed, 1 from your other line.").arg(m_people.size());
     m_ui.waitForTextContaining(finished, 200000);
     // At once, without a reload: everyone the run texted is marked sent and no longer checked.
     m_ui.waitUntil(

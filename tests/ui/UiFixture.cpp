@@ -330,6 +330,12 @@ void UiFixture::goesOutOn(const QString &number, const QString &line)
         m_sim->when(number).line = line;
 }
 
+void UiFixture::repliesAfter(const QString &number, int ms, const QString &text)
+{
+    if (m_sim)
+        m_sim->when(number).reply = Scenario::Reply { std::chrono::milliseconds(ms), text };
+}
+
 void UiFixture::addContact(
     const QString &id, const QString &given, const QString &family, const QString &phone, const QString &group)
 {

@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE void neverSettle(const QString &number);
     // Texts to this number go out on another of the user's lines.
     Q_INVOKABLE void goesOutOn(const QString &number, const QString &line);
+    // The person writes back `text` this long after a text reaches them.
+    Q_INVOKABLE void repliesAfter(const QString &number, int ms, const QString &text);
     // Adds a person to the address book (and to a group, when given), as if added in Contacts.
     Q_INVOKABLE void addContact(const QString &id, const QString &given, const QString &family, const QString &phone,
         const QString &group = QString());

@@ -53,6 +53,12 @@ TestCase {
         Fixture.model.runController.confirmSend();
         verify(Fixture.advanceUntil(() => list.count === 1, 60000));
         compare(rows(pane)[0].name, "Ana Souza");
+        // Until Messages has had the time to record it, the text is being checked, not in doubt.
+        compare(rows(pane)[0].detail, "Checking\u2026 \u00b7 iMessage");
+        compare(rows(pane)[0].icon.name, "clock");
+        verify(!Qt.colorEqual(rows(pane)[0].icon.color, Theme.orangeIcon));
+        verify(Fixture.advanceUntil(() => rows(pane)[0].detail !== "Checking\u2026 \u00b7 iMessage", 60000));
+        compare(rows(pane)[0].detail, "sent \u00b7 iMessage");
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 900000, 500));
 
         const r = rows(pane);

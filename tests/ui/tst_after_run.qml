@@ -79,6 +79,9 @@ TestCase {
         for (const id of data.sent) {
             const row = rowOf(view, id);
             verify(named(row, "sentBadge").visible, id);
+            compare(named(row, "sentText").text, "Sent");
+            // The text just sent started their conversation.
+            verify(!named(row, "noThread").visible, id);
             verify(!row.checkBox.checked, id);
             verify(!row.checkBox.enabled, id);
             verify(!Fixture.model.recipients.isSelected(id), id);
@@ -95,6 +98,61 @@ TestCase {
         }
     }
 
+    // A text Messages never recorded and one that left from the other line: the rows and the end line
+    // say so, instead of a plain "Sent" for everyone.
+    function test_a_run_that_needs_a_look() {
+        const view = show({ picks: ["c-ana", "c-ben", "c-farah"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.neverSettle("+15551230007");
+        Fixture.goesOutOn("+15551230001", "+15550104477");
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.paused, 120000));
+        Fixture.runner.resume();
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        const caption = named(view.compose, "runCaption");
+        verify(caption.visible);
+        compare(caption.text, "Finished: 3 sent, 1 not confirmed, 1 from your other line.");
+        compare(named(rowOf(view, "c-farah"), "sentText").text, "Not confirmed");
+        compare(named(rowOf(view, "c-ben"), "sentText").text, "Sent");
+        verify(!Qt.colorEqual(named(rowOf(view, "c-farah"), "sentIcon").color, Theme.green));
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("run-end-needs-a-look"));
+    }
+
+    // The Replies filter: the empty state says nobody replied, a row shows what its person wrote, and the
+    // check buttons touch only the people shown.
+    function test_the_replies_filter() {
+        const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        Fixture.repliesAfter("+15551230002", 1000, "Count me in!\nSee you there");
+        const filter = view.detail.filterBar;
+        Fixture.model.recipients.repliesOnly = true;
+        verify(named(view.detail.recipientsPane, "noRepliesState").visible);
+        verify(!named(view.detail.recipientsPane, "noMatchesState").visible);
+        compare(filter.selectButton.text, "Select Shown");
+        compare(filter.clearButton.text, "Clear Shown");
+        // Nobody is shown: Clear Shown clears nobody.
+        mouseClick(filter.clearButton);
+        compare(Fixture.model.recipients.selectionCount, 2);
+        Fixture.model.recipients.repliesOnly = false;
+
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        // The tracker looks at the history once a minute of real time; here it is asked at once.
+        Fixture.model.replies.refresh();
+        verify(Fixture.advanceUntil(() => rowOf(view, "c-ben").replyLine !== "", 10000, 100));
+        Fixture.model.recipients.repliesOnly = true;
+        const list = view.detail.recipientsPane.list;
+        tryCompare(list, "count", 1);
+        const ben = rowOf(view, "c-ben");
+        verify(named(ben, "rowReply").visible);
+        verify(named(ben, "replyText").text.endsWith("Count me in!"), named(ben, "replyText").text);
+        // Chloe, not shown, keeps her check through Select Shown and Clear Shown.
+        Fixture.model.recipients.setSelected("c-chloe", true);
+        mouseClick(filter.clearButton);
+        verify(Fixture.model.recipients.isSelected("c-chloe"));
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("replies-filter"));
+    }
+
     function test_the_caption_stays_with_its_list() {
         const view = show({ picks: ["c-ana"], template: "Hi {first_name}", sentBefore: false });
         verify(Run.start(Fixture));
@@ -107,7 +165,8 @@ TestCase {
         Fixture.model.recipients.selectList("g-book");
         tryVerify(() => !Fixture.model.recipients.loading);
         verify(caption.visible);
-        compare(caption.text, "Finished. 1 of 1 processed.");
+        // Once the list's log is read again, the end line counts from it.
+        tryCompare(caption, "text", "Finished: 1 sent.");
     }
 
     function test_pause_and_resume() {

@@ -69,21 +69,31 @@ TestCase {
         shot(view, "placeholder-" + data.tag.replace(/ /g, "-"));
     }
 
-    function test_insert_appends_at_the_end_data() {
+    // Insert puts its piece where the cursor is; before the user has put the cursor
+    // anywhere, at the end. Nothing adds a space.
+    function test_insert_at_the_cursor_data() {
         return [
             { tag: "version into empty", template: "", item: 3, result: "\n---\n",
               hint: "Each person always gets the same version." },
-            { tag: "first name glued on", template: "Hi", item: 0, result: "Hi{first_name}",
+            { tag: "first name glued on, cursor never placed", template: "Hi", item: 0, result: "Hi{first_name}",
               hint: "Insert adds a first name, a note, or another version." },
-            { tag: "note", template: "Hi {first_name}.", item: 1, result: "Hi {first_name}.{custom_note}",
+            { tag: "first name at the cursor", template: "Hi , lunch on Sunday.", cursor: 3, item: 0,
+              result: "Hi {first_name}, lunch on Sunday.", after: 15,
               hint: "Insert adds a first name, a note, or another version." },
+            { tag: "note at the start", template: "Hi {first_name}.", cursor: 0, item: 1,
+              result: "{custom_note}Hi {first_name}.", after: 13,
+              hint: "Insert adds a first name, a note, or another version." },
+            { tag: "version between two sentences", template: "One.Two.", cursor: 4, item: 3,
+              result: "One.\n---\nTwo.", after: 9, hint: "Each person always gets the same version." },
         ];
     }
 
-    function test_insert_appends_at_the_end(data) {
+    function test_insert_at_the_cursor(data) {
         const view = show({ template: data.template });
-        // The cursor at the start changes nothing: Insert always appends.
-        view.editor.cursorPosition = 0;
+        if (data.cursor !== undefined) {
+            mouseClick(view.editor);
+            view.editor.cursorPosition = data.cursor;
+        }
         mouseClick(view.insertButton);
         tryVerify(() => view.insertMenu.opened);
         compare(view.insertMenu.itemAt(2) instanceof MenuSeparator, true);
@@ -91,6 +101,10 @@ TestCase {
         compare(Fixture.model.composer.template, data.result);
         compare(view.editor.text, data.result);
         compare(named(view, "templateHint").text, data.hint);
+        // The cursor is back in the message, after the piece, so typing goes on from there.
+        tryVerify(() => view.editor.activeFocus);
+        if (data.after !== undefined)
+            compare(view.editor.cursorPosition, data.after);
     }
 
     function test_typing_keeps_cursor_and_undo() {
@@ -178,6 +192,8 @@ TestCase {
         compare(named(view, "progress").to, 2);
         compare(named(view, "progressStatus").text, "0 of 2 \u00b7 Sending to Ana Souza\u2026");
         verify(!view.editor.enabled);
+        // It looks locked as well: its text is drawn in the disabled colour.
+        verify(Qt.colorEqual(view.editor.color, Theme.disabledText));
         verify(!view.insertButton.enabled);
         verify(!view.senderButton.enabled);
         shot(view, "running");

@@ -136,6 +136,35 @@ TestCase {
         tryVerify(() => list.currentItem.noteField.activeFocus);
     }
 
+    // The people list is one Tab stop however many "Add note" links its rows show: one Tab from the filter
+    // bar's last button reaches the list, the next one leaves it for the message.
+    function test_the_people_are_one_tab_stop() {
+        const window = open({ list: "", picks: [], template: "Hi {first_name}{custom_note}" });
+        tryVerify(() => Fixture.model.recipients.isAllContacts && !Fixture.model.recipients.loading);
+        const list = window.content.detail.recipientsPane.list;
+        tryVerify(() => list.count > 3);
+        window.content.detail.filterBar.clearButton.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_Tab);
+        verify(list.activeFocus);
+        press(window, Qt.Key_Tab);
+        verify(!list.activeFocus);
+        verify(window.activeFocusItem.ListView.view !== list, "still in the list: " + window.activeFocusItem);
+        verify(window.activeFocusItem === window.content.compose.editor, "" + window.activeFocusItem);
+    }
+
+    // Escape in the search field clears the search.
+    function test_escape_clears_the_search() {
+        const window = open({});
+        const search = window.content.detail.filterBar.searchField.field;
+        search.forceActiveFocus(Qt.TabFocusReason);
+        press(window, Qt.Key_A);
+        press(window, Qt.Key_N);
+        compare(Fixture.model.recipients.searchText, "an");
+        press(window, Qt.Key_Escape);
+        compare(Fixture.model.recipients.searchText, "");
+        compare(search.text, "");
+    }
+
     function test_add_note_puts_the_cursor_in_the_field() {
         const window = open({ picks: ["c-chloe"], template: "Hi {first_name}{custom_note}" });
         const row = rowOf(window, "c-chloe");
@@ -143,8 +172,81 @@ TestCase {
         verify(add.visible);
         mouseClick(add);
         tryVerify(() => row.noteField.visible && row.noteField.activeFocus);
+        // The field's border is the one sign of the focus: no row of the list shows its ring meanwhile.
+        const list = window.content.detail.recipientsPane.list;
+        for (let i = 0; i < list.count; ++i) {
+            const other = list.itemAtIndex(i);
+            if (other)
+                verify(!ringOf(other).visible, other.recipientId);
+        }
         press(window, Qt.Key_B);
         compare(Fixture.model.settings.config.notes["c-chloe"], "b");
+    }
+
+    // Return or Escape in a note field leaves it on the same person: the keys go back to the list there,
+    // an empty field closes, and nobody else's note opens.
+    function test_leaving_a_note_field_data() {
+        return [
+            { tag: "Return after typing", key: Qt.Key_Return, typed: "cake", stays: true },
+            { tag: "Enter after typing", key: Qt.Key_Enter, typed: "cake", stays: true },
+            { tag: "Escape after typing", key: Qt.Key_Escape, typed: "cake", stays: true },
+            { tag: "Return on an empty note", key: Qt.Key_Return, typed: "", stays: false },
+            { tag: "Escape on an empty note", key: Qt.Key_Escape, typed: "", stays: false },
+        ];
+    }
+
+    function test_leaving_a_note_field(data) {
+        const window = open({ picks: ["c-chloe"], template: "Hi {first_name}{custom_note}" });
+        const list = window.content.detail.recipientsPane.list;
+        const row = rowOf(window, "c-chloe");
+        verify(row.index > 0);
+        mouseClick(findChild(row, "addNote"));
+        tryVerify(() => row.noteField.activeFocus);
+        for (const ch of data.typed)
+            press(window, ch.toUpperCase().charCodeAt(0));
+        press(window, data.key);
+        verify(!row.noteField.activeFocus);
+        verify(list.activeFocus);
+        compare(list.currentIndex, row.index);
+        compare(row.noteField.visible, data.stays);
+        compare(Fixture.model.recipients.editingNoteID, "");
+        // Nobody else got a field, and what is typed next is nobody's note.
+        for (let i = 0; i < list.count; ++i) {
+            const other = list.itemAtIndex(i);
+            if (other && other.recipientId !== "c-chloe")
+                verify(!other.noteField.visible, other.recipientId);
+        }
+        press(window, Qt.Key_X);
+        compare(Fixture.model.settings.config.notes["c-ana"] || "", "");
+        compare(Fixture.model.settings.config.notes["c-chloe"] || "", data.typed);
+    }
+
+    // Once the settings window has been open, Escape still reaches the main window's alerts, sheets and
+    // menus.
+    function test_escape_in_the_main_window_after_settings() {
+        const window = open({ picks: ["c-ana"] });
+        window.showSettings();
+        window.settingsWindow.requestActivate();
+        tryVerify(() => window.settingsWindow.active);
+        press(window.settingsWindow, Qt.Key_Tab);
+        press(window.settingsWindow, Qt.Key_Escape);
+        tryVerify(() => !window.settingsWindow.visible);
+        window.requestActivate();
+        tryVerify(() => window.active);
+        Fixture.model.alert = "Couldn't read that list: The group could not be read.";
+        tryVerify(() => window.alert.opened);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !window.alert.visible);
+        Fixture.model.runController.requestSend();
+        tryVerify(() => Fixture.model.runController.confirmingRun);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !Fixture.model.runController.confirmingRun);
+        const insert = window.content.compose.insertButton;
+        mouseClick(insert);
+        const menu = window.content.compose.insertMenu;
+        tryVerify(() => menu.opened);
+        press(window, Qt.Key_Escape);
+        tryVerify(() => !menu.visible);
     }
 
     function test_settings_window_closes_with_its_keys_data() {
@@ -166,6 +268,30 @@ TestCase {
         tryVerify(() => !window.settingsWindow.visible);
     }
 
+    // Escape with a drop-down open closes the drop-down, not the window; a drop-down left open is closed
+    // when the window opens again.
+    function test_escape_in_a_settings_drop_down() {
+        const window = open({});
+        window.showSettings();
+        window.settingsWindow.requestActivate();
+        tryVerify(() => window.settingsWindow.active);
+        press(window.settingsWindow, Qt.Key_Tab);
+        const region = findChild(window.settingsWindow.contentItem, "phoneRegion");
+        region.forceActiveFocus(Qt.TabFocusReason);
+        press(window.settingsWindow, Qt.Key_Space);
+        tryVerify(() => region.popup.opened);
+        press(window.settingsWindow, Qt.Key_Escape);
+        tryVerify(() => !region.popup.visible);
+        verify(window.settingsWindow.visible);
+        region.popup.open();
+        tryVerify(() => region.popup.opened);
+        window.settingsWindow.close();
+        window.showSettings();
+        tryVerify(() => window.settingsWindow.visible);
+        verify(!region.popup.visible);
+        window.settingsWindow.close();
+    }
+
     function test_menus_show_their_shortcuts() {
         const window = open({});
         const bar = window.menuBar;
@@ -185,6 +311,13 @@ TestCase {
         }
         compare(shown, ["Select All Ctrl+Shift+A", "Clear Selection Ctrl+Shift+D", "Reload from Contacts Ctrl+R",
                         "Send\u2026 Ctrl+Return"]);
+        // Whole titles: none is cut to make room for its shortcut.
+        for (let i = 0; i < people.count; ++i) {
+            const item = people.itemAt(i);
+            const label = findChild(item, "menuItemText");
+            if (label)
+                verify(!label.truncated, item.text + " is cut");
+        }
         people.close();
     }
 
@@ -227,6 +360,27 @@ TestCase {
         verify(p.y >= 0 && p.y + item.height <= container.height + 0.5, name + " cut vertically");
     }
 
+    // At the default size a run fits the compose pane: the editor and the activity list make room for the
+    // progress before anything scrolls.
+    function test_a_run_fits_the_default_window() {
+        const window = open({ picks: ["c-ana", "c-ben", "c-chloe", "c-eva"], sentBefore: false,
+                              template: "Hi {first_name}! Book club is at mine on Thursday.{custom_note}" });
+        compare(window.width, 1240);
+        compare(window.height, 740);
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
+        // A second run under the same name, with the first one's activity above it.
+        Fixture.model.recipients.setSelected("c-farah", true);
+        verify(Run.start(Fixture));
+        verify(Fixture.advanceUntil(() => Fixture.runner.hasCurrent || Fixture.runner.logCount === 5, 60000, 100));
+        waitForRendering(window.contentItem);
+        const scroller = window.content.compose.scroller;
+        verify(scroller.contentHeight <= scroller.height + 0.5, scroller.contentHeight + " in " + scroller.height);
+        verify(window.content.compose.editor.height >= 100);
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
+    }
+
     function test_the_smallest_and_the_largest_window_data() {
         return [
             { tag: "smallest", width: 960, height: 580 },
@@ -251,6 +405,18 @@ TestCase {
         // The placeholder fits its field.
         const field = bar.searchField.field;
         verify(field.width >= field.contentWidth + 1 || field.width >= 90, "search field " + field.width);
+        // The people get the room: at the smallest size the list still shows a screenful of them.
+        const people = detail.recipientsPane.list;
+        if (data.tag === "smallest") {
+            verify(people.width >= 420, "people list " + people.width + " wide");
+            let whole = 0;
+            for (let i = 0; i < people.count; ++i) {
+                const row = people.itemAtIndex(i);
+                if (row && row.y + row.height <= people.contentY + people.height)
+                    ++whole;
+            }
+            verify(whole >= 4, whole + " people shown whole");
+        }
         // The compose pane scrolls when it is taller than the window, and everything in it can be reached.
         const compose = window.content.compose;
         const scroller = compose.scroller;

@@ -49,9 +49,14 @@ TestCase {
         const view = show({ picks: ["c-ana"], template: longMessage });
         const row = rowOf(view, "c-ana");
         const ellipsis = findChild(row, "previewEllipsis");
+        const preview = findChild(row, "preview");
         verify(ellipsis.visible);
         compare(ellipsis.text, "\u2026");
-        const preview = findChild(row, "preview");
+        // It starts where a letter of the last line starts: nothing shows cut in half before it.
+        const text = preview.children[0];
+        const y = ellipsis.y + ellipsis.height / 2;
+        const letter = text.positionToRectangle(text.positionAt(ellipsis.x + 0.5, y));
+        compare(Math.round(letter.x), Math.round(ellipsis.x));
         mouseMove(preview, 20, 5);
         tryVerify(() => row.previewTip.visible, 3000);
         compare(row.previewTip.text, row.text);

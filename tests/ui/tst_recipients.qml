@@ -81,7 +81,7 @@ TestCase {
     }
 
     function test_row(data) {
-        const panel = show({ template: "Hi {first_name}!" });
+        const panel = show({ template: "Hi {first_name}!{custom_note}" });
         const row = rowOf(panel, data.id);
         compare(part(row, "nameLabel").text, data.name);
         compare(part(row, "companyLabel").visible, data.company !== "");
@@ -104,6 +104,8 @@ TestCase {
             compare(part(row, "threadIcon").text, data.threadIcon);
         }
         compare(part(row, "noThread").visible, data.noThread);
+        // A note can't reach someone already sent under this run name.
+        compare(part(row, "addNote").visible, row.usable && !data.sent);
         // Already sent: the box stays off and can't be checked.
         compare(row.checkBox.enabled, row.usable && !data.sent);
     }
@@ -160,6 +162,9 @@ TestCase {
             keyClick(ch);
         compare(Fixture.model.settings.config.notes["c-chloe"], "Cake");
         compare(chloe.text, "Hi Chloe! Cake");
+        // The note is Chloe's, not the list's, and the field says so.
+        verify(part(chloe, "noteScope").visible);
+        compare(part(chloe, "noteScope").text, "Goes with Chloe's texts in every list.");
         // Another person's "Add note" moves the editing mark; a note with text keeps its field.
         mouseClick(part(rowOf(panel, "c-ben"), "addNote"));
         compare(Fixture.model.recipients.editingNoteID, "c-ben");

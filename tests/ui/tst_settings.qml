@@ -60,14 +60,15 @@ TestCase {
         const w = open({});
         const numbers = Fixture.model.history.numbers;
         verify(numbers.length >= 2);
-        const expected = ["Choose a number"];
+        // With a number chosen there is no "Choose a number" to click by mistake.
+        const expected = [];
         for (const n of numbers)
             expected.push(SheetTexts.displayPhone(n.number) + (n.count >= 1 ? "  (" + n.count + " messages)" : ""));
         compare(entryTexts(w), expected);
         compare(numbers[0].number, "+15559876543");
-        verify(expected[1].startsWith("(555) 987-6543  ("), expected[1]);
+        verify(expected[0].startsWith("(555) 987-6543  ("), expected[0]);
         const combo = findChild(w, "sendFrom");
-        compare(combo.currentText, expected[1]);
+        compare(combo.currentText, expected[0]);
         compare(findChild(w, "noNumberNotice").visible, false);
         grabImage(w).save(Fixture.shotPath("settings"));
     }
@@ -94,13 +95,16 @@ TestCase {
         const before = Fixture.model.recipients.needsAttention;
         const other = Fixture.model.history.numbers.findIndex(n => n.number === "+15550104477");
         verify(other >= 0);
-        combo.activated(other + 1);
+        combo.activated(other);
         compare(Fixture.model.settings.config.senderNumber, "+15550104477");
-        compare(combo.currentIndex, other + 1);
+        compare(combo.currentIndex, other);
         // Ana's and Farah's conversations are on the main line, Ben's on the other: the line notices move.
         tryVerify(() => Fixture.model.recipients.needsAttention !== before, 5000, "needs attention stayed " + before);
-        combo.activated(0);
-        compare(Fixture.model.settings.config.senderNumber, "");
+        // No entry of the picker clears the sending number.
+        for (let i = 0; i < combo.count; ++i) {
+            combo.activated(i);
+            verify(Fixture.model.settings.config.senderNumber !== "", "entry " + i);
+        }
     }
 
     function test_regions_listed_by_name() {
@@ -188,6 +192,54 @@ TestCase {
         keyClick(Qt.Key_Return);
         compare(Fixture.model.settings.config.delayMin, 45.5);
         compare(field.text, "45.5");
+    }
+
+    // A bound typed past the other one takes it along: the shortest wait never exceeds the longest.
+    function test_wait_bounds_stay_in_order_data() {
+        return [
+            { tag: "shortest above longest", field: "delayMin", typed: "90", min: 90, max: 90 },
+            { tag: "longest below shortest", field: "delayMax", typed: "5", min: 5, max: 5 },
+            { tag: "within the range", field: "delayMin", typed: "40", min: 40, max: 60 },
+        ];
+    }
+
+    function test_wait_bounds_stay_in_order(data) {
+        const w = open({});
+        compare(Fixture.model.settings.config.delayMin, 30);
+        compare(Fixture.model.settings.config.delayMax, 60);
+        const field = findChild(w, data.field);
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const ch of data.typed)
+            keySequence(ch);
+        keyClick(Qt.Key_Return);
+        compare(Fixture.model.settings.config.delayMin, data.min);
+        compare(Fixture.model.settings.config.delayMax, data.max);
+        compare(findChild(w, "delayMin").text, String(data.min));
+        compare(findChild(w, "delayMax").text, String(data.max));
+    }
+
+    // Every control is on the Tab road, the failures stepper included, which the arrow keys step.
+    function test_tab_reaches_the_failures_stepper() {
+        const w = open({});
+        const stepper = findChild(w, "failures");
+        findChild(w, "sendFrom").forceActiveFocus(Qt.TabFocusReason);
+        for (let i = 0; i < 20 && !stepper.activeFocus; ++i)
+            keyClick(Qt.Key_Tab);
+        verify(stepper.activeFocus);
+        const before = Fixture.model.settings.config.maxFailures;
+        keyClick(Qt.Key_Up);
+        compare(Fixture.model.settings.config.maxFailures, before + 1);
+        keyClick(Qt.Key_Down);
+        compare(Fixture.model.settings.config.maxFailures, before);
+    }
+
+    // The test send says what it sends.
+    function test_the_test_send_names_its_text() {
+        const w = open({});
+        const section = findChild(w, "testSection");
+        verify(section.footer.indexOf("\u201cTest from Parlane.\u201d") >= 0, section.footer);
     }
 
     function test_unreadable_clock_time_shows_ten_and_stores_a_proper_time() {
@@ -278,6 +330,19 @@ TestCase {
         mouseClick(findChild(folderRows(w, "addedFolder")[0], "folderButton"));
         compare(Fixture.model.settings.config.addressBookFolders, []);
         compare(folderRows(w, "suggestedFolder").map(r => r.path), [synced, kde]);
+    }
+
+    // Add Folder… opens the folder dialog: its screens load, none of the modules they need is missing.
+    function test_add_folder_opens_the_folder_dialog() {
+        failOnWarning(/is not installed|module .* not found|Failed to load|Cannot load/i);
+        const w = open({});
+        const dialog = w.view.folderDialog;
+        verify(!dialog.visible);
+        mouseClick(findChild(w, "addFolder"));
+        tryVerify(() => dialog.visible);
+        dialog.reject();
+        tryVerify(() => !dialog.visible);
+        compare(Fixture.model.settings.config.addressBookFolders, []);
     }
 
     function test_a_folder_chosen_in_the_dialog_is_added_once() {

@@ -102,6 +102,55 @@ TestCase {
         compare(Fixture.runner.runName, "picnic");
     }
 
+    // Typing a run name recounts the sheet under it, and Start then starts what the sheet says.
+    function test_the_sheet_recounts_as_the_run_name_is_typed() {
+        // Eva was sent under today's name: she is left out, and the sheet says so.
+        const panel = open({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
+        const sentName = Fixture.model.runController.runName;
+        compare(findChild(panel, "title").text, "Send to 1 person?");
+        compare(findChild(panel, "skipped").text, "1 was already sent under this name and is skipped.");
+        const field = findChild(panel, "runName");
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const ch of "fresh")
+            keyClick(ch);
+        compare(Fixture.model.runController.runName, "fresh");
+        tryCompare(findChild(panel, "title"), "text", "Send to 2 people?");
+        verify(!findChild(panel, "skipped").visible);
+        // Back under the old name she is skipped again.
+        field.text = sentName;
+        field.textEdited();
+        tryCompare(findChild(panel, "title"), "text", "Send to 1 person?");
+        verify(findChild(panel, "skipped").visible);
+        grabImage(panel).save(Fixture.shotPath("sheet-confirm-recount"));
+        field.text = "fresh";
+        field.textEdited();
+        tryCompare(findChild(panel, "title"), "text", "Send to 2 people?");
+        mouseClick(findChild(panel, "start"));
+        tryCompare(Fixture.runner, "isActive", true);
+        compare(Fixture.model.alert, "");
+        compare(Fixture.runner.runName, "fresh");
+        compare(Fixture.runner.total, 2);
+        Fixture.runner.stop();
+        verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 120000));
+    }
+
+    // Start pressed before the typed name's recount was shown: the count grew, and the alert says so.
+    function test_start_before_a_recount_gives_the_true_reason() {
+        const panel = open({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
+        compare(findChild(panel, "title").text, "Send to 1 person?");
+        const field = findChild(panel, "runName");
+        field.text = "Fresh";
+        field.textEdited();
+        mouseClick(findChild(panel, "start"));
+        tryVerify(() => Fixture.model.hasAlert);
+        compare(Fixture.model.alert, "1 more person is checked under the run name \"Fresh\": it has not sent them "
+                + "yet. Check the list, then send again.");
+        compare(Fixture.runner.isActive, false);
+        compare(Fixture.model.recipients.selectionCount, 2);
+    }
+
     function test_typed_name_is_rechecked_before_starting() {
         // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
         Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });

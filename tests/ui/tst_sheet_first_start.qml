@@ -73,6 +73,17 @@ TestCase {
         grabImage(p).save(Fixture.shotPath("sheet-terms"));
     }
 
+    // The link is a Tab stop, and Space there opens the page.
+    function test_terms_link_by_keyboard() {
+        const p = panel(termsOnPanel, { terms: false });
+        const link = findChild(p, "termsLink");
+        for (let i = 0; i < 6 && !link.activeFocus; ++i)
+            keyClick(Qt.Key_Tab);
+        verify(link.activeFocus);
+        keyClick(Qt.Key_Space);
+        compare(Fixture.openedUrls, [SitePages.terms]);
+    }
+
     function test_terms_return_agrees() {
         panel(termsOnPanel, { terms: false });
         keyClick(Qt.Key_Return);

@@ -56,9 +56,8 @@ ApplicationWindow {
     // On a Mac the system's menu bar (SystemMenuBar, below) takes this one's place.
     menuBar: window.systemMenuBar ? null : windowMenuBar
     readonly property MenuBar windowMenuBar: MenuBar {
-        Menu {
+        ShortcutMenu {
             title: "&File"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Settings\u2026"
                 shortcut: "Ctrl+,"
@@ -72,9 +71,8 @@ ApplicationWindow {
                 onTriggered: window.requestQuit()
             }
         }
-        Menu {
+        ShortcutMenu {
             title: "&People"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Select All"
                 shortcut: "Shift+Ctrl+A"
@@ -99,9 +97,8 @@ ApplicationWindow {
                 onTriggered: window.runner.state === Runner.State.paused ? window.runner.resume() : window.model.runController.requestSend()
             }
         }
-        Menu {
+        ShortcutMenu {
             title: "&Help"
-            delegate: ShortcutMenuItem { }
             Action {
                 text: "Terms of Use"
                 onTriggered: window.model.desktop.openAddress(SitePages.terms)
@@ -192,6 +189,7 @@ ApplicationWindow {
         color: Theme.windowBackground
         // The window's keys (Tab, Escape) need a focus inside it from the start.
         onActiveChanged: if (active && !activeFocusItem) settingsView.forceActiveFocus()
+        onClosing: settingsView.closePopups()
 
         SettingsView {
             id: settingsView
@@ -202,19 +200,14 @@ ApplicationWindow {
             testSend: window.model.testSend
             runner: window.runner
 
-            // A settings window closes as the desktop's do: Escape, or the Close keys. Escape is held by
-            // the main window's sheets as well, so it is taken here only while this window is in front.
+            // A settings window closes as the desktop's do: Escape, or the Close keys. Escape comes as a key
+            // that nothing inside took, so an open drop-down closes first and the main window's sheets keep
+            // their own Escape.
+            Keys.onEscapePressed: settingsWindow.close()
             Shortcut {
                 sequences: ["Ctrl+W"]
                 context: Qt.WindowShortcut
                 onActivated: settingsWindow.close()
-            }
-            Shortcut {
-                sequence: "Escape"
-                context: Qt.ApplicationShortcut
-                enabled: settingsWindow.active
-                onActivated: settingsWindow.close()
-                onActivatedAmbiguously: settingsWindow.close()
             }
         }
     }

@@ -109,7 +109,8 @@ ColumnLayout {
                     Icon {
                         objectName: "statusIcon"
                         name: row.symbol
-                        color: row.tone === "green" ? Theme.green : row.tone === "red" ? Theme.red : Theme.orangeIcon
+                        color: row.tone === "green" ? Theme.green : row.tone === "red" ? Theme.red
+                                                    : row.tone === "neutral" ? Theme.secondary : Theme.orangeIcon
                         size: 15
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: 1

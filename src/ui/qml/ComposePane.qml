@@ -16,9 +16,21 @@ Rectangle {
     required property ReplyTracker replies
     required property Runner runner
     readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedListId
-    readonly property string runStatus: ScreenTexts.runStatus(runner.state, runner.done, runner.total,
-                                                              runner.hasCurrent, runner.current,
-                                                              runner.hasNextIn, runner.nextIn, runner.message)
+    readonly property string runStatus: runController.endLine !== ""
+                                        ? runController.endLine
+                                        : ScreenTexts.runStatus(runner.state, runner.done, runner.total,
+                                                                runner.hasCurrent, runner.current,
+                                                                runner.hasNextIn, runner.nextIn, runner.message)
+    // Insert goes where the user left the cursor in the message; before they have placed one, at the end.
+    property bool cursorPlaced: false
+    function insertAtCursor(piece) {
+        if (!root.cursorPlaced)
+            editor.cursorPosition = editor.length
+        const at = editor.cursorPosition
+        editor.insert(at, piece)
+        editor.cursorPosition = at + piece.length
+        editor.forceActiveFocus(Qt.OtherFocusReason)
+    }
     property alias editor: editor
     property alias insertMenu: insertMenu
     property alias senderMenu: senderMenu
@@ -61,7 +73,9 @@ Rectangle {
         x: 16
         y: 16
         width: scroller.width - 32
-        height: Math.max(scroller.height - 32, implicitHeight)
+        // The editor and the activity list give up height before the pane scrolls: it scrolls only once they
+        // are at their smallest.
+        height: Math.max(scroller.height - 32, Layout.minimumHeight)
         spacing: 18
 
         // The message.
@@ -96,7 +110,8 @@ Rectangle {
                     // cursor nor the undo history is touched; another list's message replaces the text.
                     text: root.composer.template
                     font: Theme.body
-                    color: Theme.label
+                    // Locked during a run, and drawn so: the text greys as the frame does.
+                    color: enabled ? Theme.label : Theme.disabledText
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
                     selectByMouse: true
@@ -111,6 +126,7 @@ Rectangle {
                     Keys.onTabPressed: (event) => { editor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
                     Keys.onBacktabPressed: (event) => { editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
                     onTextChanged: if (text !== root.composer.template) root.composer.setTemplate(text)
+                    onCursorPositionChanged: if (activeFocus) root.cursorPlaced = true
                 }
             }
 
@@ -142,16 +158,16 @@ Rectangle {
                         y: insertButton.height + 2
                         MenuItem {
                             text: "First name"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "{first_name}")
+                            onTriggered: root.insertAtCursor("{first_name}")
                         }
                         MenuItem {
                             text: "Personal note"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "{custom_note}")
+                            onTriggered: root.insertAtCursor("{custom_note}")
                         }
                         MenuSeparator { }
                         MenuItem {
                             text: "Another version"
-                            onTriggered: root.composer.setTemplate(root.composer.template + "\n---\n")
+                            onTriggered: root.insertAtCursor("\n---\n")
                         }
                     }
                 }

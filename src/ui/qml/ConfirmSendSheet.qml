@@ -36,6 +36,16 @@ Sheet {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
     }
+    Label {
+        textFormat: Text.PlainText
+        objectName: "skipped"
+        visible: text !== ""
+        text: summary.skippedText
+        font: Theme.body
+        color: Theme.secondary
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+    }
 
     ColumnLayout {
         objectName: "example"

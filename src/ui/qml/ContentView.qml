@@ -51,8 +51,9 @@ Item {
             id: sidebar
             recipients: root.recipients
             runner: root.runner
-            SplitView.minimumWidth: 200
-            SplitView.preferredWidth: 230
+            // Narrower in a small window, where the people need the room more than the lists' names.
+            SplitView.minimumWidth: 180
+            SplitView.preferredWidth: root.width < 1100 ? 190 : 230
             SplitView.maximumWidth: 300
         }
 

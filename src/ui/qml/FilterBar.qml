@@ -59,13 +59,15 @@ Item {
             Item { Layout.fillWidth: true; Layout.minimumWidth: root.narrow ? 0 : 8 }
             LinkButton {
                 id: selectButton
-                text: ScreenTexts.selectButtonTitle(root.recipients.searchText, root.recipients.selectedOnly)
+                text: ScreenTexts.selectButtonTitle(root.recipients.searchText, root.recipients.selectedOnly,
+                                                    root.recipients.repliesOnly)
                 font: Theme.caption
                 onClicked: root.recipients.selectAll()
             }
             LinkButton {
                 id: clearButton
-                text: ScreenTexts.clearButtonTitle(root.recipients.searchText, root.recipients.selectedOnly)
+                text: ScreenTexts.clearButtonTitle(root.recipients.searchText, root.recipients.selectedOnly,
+                                                   root.recipients.repliesOnly)
                 font: Theme.caption
                 onClicked: root.recipients.clearSelection()
             }

@@ -16,6 +16,7 @@ Item {
     required property string displayName
     required property string company
     required property bool alreadySent
+    required property bool sentUnconfirmed
     required property bool usable
     required property string issue
     required property bool issueIsNotice
@@ -30,13 +31,17 @@ Item {
     required property string threadText
     required property bool threadMatches
     required property bool optedOut
+    required property string replyLine
+    required property string firstName
 
     property alias checkBox: box
     property alias noteField: noteField
     property alias previewTip: previewTip
     // Set by "Add note": the field takes the cursor as soon as it opens.
     property bool noteFocusWanted: false
+    // The list itself holds the keys, not a note field inside it: one ring at a time.
     readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
+                                            && (Window.activeFocusItem === row || Window.activeFocusItem === ListView.view)
 
     // Space on the list toggles the current person, as a click on the box would.
     function toggle() {
@@ -63,6 +68,17 @@ Item {
         noteField.forceActiveFocus(Qt.OtherFocusReason)
     }
     ListView.onReused: noteFocusWanted = false
+    // Return or Escape in the note field hands the keys back to the list on this person, so the list's
+    // own Return never opens someone else's note. An empty field closes; a written note stays shown.
+    function leaveNote() {
+        const view = row.ListView.view
+        if (row.recipients.editingNoteID === row.recipientId)
+            row.recipients.editingNoteID = ""
+        if (view) {
+            view.currentIndex = row.index
+            view.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
 
     // Laid out by hand with positioners: wrapped texts then always get the height of their final width.
     implicitHeight: Math.max(box.implicitHeight + 1, left.height, right.height) + 10 + 1
@@ -105,7 +121,9 @@ Item {
                 color: Theme.accentText
             }
         }
-        onToggled: row.recipients.setSelected(row.recipientId, checked)
+        // Any way the box turns, a click or a screen reader's toggle action (which emits no toggled()), the
+        // person's check follows it; the model's own changes come back equal and do nothing.
+        onCheckedChanged: if (checked !== row.checked) row.recipients.setSelected(row.recipientId, checked)
     }
 
     Column {
@@ -156,8 +174,22 @@ Item {
                 visible: row.alreadySent
                 spacing: 3
                 anchors.verticalCenter: parent.verticalCenter
-                Icon { name: "checkmark.seal.fill"; size: 13; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
-                Label { textFormat: Text.PlainText; text: "Sent"; font: Theme.caption; color: Theme.green; anchors.verticalCenter: parent.verticalCenter }
+                // Handed to Messages, which never recorded it: counted as sent, but worth a look on the phone.
+                Icon {
+                    objectName: "sentIcon"
+                    name: row.sentUnconfirmed ? "exclamationmark.circle.fill" : "checkmark.seal.fill"
+                    size: 13
+                    color: row.sentUnconfirmed ? Theme.orangeIcon : Theme.green
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    objectName: "sentText"
+                    textFormat: Text.PlainText
+                    text: row.sentUnconfirmed ? "Not confirmed" : "Sent"
+                    font: Theme.caption
+                    color: row.sentUnconfirmed ? Theme.label : Theme.green
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
         }
 
@@ -208,11 +240,18 @@ Item {
                 Accessible.name: row.text
             }
             // Cut after three lines: the ellipsis says there is more, the tooltip shows all of it.
+            // It covers the last line from the start of a letter, so no letter shows cut in half before it.
             Label {
+                id: ellipsis
                 objectName: "previewEllipsis"
+                readonly property real lastLineY: 2.5 * fontMetrics.lineSpacing
+                readonly property real letterStart: preview.positionToRectangle(
+                    preview.positionAt(parent.width - implicitWidth, lastLineY)).x
                 textFormat: Text.PlainText
                 visible: preview.contentHeight > parent.height + 1
-                anchors { right: parent.right; bottom: parent.bottom }
+                x: Math.max(0, Math.min(letterStart, parent.width - implicitWidth))
+                width: parent.width - x
+                anchors.bottom: parent.bottom
                 text: "\u2026"
                 font: Theme.callout
                 color: Theme.secondary
@@ -227,10 +266,16 @@ Item {
             }
         }
 
+        ReplyLine {
+            objectName: "rowReply"
+            text: row.replyLine
+            width: parent.width
+        }
+
         Item {
             visible: row.usable && row.noteOpen
             width: parent.width
-            height: noteField.height + 2
+            height: noteField.height + 2 + noteScope.height
             TextField {
                 id: noteField
                 objectName: "noteField"
@@ -254,8 +299,22 @@ Item {
                     border.color: noteField.activeFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.2)
                 }
                 onTextEdited: row.composer.setNote(text, row.recipientId)
+                Keys.onReturnPressed: (event) => { event.accepted = true; row.leaveNote() }
+                Keys.onEnterPressed: (event) => { event.accepted = true; row.leaveNote() }
+                Keys.onEscapePressed: (event) => { event.accepted = true; row.leaveNote() }
                 // Emptying a note while typing keeps its field open.
                 onActiveFocusChanged: if (activeFocus) row.recipients.editingNoteID = row.recipientId
+            }
+            Label {
+                id: noteScope
+                objectName: "noteScope"
+                textFormat: Text.PlainText
+                y: noteField.y + noteField.height + 2
+                width: noteField.width
+                text: ScreenTexts.noteScope(row.firstName, row.displayName)
+                font: Theme.caption
+                color: Theme.secondary
+                wrapMode: Text.WordWrap
             }
         }
         LinkButton {
@@ -263,6 +322,8 @@ Item {
             visible: row.optedOut && !row.runner.isActive
             text: "Allow again…"
             font: Theme.caption
+            // The list is the one Tab stop for its people; a screen reader presses the link by its action.
+            focusPolicy: Qt.NoFocus
             onClicked: row.recipients.askToAllowAgain(row.recipientId)
         }
         LinkButton {
@@ -271,6 +332,8 @@ Item {
             text: "Add note"
             symbol: "square.and.pencil"
             font: Theme.caption
+            // Return on the list opens the current person's note.
+            focusPolicy: Qt.NoFocus
             onClicked: row.openNote()
         }
     }
@@ -279,7 +342,7 @@ Item {
         id: right
         x: parent.width - 6 - width
         y: 5
-        width: Math.max(150, phoneText.implicitWidth, labelText.implicitWidth, threadLine.implicitWidth)
+        width: Math.max(110, phoneText.implicitWidth, labelText.implicitWidth, threadLine.implicitWidth)
         spacing: 3
 
         Label {

@@ -39,9 +39,19 @@ Item {
         anchors.fill: parent
         objectName: "noMatchesState"
         visible: root.totalCount > 0 && people.count === 0 && !(root.recipients.selectedOnly && root.recipients.searchText === "")
+                 && !(root.recipients.repliesOnly && root.recipients.searchText === "")
         icon: "magnifyingglass"
         title: "No matches"
         message: "Nobody in this list matches your search."
+    }
+
+    EmptyState {
+        anchors.fill: parent
+        objectName: "noRepliesState"
+        visible: root.totalCount > 0 && people.count === 0 && root.recipients.repliesOnly && root.recipients.searchText === ""
+        icon: "arrowshape.turn.up.left.fill"
+        title: "Nobody has replied yet."
+        message: "The people of this run who answer its texts show here, with their newest reply."
     }
 
     ListView {

@@ -36,6 +36,11 @@ Rectangle {
             selectByMouse: true
             Accessible.name: "Search people"
             onTextEdited: root.recipients.searchText = text
+            // Escape clears the search, as the clear button does; an empty field lets the key go on.
+            Keys.onEscapePressed: (event) => {
+                event.accepted = root.recipients.searchText !== ""
+                root.recipients.searchText = ""
+            }
             Layout.fillWidth: true
         }
         AbstractButton {

@@ -18,9 +18,28 @@ Item {
     required property Runner runner
 
     readonly property bool runActive: view.runner.isActive
+    property alias folderDialog: folderDialog
 
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 2 * 20
+
+    // A drop-down left open goes with the window: it is closed when Settings opens again.
+    function closePopups() {
+        sender.popup.close()
+        region.popup.close()
+    }
+
+    // The shortest and the longest wait hold each other in order: a bound typed past the other one takes
+    // the other one along ("9 to 5" becomes "9 to 9").
+    function setWait(name, value) {
+        const c = view.settings.config;
+        c[name] = value;
+        if (name === "delayMin" && c.delayMax < value)
+            c.delayMax = value;
+        if (name === "delayMax" && c.delayMin > value)
+            c.delayMin = value;
+        view.settings.config = c;
+    }
 
     // Writes one field of the settings record through its one save path.
     function setField(name, value) {
@@ -190,6 +209,15 @@ Item {
         implicitWidth: 15
         implicitHeight: 22
         radius: 5
+        // Alone in its row it is a Tab stop of its own, which the arrow keys step as the mouse does on its
+        // halves; inside another control (the clock picker) that control takes the keys.
+        property bool standalone: false
+        activeFocusOnTab: standalone
+        Accessible.role: Accessible.SpinBox
+        Accessible.ignored: !standalone
+        Keys.onUpPressed: if (arrows.canStepUp) arrows.stepUp()
+        Keys.onDownPressed: if (arrows.canStepDown) arrows.stepDown()
+        FocusRing { shown: arrows.activeFocus; radius: 6; inset: -3 }
         color: Theme.controlBackground
         border.width: 1
         border.color: Qt.rgba(0, 0, 0, 0.2)
@@ -472,7 +500,8 @@ Item {
                         }
                     }
                     onActivated: index => {
-                        view.recipients.chooseSenderNumber(entries[index].value);
+                        if (entries[index].value !== "")
+                            view.recipients.chooseSenderNumber(entries[index].value);
                         currentIndex = Qt.binding(() => SheetTexts.senderEntryIndex(view.history.numbers, view.settings.config.senderNumber));
                     }
                 }
@@ -558,7 +587,7 @@ Item {
                 WaitField {
                     objectName: "delayMin"
                     value: view.settings.config.delayMin
-                    onEdited: value => view.setField("delayMin", value)
+                    onEdited: value => view.setWait("delayMin", value)
                     Accessible.name: "Shortest wait"
                 }
                 Label {
@@ -569,7 +598,7 @@ Item {
                 WaitField {
                     objectName: "delayMax"
                     value: view.settings.config.delayMax
-                    onEdited: value => view.setField("delayMax", value)
+                    onEdited: value => view.setWait("delayMax", value)
                     Accessible.name: "Longest wait"
                 }
                 Label {
@@ -607,6 +636,7 @@ Item {
 
                 StepperArrows {
                     objectName: "failures"
+                    standalone: true
                     canStepUp: failuresRow.failures < 10
                     canStepDown: failuresRow.failures > 1
                     Accessible.name: failuresRow.label
@@ -620,7 +650,7 @@ Item {
         FormSection {
             objectName: "testSection"
             header: "Test message"
-            footer: "Sends one text and reports which line it went out on."
+            footer: "Sends the text “Test from Parlane.” to this number and reports which line it went out on."
 
             FormRow {
                 label: "Number"

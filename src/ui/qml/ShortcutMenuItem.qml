@@ -15,6 +15,7 @@ MenuItem {
     contentItem: RowLayout {
         spacing: 24
         Label {
+            objectName: "menuItemText"
             textFormat: Text.PlainText
             text: item.text
             font: Theme.body

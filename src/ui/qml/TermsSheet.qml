@@ -77,26 +77,15 @@ Sheet {
         }
     }
 
-    Label {
+    // A Tab stop like every other control; Space or a click opens the page.
+    LinkButton {
         id: link
-        textFormat: Text.PlainText
         objectName: "termsLink"
         text: "Read the full terms of use"
-        font.family: Theme.body.family
-        font.pixelSize: Theme.body.pixelSize
-        font.underline: linkArea.containsMouse
-        color: Theme.accent
+        font: Theme.body
+        padding: 0
         Accessible.role: Accessible.Link
-        Accessible.name: text
-        Accessible.onPressAction: sheet.desktop.openAddress(SitePages.terms)
-
-        MouseArea {
-            id: linkArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: sheet.desktop.openAddress(SitePages.terms)
-        }
+        onClicked: sheet.desktop.openAddress(SitePages.terms)
     }
 
     RowLayout {
