@@ -274,12 +274,26 @@ void RecipientsTest::conversationLine()
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, sender);
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    const QList<Recipient> read = m.recipients()->recipients();
     const Recipient &r = byID(m, "a");
     QTEST(r.issue.value_or(QStringLiteral("-")), "issue");
     QCOMPARE(r.thread ? r.thread->line : QString(), threadLine);
     QVERIFY(r.usable);
     QVERIFY(!byID(m, "x").thread);
     QCOMPARE(byID(m, "x").issue, QStringLiteral("No first name on the contact."));
+
+    // Read against another number (none, or the thread's own line), then given this one as the history
+    // check gives it: the same people as a read against it, without a read.
+    for (const QString &before : { QString(), line, QStringLiteral("+15550004444") }) {
+        choose(m, kAllContactsID, before);
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
+        QSignalSpy loading(m.recipients(), &RecipientsController::loadingChanged);
+        AppConfig c = m.config();
+        c.senderNumber = sender;
+        m.setConfig(c);
+        QCOMPARE(m.recipients()->recipients(), read);
+        QVERIFY(loading.isEmpty());
+    }
 }
 
 void RecipientsTest::numbersOfTheRegion_data()

@@ -9,6 +9,7 @@
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
 #include <MessagesTransport.h>
+#include <PhoneRegion.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -124,8 +125,9 @@ QCoro::Task<> AppModel::bootstrapTask()
 {
     m_bootstrapStarted = true;
     QPointer<AppModel> self(this);
-    // The history check and the address book are read side by side; the people wait for the check, since
-    // it may choose the sending number their notices are worked out against.
+    // The history check and the address book are read side by side. The people are shown without waiting
+    // for the check: their notices are worded against the sending number the settings hold, and follow the
+    // one the check may choose when it ends (no row moves, no check changes).
     QCoro::Task<> historyChecked = m_history->refreshTask();
     QCoro::Task<> optOutsRead = m_replies->loadTask();
     const bool allowed = co_await m_recipients->requestAccess();
@@ -147,16 +149,27 @@ QCoro::Task<> AppModel::bootstrapTask()
         setConfig(c);
     }
     m_runController->setRunName(m_recipients->proposedRunName());
-    co_await historyChecked;
-    if (!self)
-        co_return;
+    // Who asked not to be texted decides who may be checked: read before the people, so no check is taken
+    // back after they show.
     co_await optOutsRead;
     if (!self)
         co_return;
-    m_replies->refreshEveryMinute();
+    const QString region = phoneRegion();
     co_await m_recipients->loadRecipientsTask();
-    if (self)
-        setBootstrapped(true);
+    if (!self)
+        co_return;
+    co_await historyChecked;
+    if (!self)
+        co_return;
+    // Without a region chosen, a sending number the check chose brings its country's region: the people's
+    // numbers are then read in another region, which takes a read of the list, not a new wording.
+    if (phoneRegion() != region) {
+        co_await m_recipients->loadRecipientsTask();
+        if (!self)
+            co_return;
+    }
+    m_replies->refreshEveryMinute();
+    setBootstrapped(true);
 }
 
 QDateTime AppModel::timeValue(ClockField field) const

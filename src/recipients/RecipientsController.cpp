@@ -76,6 +76,14 @@ void RecipientsController::settingsChanged()
         m_addressBookFolders = folders;
         m_contacts.setAddressBookFolders(folders);
     }
+    // A sending number chosen or discovered after the list was read changes what its notices say, not who
+    // is in it or who can be texted: the notices follow without a read.
+    const QString &sender = m_settings.config().senderNumber;
+    if (sender != m_analysedSender) {
+        m_analysedSender = sender;
+        if (rewordLineNotices(m_recipients, sender))
+            emit recipientsChanged();
+    }
 }
 
 void RecipientsController::addAddressBookFolder(const QString &folder)
@@ -119,6 +127,8 @@ void RecipientsController::setLists(const QList<ListInfo> &lists)
 
 void RecipientsController::setRecipients(const QList<Recipient> &recipients)
 {
+    // Whoever gives the people gives them worded against the sending number of now.
+    m_analysedSender = m_settings.config().senderNumber;
     m_recipients = recipients;
     emit recipientsChanged();
 }
@@ -504,6 +514,9 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     }
 
     m_loadedRunName = runName;
+    // The sending number may have been discovered while the list was read.
+    if (m_settings.config().senderNumber != sender)
+        rewordLineNotices(load.recipients, m_settings.config().senderNumber);
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     // Said once, not at every reload: the preflight says it again at every Send.

@@ -176,6 +176,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
     QString m_loadedRunName;
+    // The sending number the shown notices are worded against.
+    QString m_analysedSender;
     QString m_runLogProblem;
     QString m_listsProblem;
     // The added folders the store was last given.
