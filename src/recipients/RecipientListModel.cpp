@@ -21,7 +21,8 @@ void RecipientListModel::setController(RecipientsController *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged, &RecipientsController::searchTextChanged,
+        connect(m_model, &RecipientsController::selectionChanged, this, &RecipientListModel::checksChanged);
+        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::searchTextChanged,
                  &RecipientsController::selectedOnlyChanged, &RecipientsController::repliesOnlyChanged,
                  &RecipientsController::editingNoteIDChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
@@ -84,13 +85,14 @@ void RecipientListModel::configChanged()
 {
     if (m_model && (m_model->composer().templateText() != m_template || m_model->settings().config().notes != m_notes)) {
         // The re-rendered texts follow at once (recipientTextsChanged); should none of them change, the
-        // queued call still brings the rows up to date.
+        // queued call still brings the rows up to date. Texts rendered on the worker bring the rows up to
+        // date when they come.
         if (!m_syncPending) {
             m_syncPending = true;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_syncPending)
+                    if (m_syncPending && !(m_model && m_model->renderingTexts()))
                         sync();
                 },
                 Qt::QueuedConnection);
@@ -139,6 +141,34 @@ void RecipientListModel::textsChanged()
             if (text == m_rows[j].text)
                 break;
             m_rows[j].text = text;
+        }
+        if (j > i) {
+            m_lastUpdated += int(j - i);
+            emit dataChanged(index(int(i)), index(int(j - 1)));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void RecipientListModel::checksChanged()
+{
+    // With only the checked shown, a check changes who is shown; a pending update brings everything.
+    if (!m_model || m_model->selectedOnly() || m_syncPending) {
+        sync();
+        return;
+    }
+    // Otherwise a check changes its row's box alone: a list read, which checks thousands, is not built twice.
+    m_lastUpdated = 0;
+    qsizetype i = 0;
+    while (i < m_rows.size()) {
+        qsizetype j = i;
+        for (; j < m_rows.size(); ++j) {
+            const bool checked = m_model->isSelected(m_rows[j].id);
+            if (checked == m_rows[j].checked)
+                break;
+            m_rows[j].checked = checked;
         }
         if (j > i) {
             m_lastUpdated += int(j - i);

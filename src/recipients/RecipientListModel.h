@@ -98,6 +98,7 @@ private:
     void sync();
     void configChanged();
     void textsChanged();
+    void checksChanged();
 
     QPointer<RecipientsController> m_model;
     QList<Row> m_rows;

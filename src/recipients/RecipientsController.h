@@ -126,8 +126,10 @@ public:
     Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
     // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
     Q_INVOKABLE void choosePhoneRegion(const QString &region);
-    // Renders the texts again: of everybody, or of the one person.
+    // Renders the texts again: of everybody, or of the one person. A long list is rendered on the worker
+    // (renderingTexts() meanwhile); recipientTextsChanged follows when the texts are in.
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
+    bool renderingTexts() const { return m_renderingTexts; }
 
 signals:
     void listsChanged();
@@ -155,6 +157,9 @@ private:
     void runnerStateChanged();
     void markSentByRun();
     void optOutsChanged();
+    QCoro::Task<> renderTextsTask();
+    // The person's text as the message and the notes are now, also while a render is on its way.
+    QString currentText(const Recipient &r) const;
 
     Settings &m_settings;
     ContactsService &m_contacts;
@@ -178,6 +183,9 @@ private:
     QString m_loadedRunName;
     // The sending number the shown notices are worded against.
     QString m_analysedSender;
+    // Every render of the texts on the worker takes the next number; only the newest is applied.
+    quint64 m_textsGeneration = 0;
+    bool m_renderingTexts = false;
     QString m_runLogProblem;
     QString m_listsProblem;
     // The added folders the store was last given.
