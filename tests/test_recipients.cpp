@@ -88,6 +88,8 @@ private slots:
     void analysis();
     void longListsRenderOnTheWorker_data();
     void longListsRenderOnTheWorker();
+    void longListsShowInSlices_data();
+    void longListsShowInSlices();
     void duplicatesGoByContactsOrder();
     void sortIsLocaleAwareAndStable();
     void conversationLine_data();
@@ -665,6 +667,70 @@ void RecipientsTest::longListsRenderOnTheWorker()
     }
     QCOMPARE(shownWrong, QStringList());
     QTEST(rows.resets() - resets, "resets");
+}
+
+void RecipientsTest::longListsShowInSlices_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the rows are coming
+    QTest::addColumn<int>("resets");
+
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("a check") << "check" << 1;
+    QTest::newRow("a key in the editor") << "key" << 1;
+    // Other people: shown afresh.
+    QTest::newRow("a search") << "search" << 2;
+}
+
+void RecipientsTest::longListsShowInSlices()
+{
+    QFETCH(QString, meanwhile);
+    ModelFixture f;
+    const int people = 4500;
+    f.store->add("x", "", "Aaron", "555 999 0000"); // first by name, but can't be texted: shown last
+    for (int i = 0; i < people; ++i) {
+        f.store->add(QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Given%1").arg(i),
+            QStringLiteral("Family"), QStringLiteral("555 %1").arg(1000000 + i));
+    }
+    AppModel &m = f.makeModel();
+    RecipientListModel rows;
+    rows.setController(m.recipients());
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    choose(m, kAllContactsID, kSender);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients().size(), people + 1);
+    const int resets = rows.resets();
+    // Every person is counted at once; their rows follow.
+    QCOMPARE(rows.peopleCount(), people + 1);
+    QCOMPARE(rows.cantTextCount(), 1);
+    QVERIFY(rows.rowCount() < people + 1);
+    QVERIFY(rows.rowCount() > 0);
+
+    if (meanwhile == "check") {
+        m.recipients()->setSelected(QStringLiteral("p4400"), true);
+        m.recipients()->setSelected(QStringLiteral("p0001"), true);
+    } else if (meanwhile == "key") {
+        m.composer()->setTemplate(QStringLiteral("Hi {first_name}"));
+    } else if (meanwhile == "search") {
+        m.recipients()->setSearchText(QStringLiteral("Given44"));
+    }
+    QTRY_VERIFY(!m.recipients()->renderingTexts() && !m.recipients()->loading());
+    // The usable by name, then those who can't be texted.
+    QList<Recipient> shown = m.recipients()->visibleRecipients();
+    std::stable_partition(shown.begin(), shown.end(), [](const Recipient &r) { return r.usable; });
+    QTRY_COMPARE(rows.rowCount(), int(shown.size()));
+    QStringList wrong;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex at = rows.index(i);
+        const Recipient &r = shown.at(i);
+        if (at.data(RecipientListModel::RecipientIdRole).toString() != r.id
+            || at.data(RecipientListModel::CheckedRole).toBool() != m.recipients()->isSelected(r.id)
+            || at.data(RecipientListModel::TextRole).toString() != (m.composer()->isPersonalised() ? r.text : QString()))
+            wrong.append(QString::number(i) + QLatin1Char(' ') + r.id);
+    }
+    QCOMPARE(wrong, QStringList());
+    QTEST(rows.resets() - resets + 1, "resets");
+    // A search that leaves a few people shows them at once.
+    QCOMPARE(!inserted.isEmpty(), meanwhile != "search");
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)

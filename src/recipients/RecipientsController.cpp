@@ -279,7 +279,7 @@ std::optional<ListInfo> RecipientsController::selectedList() const
     return std::nullopt;
 }
 
-QList<Recipient> RecipientsController::visibleRecipients() const
+QList<qsizetype> RecipientsController::visibleIndices() const
 {
     const QString query = [&] {
         qsizetype b = 0;
@@ -296,16 +296,25 @@ QList<Recipient> RecipientsController::visibleRecipients() const
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
     }
-    QList<Recipient> out;
-    for (const Recipient &r : m_recipients) {
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < m_recipients.size(); ++i) {
+        const Recipient &r = m_recipients.at(i);
         if (m_selectedOnly && !m_selection.contains(r.id))
             continue;
         if (m_repliesOnly && !(m_replies && m_replies->replies().contains(r.phone)))
             continue;
         if (query.isEmpty() || r.name.contains(query, Qt::CaseInsensitive)
             || r.company.contains(query, Qt::CaseInsensitive) || (digits.size() >= 3 && r.phone.contains(digits)))
-            out.append(r);
+            out.append(i);
     }
+    return out;
+}
+
+QList<Recipient> RecipientsController::visibleRecipients() const
+{
+    QList<Recipient> out;
+    for (const qsizetype i : visibleIndices())
+        out.append(m_recipients.at(i));
     return out;
 }
 

@@ -100,6 +100,8 @@ public:
     // read, if ever), so that nothing takes it for a list that is gone.
     std::optional<ListInfo> selectedList() const;
     QList<Recipient> visibleRecipients() const;
+    // Where the visible people stand in recipients(), in its order.
+    QList<qsizetype> visibleIndices() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
     QList<Item> checkedItems() const override;
