@@ -39,7 +39,8 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     m_runController->setOptOutCheck(m_replies.get());
     m_runner->setOptOutCheck(m_replies.get());
     m_recipients->setReplyTracker(m_replies.get());
-    m_replies->load();
+    // The opt-outs are read when start-up begins, after the window's first frame: before it nothing but the
+    // settings is read.
     // Replies come in while the user is away; coming back is when they want to see them.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, m_replies.get(), [this](Qt::ApplicationState state) {
@@ -140,9 +141,13 @@ QCoro::Task<> AppModel::bootstrapTask()
             setBootstrapped(true);
         co_return;
     }
-    co_await m_recipients->loadListsTask();
-    if (!self)
-        co_return;
+    // All Contacts needs no list read to be found or named: its people come with the lists. Any other list
+    // is looked for among the lists first, and All Contacts chosen when it is gone.
+    if (!m_recipients->isAllContacts()) {
+        co_await m_recipients->loadListsTask();
+        if (!self)
+            co_return;
+    }
     if (!m_recipients->selectedList()) {
         AppConfig c = config();
         c.selectedListId = kAllContactsID;
