@@ -34,6 +34,12 @@ const BenchData &BenchEnv::data()
     return *dataStore();
 }
 
+const BenchData &BenchEnv::largeData()
+{
+    static const BenchData large(data().root() + QStringLiteral("-large"));
+    return large;
+}
+
 void BenchEnv::setBuildFolder(const QString &folder)
 {
     buildStore() = QDir(folder).absolutePath();

@@ -14,6 +14,9 @@ class BenchEnv
 public:
     static void setDataRoot(const QString &root);
     static const BenchData &data();
+    // The larger homes (20,000 people, 5M messages), generated beside the data root in "<root>-large" only
+    // for the benchmarks that ask for them.
+    static const BenchData &largeData();
     // The build folder: the application, the start-up probe and the empty-window program are found in it.
     static void setBuildFolder(const QString &folder);
     static QString appProgram();

@@ -46,6 +46,7 @@ struct Launch
     QJsonObject result;
     double firstFrameMs = 0; // start of the process to its first frame
     double readyMs = 0; // start of the process to the list loaded, nothing loading
+    double peopleShownMs = 0; // start of the process to the first person's row on screen
 };
 
 Launch launch(const QString &program, const QStringList &arguments, const QString &home, const QString &phase)
@@ -104,6 +105,7 @@ Launch launch(const QString &program, const QStringList &arguments, const QStrin
         };
         out.firstFrameMs = since("first_frame_at_ns");
         out.readyMs = since("ready_at_ns");
+        out.peopleShownMs = since("people_shown_at_ns");
     }
     return out;
 }
@@ -277,7 +279,12 @@ void BM_Gui(benchmark::State &state, const char *phaseName)
     const int people = int(state.range(0));
     const qint64 messages = state.range(1);
     std::optional<RunHome> runHome;
-    QString home = BenchEnv::data().home(people, messages);
+    const BenchData &data = people > BenchEnv::data().readOptions().people ? BenchEnv::largeData() : BenchEnv::data();
+    QString home = data.home(people, messages);
+    if (!QFileInfo::exists(BenchData::contactsFolder(home))) {
+        state.SkipWithError(("no home at " + home + " (bench/run generates it)").toStdString().c_str());
+        return;
+    }
     if (phase == QLatin1String("run")) {
         runHome.emplace(people, messages);
         home = runHome->path();
@@ -349,6 +356,58 @@ void BM_Gui_EmptyHome(benchmark::State &state)
     report(state, runs, QStringLiteral("empty"));
 }
 
+// Start-up against its budgets, beside the bare window in the same run: each iteration starts the empty
+// Qt Quick window and then the application on the home (a second start: the first of the process is a
+// warm-up), and reports the first frame of each and their ratio, how long until the people show, the
+// longest block between the first frame and the people, and the application's peak memory.
+void BM_Gui_StartupBudgets(benchmark::State &state)
+{
+    const int people = int(state.range(0));
+    const qint64 messages = state.range(1);
+    const BenchData &data = people > BenchEnv::data().readOptions().people ? BenchEnv::largeData() : BenchEnv::data();
+    const QString home = data.home(people, messages);
+    if (!QFileInfo::exists(BenchData::contactsFolder(home))) {
+        state.SkipWithError(("no home at " + home + " (bench/run generates it)").toStdString().c_str());
+        return;
+    }
+    const QStringList bare { QStringLiteral("--no-probe") };
+    auto once = [&] {
+        prepareSettings(home, QStringLiteral("startup"));
+        return launch(BenchEnv::appProgram(), {}, home, QStringLiteral("startup"));
+    };
+    if (firstOfProcess(QStringLiteral("budgets/%1/%2").arg(people).arg(messages))) {
+        launch(BenchEnv::windowProgram(), bare, QString(), QStringLiteral("empty"));
+        once();
+    }
+    QList<double> window, first, shown, block, memory;
+    for (auto _ : state) {
+        const Launch w = launch(BenchEnv::windowProgram(), bare, QString(), QStringLiteral("empty"));
+        const Launch l = once();
+        if (!w.ok || !l.ok) {
+            state.SkipWithError((w.ok ? l.error : w.error).toStdString().c_str());
+            break;
+        }
+        window.append(w.firstFrameMs);
+        first.append(l.firstFrameMs);
+        shown.append(l.peopleShownMs);
+        block.append(l.result.value(QLatin1String("block_until_people_shown_ms")).toDouble());
+        memory.append(l.result.value(QLatin1String("hwm_kib")).toDouble() / 1024.0);
+        state.SetIterationTime(shown.last() / 1000.0);
+    }
+    const auto mean = [](const QList<double> &v) {
+        double sum = 0;
+        for (const double x : v)
+            sum += x;
+        return v.isEmpty() ? 0.0 : sum / double(v.size());
+    };
+    state.counters["bare_window_first_frame_ms"] = mean(window);
+    state.counters["first_frame_ms"] = mean(first);
+    state.counters["first_frame_over_bare"] = mean(window) > 0 ? mean(first) / mean(window) : 0.0;
+    state.counters["people_shown_ms"] = mean(shown);
+    state.counters["block_until_people_shown_ms"] = mean(block);
+    state.counters["peak_memory_mib"] = mean(memory);
+}
+
 void homes(benchmark::internal::Benchmark *b)
 {
     for (const int people : { 500, 2000, 5000 }) {
@@ -367,12 +426,30 @@ void homes(benchmark::internal::Benchmark *b)
         ->Unit(benchmark::kMillisecond)                                                                        \
         ->Iterations(1)
 
+// Applying the largest list and typing, on the largest address book.
+#define PARLANE_GUI_BENCH_LARGE(Name, phase)                                                                   \
+    BENCHMARK_CAPTURE(BM_Gui, Name, phase)                                                                     \
+        ->ComputeStatistics("min", BenchEnv::fastest)                                                          \
+        ->Args({ 20000, 1000000 })                                                                             \
+        ->UseManualTime()                                                                                      \
+        ->Unit(benchmark::kMillisecond)                                                                        \
+        ->Iterations(1)
+
 PARLANE_GUI_BENCH(Startup, "startup");
 PARLANE_GUI_BENCH(Lists, "lists");
 PARLANE_GUI_BENCH(Reload, "reload");
 PARLANE_GUI_BENCH(Search, "search");
 PARLANE_GUI_BENCH(Editor, "editor");
 PARLANE_GUI_BENCH(Run, "run");
+PARLANE_GUI_BENCH_LARGE(Lists, "lists");
+PARLANE_GUI_BENCH_LARGE(Editor, "editor");
+BENCHMARK(BM_Gui_StartupBudgets)
+    ->ComputeStatistics("min", BenchEnv::fastest)
+    ->Args({ 5000, 1000000 })
+    ->Args({ 20000, 5000000 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Gui_EmptyWindow)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->UseManualTime()

@@ -3,6 +3,7 @@
 #include "GuiWatch.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMetaProperty>
 #include <QQuickItem>
@@ -125,7 +126,10 @@ void GuiDriver::plan()
         [this] {
             if (m_firstFrameAt.load() == 0)
                 return false;
-            const bool done = steady(startupShown(), kLongQuietMs);
+            const bool shown = startupShown();
+            if (shown && m_peopleShownAt == 0)
+                m_peopleShownAt = GuiWatch::now();
+            const bool done = steady(shown, kLongQuietMs);
             if (done)
                 m_readyAt = m_steadySince;
             return done;
@@ -332,6 +336,19 @@ void GuiDriver::tick()
         fail(QStringLiteral("\"%1\" did not finish within %2 s").arg(s.name).arg(s.timeoutMs / 1000));
 }
 
+// The process's peak resident size so far (VmHWM), as the kernel keeps it.
+double GuiDriver::peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
 void GuiDriver::finish()
 {
     m_tick.stop();
@@ -344,6 +361,10 @@ void GuiDriver::finish()
     out[QLatin1String("ready_at_ns")] = double(m_readyAt);
     out[QLatin1String("startup_block_ms")] = ms(m_watch.longestBlock(startup.actedAt, startup.doneAt));
     out[QLatin1String("startup_block_after_first_frame_ms")] = ms(m_watch.longestBlock(first, startup.doneAt));
+    out[QLatin1String("people_shown_at_ns")] = double(m_peopleShownAt);
+    out[QLatin1String("block_until_people_shown_ms")]
+        = m_peopleShownAt > 0 ? ms(m_watch.longestBlock(first, m_peopleShownAt)) : 0.0;
+    out[QLatin1String("hwm_kib")] = peakResidentKiB();
 
     std::int64_t from = 0, to = 0;
     QJsonArray steps;

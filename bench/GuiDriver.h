@@ -76,6 +76,7 @@ private:
     void plan();
     void tick();
     void finish();
+    static double peakResidentKiB();
     [[noreturn]] void fail(const QString &why);
     void say(const QByteArray &line);
 
@@ -121,6 +122,7 @@ private:
 
     std::atomic<std::int64_t> m_firstFrameAt { 0 };
     std::int64_t m_readyAt = 0; // start-up: the list shown and nothing loading, for good
+    std::int64_t m_peopleShownAt = 0; // start-up: the first tick that found a person's row on screen
     QPointer<QQuickItem> m_nameLabel;
     QPointer<QQuickItem> m_allContacts;
     QPointer<QQuickItem> m_group;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <ConversationLookup.h>
 #include <RecipientAnalysis.h>
+#include <RecipientListModel.h>
 #include <RunLog.h>
 #include <Templates.h>
 #include <algorithm>
@@ -85,6 +86,10 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void analysis_data();
     void analysis();
+    void longListsRenderOnTheWorker_data();
+    void longListsRenderOnTheWorker();
+    void longListsShowInSlices_data();
+    void longListsShowInSlices();
     void duplicatesGoByContactsOrder();
     void sortIsLocaleAwareAndStable();
     void conversationLine_data();
@@ -274,12 +279,26 @@ void RecipientsTest::conversationLine()
     AppModel &m = f.makeModel();
     choose(m, kAllContactsID, sender);
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    const QList<Recipient> read = m.recipients()->recipients();
     const Recipient &r = byID(m, "a");
     QTEST(r.issue.value_or(QStringLiteral("-")), "issue");
     QCOMPARE(r.thread ? r.thread->line : QString(), threadLine);
     QVERIFY(r.usable);
     QVERIFY(!byID(m, "x").thread);
     QCOMPARE(byID(m, "x").issue, QStringLiteral("No first name on the contact."));
+
+    // Read against another number (none, or the thread's own line), then given this one as the history
+    // check gives it: the same people as a read against it, without a read.
+    for (const QString &before : { QString(), line, QStringLiteral("+15550004444") }) {
+        choose(m, kAllContactsID, before);
+        QCoro::waitFor(m.recipients()->loadRecipientsTask());
+        QSignalSpy loading(m.recipients(), &RecipientsController::loadingChanged);
+        AppConfig c = m.config();
+        c.senderNumber = sender;
+        m.setConfig(c);
+        QCOMPARE(m.recipients()->recipients(), read);
+        QVERIFY(loading.isEmpty());
+    }
 }
 
 void RecipientsTest::numbersOfTheRegion_data()
@@ -564,6 +583,154 @@ void RecipientsTest::aListStillLoadingCannotBeSent()
     gate.release();
     ManualClock::drain();
     QVERIFY(!m.runController()->preflight());
+}
+
+void RecipientsTest::longListsRenderOnTheWorker_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the texts are rendered
+    QTest::addColumn<int>("resets"); // of the shown rows: the same people stay in their rows
+
+    QTest::newRow("keys in a row") << "keys" << 0;
+    QTest::newRow("a note") << "note" << 0;
+    QTest::newRow("the list read again") << "read" << 0;
+    // Emptied at once, then the other list's people.
+    QTest::newRow("another list") << "list" << 2;
+}
+
+void RecipientsTest::longListsRenderOnTheWorker()
+{
+    QFETCH(QString, meanwhile);
+    ModelFixture f;
+    // Long enough that a key's texts are rendered on the worker.
+    const int people = 3000;
+    for (int i = 0; i < people; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        f.store->add(
+            id, QStringLiteral("Given%1").arg(i), QStringLiteral("Family"), QStringLiteral("555 %1").arg(1000000 + i));
+    }
+    f.store->add("x", "", "Nameless", "555 999 0000"); // never texted, never given a text
+    f.store->addGroup("g", "Few", { "p1", "p2" });
+    AppModel &m = f.makeModel();
+    choose(m, kAllContactsID, kSender);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients().size(), people + 1);
+    m.recipients()->setSelected(QStringLiteral("p7"), true);
+    m.recipients()->setSelected(QStringLiteral("p9"), true);
+    RecipientListModel rows;
+    rows.setController(m.recipients());
+    const int resets = rows.resets();
+
+    m.composer()->setTemplate(QStringLiteral("Hi {first_name}"));
+    if (meanwhile == "keys") {
+        m.composer()->setTemplate(QStringLiteral("Hi {first_name}!"));
+        m.composer()->setTemplate(QStringLiteral("Hi {first_name}!{custom_note}"));
+    } else if (meanwhile == "note") {
+        m.composer()->setTemplate(QStringLiteral("Hi {first_name}.{custom_note}"));
+        m.composer()->setNote(QStringLiteral(" See you."), QStringLiteral("p7"));
+    } else if (meanwhile == "read") {
+        m.recipients()->loadRecipients();
+    } else if (meanwhile == "list") {
+        m.recipients()->selectList(QStringLiteral("g"));
+    }
+    const auto expected = [&](const Recipient &r) {
+        return r.usable ? renderText(m.composer()->currentVersions(), r.phone, r.firstName, m.composer()->note(r.id))
+                        : QString();
+    };
+    // Before the texts are back: what a run would send, and the confirmation's example, are of the message
+    // as it is now.
+    for (const Item &item : m.recipients()->checkedItems()) {
+        const auto person = std::find_if(m.recipients()->recipients().cbegin(), m.recipients()->recipients().cend(),
+            [&](const Recipient &r) { return r.phone == item.phone; });
+        QVERIFY(person != m.recipients()->recipients().cend());
+        QCOMPARE(item.text, expected(*person));
+    }
+    if (const std::optional<Recipient> first = m.recipients()->firstSelectedRecipient())
+        QCOMPARE(first->text, expected(*first));
+
+    QTRY_VERIFY(!m.recipients()->renderingTexts() && !m.recipients()->loading());
+    QCoreApplication::processEvents();
+    QStringList wrong;
+    for (const Recipient &r : m.recipients()->recipients()) {
+        if (r.text != expected(r))
+            wrong.append(r.id + QLatin1String(": ") + r.text);
+    }
+    QCOMPARE(wrong, QStringList());
+    QStringList shownWrong;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex at = rows.index(i);
+        const QString id = at.data(RecipientListModel::RecipientIdRole).toString();
+        const auto person = std::find_if(m.recipients()->recipients().cbegin(), m.recipients()->recipients().cend(),
+            [&](const Recipient &r) { return r.id == id; });
+        if (person == m.recipients()->recipients().cend()
+            || at.data(RecipientListModel::TextRole).toString() != expected(*person))
+            shownWrong.append(id);
+    }
+    QCOMPARE(shownWrong, QStringList());
+    QTEST(rows.resets() - resets, "resets");
+}
+
+void RecipientsTest::longListsShowInSlices_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the rows are coming
+    QTest::addColumn<int>("resets");
+
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("a check") << "check" << 1;
+    QTest::newRow("a key in the editor") << "key" << 1;
+    // Other people: shown afresh.
+    QTest::newRow("a search") << "search" << 2;
+}
+
+void RecipientsTest::longListsShowInSlices()
+{
+    QFETCH(QString, meanwhile);
+    ModelFixture f;
+    const int people = 4500;
+    f.store->add("x", "", "Aaron", "555 999 0000"); // first by name, but can't be texted: shown last
+    for (int i = 0; i < people; ++i) {
+        f.store->add(QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Given%1").arg(i),
+            QStringLiteral("Family"), QStringLiteral("555 %1").arg(1000000 + i));
+    }
+    AppModel &m = f.makeModel();
+    RecipientListModel rows;
+    rows.setController(m.recipients());
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    choose(m, kAllContactsID, kSender);
+    QCoro::waitFor(m.recipients()->loadRecipientsTask());
+    QCOMPARE(m.recipients()->recipients().size(), people + 1);
+    const int resets = rows.resets();
+    // Every person is counted at once; their rows follow.
+    QCOMPARE(rows.peopleCount(), people + 1);
+    QCOMPARE(rows.cantTextCount(), 1);
+    QVERIFY(rows.rowCount() < people + 1);
+    QVERIFY(rows.rowCount() > 0);
+
+    if (meanwhile == "check") {
+        m.recipients()->setSelected(QStringLiteral("p4400"), true);
+        m.recipients()->setSelected(QStringLiteral("p0001"), true);
+    } else if (meanwhile == "key") {
+        m.composer()->setTemplate(QStringLiteral("Hi {first_name}"));
+    } else if (meanwhile == "search") {
+        m.recipients()->setSearchText(QStringLiteral("Given44"));
+    }
+    QTRY_VERIFY(!m.recipients()->renderingTexts() && !m.recipients()->loading());
+    // The usable by name, then those who can't be texted.
+    QList<Recipient> shown = m.recipients()->visibleRecipients();
+    std::stable_partition(shown.begin(), shown.end(), [](const Recipient &r) { return r.usable; });
+    QTRY_COMPARE(rows.rowCount(), int(shown.size()));
+    QStringList wrong;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex at = rows.index(i);
+        const Recipient &r = shown.at(i);
+        if (at.data(RecipientListModel::RecipientIdRole).toString() != r.id
+            || at.data(RecipientListModel::CheckedRole).toBool() != m.recipients()->isSelected(r.id)
+            || at.data(RecipientListModel::TextRole).toString() != (m.composer()->isPersonalised() ? r.text : QString()))
+            wrong.append(QString::number(i) + QLatin1Char(' ') + r.id);
+    }
+    QCOMPARE(wrong, QStringList());
+    QTEST(rows.resets() - resets + 1, "resets");
+    // A search that leaves a few people shows them at once.
+    QCOMPARE(!inserted.isEmpty(), meanwhile != "search");
 }
 
 QTEST_GUILESS_MAIN(RecipientsTest)

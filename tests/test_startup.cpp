@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 #include <qcoro/qcorotask.h>
 #include <AppFolder.h>
+#include <HistoryTime.h>
 #include <ModelFixture.h>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <RecipientListModel.h>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -49,6 +53,8 @@ private slots:
     void anUnreadableSettingsFileIsKept();
     void aLinkMadeAfterTheStartIsNotWrittenThrough();
     void aHistoryOfAnUnknownFormIsNotAnAccessProblem();
+    void thePeopleShowBeforeTheSendingNumbers_data();
+    void thePeopleShowBeforeTheSendingNumbers();
 };
 
 void StartupTest::firstStartFromAnEmptyHome_data()
@@ -362,6 +368,109 @@ void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
     // No Full Disk Access advice anywhere: not the help sheet, not the preflight.
     QVERIFY(!m.firstStart()->fdaHelpVisible());
     QCOMPARE(m.runController()->preflight(), std::optional<QString>(form));
+}
+
+void StartupTest::thePeopleShowBeforeTheSendingNumbers_data()
+{
+    QTest::addColumn<QString>("stored"); // the sending number the settings hold
+    QTest::addColumn<QString>("annBefore"); // Ann's notice while the check runs; "-" for none
+    QTest::addColumn<QString>("annAfter");
+
+    const QString onOld = QStringLiteral(
+        "Your thread with them is on (555) 987-6543. Text them once by hand from (555) 123-4567 first.");
+    // The check finds the one line sent from lately and chooses it: the notices follow it.
+    QTest::newRow("chosen by the check") << ""
+                                         << "-" << onOld;
+    QTest::newRow("held by the settings") << "+15551234567" << onOld << onOld;
+    // A number the history no longer shows stays chosen; the check changes nothing.
+    QTest::newRow("held, not in the history")
+        << "+15550004444"
+        << "Your thread with them is on (555) 987-6543. Text them once by hand from (555) 000-4444 first."
+        << "Your thread with them is on (555) 987-6543. Text them once by hand from (555) 000-4444 first.";
+}
+
+void StartupTest::thePeopleShowBeforeTheSendingNumbers()
+{
+    QFETCH(QString, stored);
+    ModelFixture f;
+    const qint64 now = HistoryTime::fromDateTime(f.clock.now());
+    const qint64 day = qint64(86400) * 1000 * 1000 * 1000;
+    {
+        // Ann's thread is on a line not sent from in months; Ben's on the one the user sends from.
+        HistoryWriter w(f.home.historyFile());
+        HistoryWriter::Message toAnn;
+        toAnn.handle = QStringLiteral("+15550001111");
+        toAnn.line = QStringLiteral("+15559876543");
+        toAnn.text = QStringLiteral("hi");
+        toAnn.sent = true;
+        toAnn.date = now - 200 * day;
+        w.insertMessage(toAnn);
+        HistoryWriter::Message toBen = toAnn;
+        toBen.handle = QStringLiteral("+15550002222");
+        toBen.line = QStringLiteral("+15551234567");
+        toBen.date = now - day;
+        w.insertMessage(toBen);
+    }
+    AppConfig c;
+    c.termsAccepted = QStringLiteral("1");
+    c.phoneRegion = QStringLiteral("US");
+    c.senderNumber = stored;
+    c.selectedListId = kAllContactsID;
+    c.picks.insert(kAllContactsID, { "a", "b" });
+    QDir().mkpath(f.home.dataFolder());
+    QVERIFY(c.save(f.home.configFile()));
+    f.store->add("a", "Ann", "Lee", "555 000 1111");
+    f.store->add("b", "Ben", "Ross", "555 000 2222");
+    f.store->add("c", "", "Cy", "555 000 3333"); // no first name: never texted, never looked up
+    // The history check asks for the registered numbers last, on its worker: held there until the test has
+    // looked at the window.
+    QSemaphore held;
+    f.aliases.held = &held;
+    // A failing check below must not leave the worker waiting, nor a later check asking a semaphore gone.
+    const auto letGo = qScopeGuard([&] {
+        f.aliases.held = nullptr;
+        held.release(1000);
+    });
+    AppModel &m = f.makeModel();
+    RecipientListModel rows;
+    rows.setController(m.recipients());
+
+    auto started = m.bootstrapTask();
+    QTRY_COMPARE(m.recipients()->recipients().size(), 3);
+    QTRY_VERIFY(!m.recipients()->loading());
+    QVERIFY(m.history()->checking());
+    QVERIFY(!m.bootstrapped());
+    const auto notice = [&](const QString &id) {
+        for (const Recipient &r : m.recipients()->recipients()) {
+            if (r.id == id)
+                return r.issue.value_or(QStringLiteral("-"));
+        }
+        return QStringLiteral("absent");
+    };
+    const auto shown = [&] {
+        QStringList out;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            out.append(rows.data(rows.index(i), RecipientListModel::RecipientIdRole).toString());
+        return out;
+    };
+    QTEST(notice("a"), "annBefore");
+    const QStringList order = shown();
+    QCOMPARE(order, (QStringList { "a", "b", "c" }));
+    QCOMPARE(m.recipients()->selection(), (QSet<QString> { "a", "b" }));
+    const int resets = rows.resets();
+
+    held.release();
+    QCoro::waitFor(std::move(started));
+    QVERIFY(m.bootstrapped());
+    QCOMPARE(m.config().senderNumber, stored.isEmpty() ? QStringLiteral("+15551234567") : stored);
+    QTEST(notice("a"), "annAfter");
+    QCOMPARE(notice("b"),
+        stored == QStringLiteral("+15550004444") ? QStringLiteral(
+            "Your thread with them is on (555) 123-4567. Text them once by hand from (555) 000-4444 first.")
+                                                 : QStringLiteral("-"));
+    QCOMPARE(shown(), order);
+    QCOMPARE(rows.resets(), resets);
+    QCOMPARE(m.recipients()->selection(), (QSet<QString> { "a", "b" }));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

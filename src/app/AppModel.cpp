@@ -9,6 +9,7 @@
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
 #include <MessagesTransport.h>
+#include <PhoneRegion.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -38,7 +39,8 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     m_runController->setOptOutCheck(m_replies.get());
     m_runner->setOptOutCheck(m_replies.get());
     m_recipients->setReplyTracker(m_replies.get());
-    m_replies->load();
+    // The opt-outs are read when start-up begins, after the window's first frame: before it nothing but the
+    // settings is read.
     // Replies come in while the user is away; coming back is when they want to see them.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, m_replies.get(), [this](Qt::ApplicationState state) {
@@ -124,8 +126,9 @@ QCoro::Task<> AppModel::bootstrapTask()
 {
     m_bootstrapStarted = true;
     QPointer<AppModel> self(this);
-    // The history check and the address book are read side by side; the people wait for the check, since
-    // it may choose the sending number their notices are worked out against.
+    // The history check and the address book are read side by side. The people are shown without waiting
+    // for the check: their notices are worded against the sending number the settings hold, and follow the
+    // one the check may choose when it ends (no row moves, no check changes).
     QCoro::Task<> historyChecked = m_history->refreshTask();
     QCoro::Task<> optOutsRead = m_replies->loadTask();
     const bool allowed = co_await m_recipients->requestAccess();
@@ -138,25 +141,40 @@ QCoro::Task<> AppModel::bootstrapTask()
             setBootstrapped(true);
         co_return;
     }
-    co_await m_recipients->loadListsTask();
-    if (!self)
-        co_return;
+    // All Contacts needs no list read to be found or named: its people come with the lists. Any other list
+    // is looked for among the lists first, and All Contacts chosen when it is gone.
+    if (!m_recipients->isAllContacts()) {
+        co_await m_recipients->loadListsTask();
+        if (!self)
+            co_return;
+    }
     if (!m_recipients->selectedList()) {
         AppConfig c = config();
         c.selectedListId = kAllContactsID;
         setConfig(c);
     }
     m_runController->setRunName(m_recipients->proposedRunName());
-    co_await historyChecked;
-    if (!self)
-        co_return;
+    // Who asked not to be texted decides who may be checked: read before the people, so no check is taken
+    // back after they show.
     co_await optOutsRead;
     if (!self)
         co_return;
-    m_replies->refreshEveryMinute();
+    const QString region = phoneRegion();
     co_await m_recipients->loadRecipientsTask();
-    if (self)
-        setBootstrapped(true);
+    if (!self)
+        co_return;
+    co_await historyChecked;
+    if (!self)
+        co_return;
+    // Without a region chosen, a sending number the check chose brings its country's region: the people's
+    // numbers are then read in another region, which takes a read of the list, not a new wording.
+    if (phoneRegion() != region) {
+        co_await m_recipients->loadRecipientsTask();
+        if (!self)
+            co_return;
+    }
+    m_replies->refreshEveryMinute();
+    setBootstrapped(true);
 }
 
 QDateTime AppModel::timeValue(ClockField field) const

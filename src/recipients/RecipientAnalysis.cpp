@@ -16,6 +16,34 @@ const QString kNoFirstName = QStringLiteral("No first name on the contact.");
 const QString kDuplicate = QStringLiteral("Same number as another contact in this list.");
 const QString kNewThread = QStringLiteral("New thread. Your iPhone uses their preferred line, or your default line.");
 
+// The notice about a conversation's line, worded once per line: a list's conversations run on a handful
+// of lines.
+class LineNotices
+{
+public:
+    explicit LineNotices(const QString &sender)
+        : m_sender(sender)
+    { }
+
+    std::optional<QString> operator()(const QString &line)
+    {
+        for (const auto &[known, notice] : std::as_const(m_notices)) {
+            if (known == line)
+                return notice;
+        }
+        std::optional<QString> notice;
+        if (HistoryLine::isOtherNumber(line, m_sender))
+            notice = QStringLiteral("Your thread with them is on ") + displayPhone(line)
+                + QStringLiteral(". Text them once by hand from ") + displayPhone(m_sender) + QStringLiteral(" first.");
+        m_notices.append({ line, notice });
+        return notice;
+    }
+
+private:
+    QString m_sender;
+    QList<std::pair<QString, std::optional<QString>>> m_notices;
+};
+
 } // namespace
 
 AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts)
@@ -93,20 +121,7 @@ QList<Recipient> withHistory(
     const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
 {
     QList<Recipient> result = analysed.people;
-    // A list's conversations run on a handful of lines: each line's notice is worded once.
-    QList<std::pair<QString, std::optional<QString>>> notices;
-    const auto noticeFor = [&](const QString &line) {
-        for (const auto &[known, notice] : std::as_const(notices)) {
-            if (known == line)
-                return notice;
-        }
-        std::optional<QString> notice;
-        if (HistoryLine::isOtherNumber(line, sender))
-            notice = QStringLiteral("Your thread with them is on ") + displayPhone(line)
-                + QStringLiteral(". Text them once by hand from ") + displayPhone(sender) + QStringLiteral(" first.");
-        notices.append({ line, notice });
-        return notice;
-    };
+    LineNotices noticeFor(sender);
     // The run log's marks first, while the people just copied are still at hand: the lookups between them
     // would push them out of the caches again.
     for (const qsizetype at : analysed.textable) {
@@ -134,8 +149,26 @@ QList<Recipient> analysedRecipients(const QList<StoreContact> &people, const Con
     return withHistory(analysedCards(people, contacts), sender, sent, lookup);
 }
 
-bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
-    const std::function<QString(const OptOut &)> &notice)
+bool rewordLineNotices(QList<Recipient> &recipients, const QString &sender)
+{
+    LineNotices noticeFor(sender);
+    bool changed = false;
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        // Read without writing: a list shared with the load that made it is copied only for a change.
+        const Recipient &person = std::as_const(recipients).at(i);
+        if (!person.thread || person.optedOut)
+            continue;
+        std::optional<QString> notice = noticeFor(person.thread->line);
+        if (notice == person.issue)
+            continue;
+        recipients[i].issue = std::move(notice);
+        changed = true;
+    }
+    return changed;
+}
+
+bool markOptedOut(
+    QList<Recipient> &recipients, const OptOutStore &optOuts, const std::function<QString(const OptOut &)> &notice)
 {
     bool changed = false;
     for (qsizetype i = 0; i < recipients.size(); ++i) {

@@ -38,6 +38,11 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
 QList<Recipient> withHistory(
     const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
 
+// Words again, against `sender`, the notices about the lines of the conversations `withHistory` found: a
+// list read against one sending number is brought to another without reading it again. The rows, their
+// order and who can be texted stay as they are. Returns whether any notice changed.
+bool rewordLineNotices(QList<Recipient> &recipients, const QString &sender);
+
 // Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
 // it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to
 // be made afresh.

@@ -6,10 +6,22 @@
 #include <Phone.h>
 #include <Settings.h>
 #include <Templates.h>
+#include <algorithm>
+
+namespace {
+
+// Rows shown in one go after a change of people: a screenful and more, made well within a frame.
+constexpr qsizetype kSliceRows = 1000;
+
+} // namespace
 
 RecipientListModel::RecipientListModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &RecipientListModel::showNextSlice);
+}
 
 RecipientListModel::~RecipientListModel() = default;
 
@@ -21,10 +33,10 @@ void RecipientListModel::setController(RecipientsController *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model) {
-        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::selectionChanged,
-                 &RecipientsController::searchTextChanged, &RecipientsController::selectedOnlyChanged,
-                 &RecipientsController::repliesOnlyChanged, &RecipientsController::editingNoteIDChanged,
-                 &RecipientsController::sentMarksChanged })
+        connect(m_model, &RecipientsController::selectionChanged, this, &RecipientListModel::checksChanged);
+        for (auto sig : { &RecipientsController::recipientsChanged, &RecipientsController::searchTextChanged,
+                 &RecipientsController::selectedOnlyChanged, &RecipientsController::repliesOnlyChanged,
+                 &RecipientsController::editingNoteIDChanged, &RecipientsController::sentMarksChanged })
             connect(m_model, sig, this, &RecipientListModel::sync);
         connect(m_model, &RecipientsController::recipientTextsChanged, this, &RecipientListModel::textsChanged);
         connect(&m_model->settings(), &Settings::configChanged, this, &RecipientListModel::configChanged);
@@ -34,22 +46,33 @@ void RecipientListModel::setController(RecipientsController *model)
     sync();
 }
 
-QList<RecipientListModel::Row> RecipientListModel::buildRows() const
+QList<qsizetype> RecipientListModel::shownOrder() const
 {
-    QList<Row> usable;
-    QList<Row> unusable;
     if (!m_model)
-        return usable;
+        return {};
+    const QList<Recipient> &people = m_model->recipients();
+    QList<qsizetype> order = m_model->visibleIndices();
+    // The usable first, each part in the list's order.
+    std::stable_partition(order.begin(), order.end(), [&](qsizetype i) { return people.at(i).usable; });
+    return order;
+}
+
+QList<RecipientListModel::Row> RecipientListModel::buildRows(Order order) const
+{
+    QList<Row> rows;
+    if (!m_model)
+        return rows;
     const AppConfig &config = m_model->settings().config();
     const bool personalised = m_model->composer().isPersonalised();
     const bool templateTakesNote = m_model->composer().templateText().contains(kCustomNotePlaceholder);
     const QString editing = m_model->editingNoteIDText();
     const QString sender = config.senderNumber;
     const QSet<QString> unconfirmed = m_model->unconfirmedPhones();
+    const QList<Recipient> &people = m_model->recipients();
 
-    const QList<Recipient> visible = m_model->visibleRecipients();
-    usable.reserve(visible.size());
-    for (const Recipient &r : visible) {
+    rows.reserve(order.size());
+    for (const qsizetype at : order) {
+        const Recipient &r = people.at(at);
         Row row;
         row.id = r.id;
         row.name = r.name;
@@ -80,10 +103,9 @@ QList<RecipientListModel::Row> RecipientListModel::buildRows() const
             row.threadMatches
                 = sender.isEmpty() || !r.thread->line.startsWith(QLatin1Char('+')) || sameLine(r.thread->line, sender);
         }
-        (r.usable ? usable : unusable).append(row);
+        rows.append(std::move(row));
     }
-    usable.append(unusable);
-    return usable;
+    return rows;
 }
 
 void RecipientListModel::configChanged()
@@ -91,13 +113,14 @@ void RecipientListModel::configChanged()
     if (m_model
         && (m_model->composer().templateText() != m_template || m_model->settings().config().notes != m_notes)) {
         // The re-rendered texts follow at once (recipientTextsChanged); should none of them change, the
-        // queued call still brings the rows up to date.
+        // queued call still brings the rows up to date. Texts rendered on the worker bring the rows up to
+        // date when they come.
         if (!m_syncPending) {
             m_syncPending = true;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_syncPending)
+                    if (m_syncPending && !(m_model && m_model->renderingTexts()))
                         sync();
                 },
                 Qt::QueuedConnection);
@@ -157,6 +180,34 @@ void RecipientListModel::textsChanged()
     }
 }
 
+void RecipientListModel::checksChanged()
+{
+    // With only the checked shown, a check changes who is shown; a pending update brings everything.
+    if (!m_model || m_model->selectedOnly() || m_syncPending) {
+        sync();
+        return;
+    }
+    // Otherwise a check changes its row's box alone: a list read, which checks thousands, is not built twice.
+    m_lastUpdated = 0;
+    qsizetype i = 0;
+    while (i < m_rows.size()) {
+        qsizetype j = i;
+        for (; j < m_rows.size(); ++j) {
+            const bool checked = m_model->isSelected(m_rows[j].id);
+            if (checked == m_rows[j].checked)
+                break;
+            m_rows[j].checked = checked;
+        }
+        if (j > i) {
+            m_lastUpdated += int(j - i);
+            emit dataChanged(index(int(i)), index(int(j - 1)));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
 void RecipientListModel::sync()
 {
     m_syncPending = false;
@@ -166,27 +217,54 @@ void RecipientListModel::sync()
     m_personalised = m_model && m_model->composer().isPersonalised();
     m_takesNote = m_template.contains(kCustomNotePlaceholder);
     m_sourcesKnown = false;
-    QList<Row> rows = buildRows();
+
+    const QList<qsizetype> order = shownOrder();
+    const QList<Recipient> people = m_model ? m_model->recipients() : QList<Recipient>();
     int cantText = 0;
-    for (const Row &r : rows)
-        cantText += r.usable ? 0 : 1;
+    for (const qsizetype at : order)
+        cantText += people.at(at).usable ? 0 : 1;
 
     const int oldCount = count();
     const int oldCantText = m_cantText;
     const int oldPeople = m_people;
-    m_people = m_model ? int(m_model->recipients().size()) : 0;
-    bool sameSet = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameSet && i < rows.size(); ++i)
-        sameSet = rows[i].id == m_rows[i].id && rows[i].usable == m_rows[i].usable;
+    m_people = int(people.size());
+    // The same people in the same order, those shown and those still to come, keep their rows.
+    const qsizetype shown = m_rows.size();
+    bool sameSet = order.size() == shown + m_later.size();
+    for (qsizetype i = 0; sameSet && i < order.size(); ++i) {
+        const Recipient &r = people.at(order.at(i));
+        if (i < shown) {
+            sameSet = r.id == m_rows[i].id && r.usable == m_rows[i].usable;
+        } else {
+            const Recipient &was = m_laterPeople.at(m_later.at(i - shown));
+            sameSet = r.id == was.id && r.usable == was.usable;
+        }
+    }
 
     m_lastUpdated = 0;
     if (!sameSet) {
+        // Other people: the first rows at once, the rest a slice at a time, so a long list never holds the
+        // window for longer than a slice takes.
+        const qsizetype now = std::min(order.size(), kSliceRows);
+        QList<Row> rows = buildRows(Order(order.constData(), size_t(now)));
         beginResetModel();
         m_rows = std::move(rows);
         m_cantText = cantText;
         endResetModel();
         ++m_resets;
+        m_later = order.mid(now);
+        m_laterPeople = people;
+        if (m_later.isEmpty()) {
+            m_laterPeople.clear();
+            m_slices.stop();
+        } else {
+            m_slices.start();
+        }
     } else {
+        // The rows still to come are made from the people as they are when their slice comes.
+        m_later = order.mid(shown);
+        m_laterPeople = m_later.isEmpty() ? QList<Recipient>() : people;
+        const QList<Row> rows = buildRows(Order(order.constData(), size_t(shown)));
         // Neighbouring changed rows go out as one range.
         qsizetype i = 0;
         while (i < rows.size()) {
@@ -207,6 +285,24 @@ void RecipientListModel::sync()
     }
     if (oldCount != count() || oldCantText != m_cantText || oldPeople != m_people)
         emit countChanged();
+}
+
+void RecipientListModel::showNextSlice()
+{
+    if (m_later.isEmpty() || !m_model)
+        return;
+    const qsizetype n = std::min(m_later.size(), kSliceRows);
+    QList<Row> rows = buildRows(Order(m_later.constData(), size_t(n)));
+    m_later.remove(0, n);
+    if (m_later.isEmpty())
+        m_laterPeople.clear();
+    beginInsertRows(QModelIndex(), count(), count() + int(n) - 1);
+    m_rows.append(std::move(rows));
+    endInsertRows();
+    m_sourcesKnown = false;
+    if (!m_later.isEmpty())
+        m_slices.start();
+    emit countChanged();
 }
 
 int RecipientListModel::rowCount(const QModelIndex &parent) const

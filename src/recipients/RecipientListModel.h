@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Recipient.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <span>
 
 class RecipientsController;
 Q_MOC_INCLUDE("RecipientsController.h")
@@ -100,10 +104,15 @@ private:
         bool operator==(const Row &) const = default;
     };
 
-    QList<Row> buildRows() const;
+    using Order = std::span<const qsizetype>;
+    // The visible people as the rows show them (the usable first), as places in the model's recipients.
+    QList<qsizetype> shownOrder() const;
+    QList<Row> buildRows(Order order) const;
     void sync();
+    void showNextSlice();
     void configChanged();
     void textsChanged();
+    void checksChanged();
 
     QPointer<RecipientsController> m_model;
     QList<Row> m_rows;
@@ -121,6 +130,11 @@ private:
     bool m_takesNote = false;
     QList<qsizetype> m_sources;
     bool m_sourcesKnown = false;
+    // After a change of people the rows are shown a slice at a time: those not shown yet, as places in
+    // m_laterPeople (the model's recipients when they were placed).
+    QList<qsizetype> m_later;
+    QList<Recipient> m_laterPeople;
+    QTimer m_slices;
     int m_lastUpdated = 0;
     int m_resets = 0;
 };

@@ -15,6 +15,15 @@
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
 
+namespace {
+
+// Lists at least this long have their texts rendered on the worker: a key then costs the window only
+// the texts' hand-over. Below it a render takes a few milliseconds at most, and showing the texts at once
+// is worth more than the trip to the worker.
+constexpr qsizetype kRenderOnWorkerFrom = 2000;
+
+} // namespace
+
 RecipientsController::RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer,
     RunController &run, Runner &runner, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -94,6 +103,14 @@ void RecipientsController::settingsChanged()
         m_addressBookFolders = folders;
         m_contacts.setAddressBookFolders(folders);
     }
+    // A sending number chosen or discovered after the list was read changes what its notices say, not who
+    // is in it or who can be texted: the notices follow without a read.
+    const QString &sender = m_settings.config().senderNumber;
+    if (sender != m_analysedSender) {
+        m_analysedSender = sender;
+        if (rewordLineNotices(m_recipients, sender))
+            emit recipientsChanged();
+    }
 }
 
 void RecipientsController::addAddressBookFolder(const QString &folder)
@@ -137,6 +154,8 @@ void RecipientsController::setLists(const QList<ListInfo> &lists)
 
 void RecipientsController::setRecipients(const QList<Recipient> &recipients)
 {
+    // Whoever gives the people gives them worded against the sending number of now.
+    m_analysedSender = m_settings.config().senderNumber;
     m_recipients = recipients;
     emit recipientsChanged();
 }
@@ -279,7 +298,7 @@ std::optional<ListInfo> RecipientsController::selectedList() const
     return std::nullopt;
 }
 
-QList<Recipient> RecipientsController::visibleRecipients() const
+QList<qsizetype> RecipientsController::visibleIndices() const
 {
     const QString query = [&] {
         qsizetype b = 0;
@@ -296,16 +315,25 @@ QList<Recipient> RecipientsController::visibleRecipients() const
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
     }
-    QList<Recipient> out;
-    for (const Recipient &r : m_recipients) {
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < m_recipients.size(); ++i) {
+        const Recipient &r = m_recipients.at(i);
         if (m_selectedOnly && !m_selection.contains(r.id))
             continue;
         if (m_repliesOnly && !(m_replies && m_replies->replies().contains(r.phone)))
             continue;
         if (query.isEmpty() || r.name.contains(query, Qt::CaseInsensitive)
             || r.company.contains(query, Qt::CaseInsensitive) || (digits.size() >= 3 && r.phone.contains(digits)))
-            out.append(r);
+            out.append(i);
     }
+    return out;
+}
+
+QList<Recipient> RecipientsController::visibleRecipients() const
+{
+    QList<Recipient> out;
+    for (const qsizetype i : visibleIndices())
+        out.append(m_recipients.at(i));
     return out;
 }
 
@@ -322,8 +350,11 @@ int RecipientsController::needsAttention() const
 std::optional<Recipient> RecipientsController::firstSelectedRecipient() const
 {
     for (const Recipient &r : m_recipients) {
-        if (r.usable && m_selection.contains(r.id))
-            return r;
+        if (r.usable && m_selection.contains(r.id)) {
+            Recipient current = r;
+            current.text = currentText(r);
+            return current;
+        }
     }
     return std::nullopt;
 }
@@ -368,11 +399,21 @@ int RecipientsController::skippedAsSent() const
 QList<Item> RecipientsController::checkedItems() const
 {
     QList<Item> items;
+    // While the worker renders, the stored texts may be a key behind: a run sends the message of now.
+    const std::optional<Composer::Renderer> render
+        = m_renderingTexts ? std::optional<Composer::Renderer>(m_composer.renderer()) : std::nullopt;
     for (const Recipient &r : m_recipients) {
         if (r.usable && m_selection.contains(r.id))
-            items.append(Item { r.name, r.phone, r.text });
+            items.append(Item { r.name, r.phone, render ? (*render)(r.phone, r.firstName, r.id) : r.text });
     }
     return items;
+}
+
+QString RecipientsController::currentText(const Recipient &r) const
+{
+    if (!m_renderingTexts)
+        return r.text;
+    return r.usable ? m_composer.renderer()(r.phone, r.firstName, r.id) : QString();
 }
 
 QString RecipientsController::proposedRunName() const
@@ -561,6 +602,9 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     }
 
     m_loadedRunName = runName;
+    // The sending number may have been discovered while the list was read.
+    if (m_settings.config().senderNumber != sender)
+        rewordLineNotices(load.recipients, m_settings.config().senderNumber);
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     // Said once, not at every reload: the preflight says it again at every Send.
@@ -599,6 +643,12 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
 
 void RecipientsController::refreshTexts(const std::optional<QString> &only)
 {
+    // A render on the worker holds the notes of its start: one note changed meanwhile renders everybody
+    // again there, as a key does.
+    if (m_renderingTexts || (!only && m_recipients.size() >= kRenderOnWorkerFrom)) {
+        renderTextsTask();
+        return;
+    }
     const QStringList vs = m_composer.currentVersions();
     bool changed = false;
     for (Recipient &r : m_recipients) {
@@ -613,4 +663,39 @@ void RecipientsController::refreshTexts(const std::optional<QString> &only)
     // The rows stay where they are; only their texts moved.
     if (changed)
         emit recipientTextsChanged();
+}
+
+QCoro::Task<> RecipientsController::renderTextsTask()
+{
+    const quint64 generation = ++m_textsGeneration;
+    m_renderingTexts = true;
+    QPointer<RecipientsController> self(this);
+    auto job = [render = m_composer.renderer(), people = m_recipients] {
+        QList<std::pair<QString, QString>> texts;
+        texts.reserve(people.size());
+        for (const Recipient &r : people)
+            texts.append({ r.id, r.usable ? render(r.phone, r.firstName, r.id) : QString() });
+        return texts;
+    };
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+    auto rendering = m_worker.run(std::move(job));
+    const QList<std::pair<QString, QString>> texts = co_await rendering;
+    if (!self || generation != m_textsGeneration)
+        co_return;
+    m_renderingTexts = false;
+    // People read again meanwhile came with texts of their own, rendered by the read.
+    if (texts.size() != m_recipients.size())
+        co_return;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (std::as_const(m_recipients).at(i).id != texts.at(i).first)
+            co_return;
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const Recipient &r = std::as_const(m_recipients).at(i);
+        // Someone who opted out meanwhile keeps no text.
+        if (r.usable && r.text != texts.at(i).second)
+            m_recipients[i].text = texts.at(i).second;
+    }
+    // Also when no text changed: the list waits for this to show what else the message changed.
+    emit recipientTextsChanged();
 }

@@ -100,6 +100,8 @@ public:
     // read, if ever), so that nothing takes it for a list that is gone.
     std::optional<ListInfo> selectedList() const;
     QList<Recipient> visibleRecipients() const;
+    // Where the visible people stand in recipients(), in its order.
+    QList<qsizetype> visibleIndices() const;
     int needsAttention() const;
     std::optional<Recipient> firstSelectedRecipient() const;
     // That the person replied, when, and the first line of the newest reply; empty when they did not.
@@ -132,8 +134,10 @@ public:
     Q_INVOKABLE void removeAddressBookFolder(const QString &folder);
     // Sets config.phoneRegion (empty: none stored) and reads the chosen list again; nothing during a run.
     Q_INVOKABLE void choosePhoneRegion(const QString &region);
-    // Renders the texts again: of everybody, or of the one person.
+    // Renders the texts again: of everybody, or of the one person. A long list is rendered on the worker
+    // (renderingTexts() meanwhile); recipientTextsChanged follows when the texts are in.
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
+    bool renderingTexts() const { return m_renderingTexts; }
 
 signals:
     void listsChanged();
@@ -164,6 +168,9 @@ private:
     void runnerStateChanged();
     void markSentByRun();
     void optOutsChanged();
+    QCoro::Task<> renderTextsTask();
+    // The person's text as the message and the notes are now, also while a render is on its way.
+    QString currentText(const Recipient &r) const;
 
     Settings &m_settings;
     ContactsService &m_contacts;
@@ -185,6 +192,11 @@ private:
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
     QString m_loadedRunName;
+    // The sending number the shown notices are worded against.
+    QString m_analysedSender;
+    // Every render of the texts on the worker takes the next number; only the newest is applied.
+    quint64 m_textsGeneration = 0;
+    bool m_renderingTexts = false;
     QString m_runLogProblem;
     QString m_listsProblem;
     // The added folders the store was last given.

@@ -62,3 +62,13 @@ QString Composer::render(const QStringList &versions, const QString &phone, cons
 {
     return renderText(versions, phone, firstName, note(id));
 }
+
+Composer::Renderer Composer::renderer() const
+{
+    return Renderer { currentVersions(), m_settings.config().notes };
+}
+
+QString Composer::Renderer::operator()(const QString &phone, const QString &firstName, const QString &id) const
+{
+    return renderText(versions, phone, firstName, notes.value(id));
+}

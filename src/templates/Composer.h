@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,16 @@ public:
     // One person's text from the given versions.
     QString render(const QStringList &versions, const QString &phone, const QString &firstName,
         const QString &id) const;
+
+    // What the texts are rendered from at one moment, held by value: a worker thread renders with it while
+    // the user goes on typing.
+    struct Renderer
+    {
+        QStringList versions;
+        QMap<QString, QString> notes;
+        QString operator()(const QString &phone, const QString &firstName, const QString &id) const;
+    };
+    Renderer renderer() const;
 
 signals:
     // The shown template may have changed (an edit, another list chosen, the settings replaced).

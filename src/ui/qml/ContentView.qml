@@ -97,6 +97,8 @@ Item {
     }
 
     // The sheets, in the order they are attached; the first-start flow shows one at a time.
+    // Qt 6.4's qmllint does not see this file's ids from inside a sheet, made on demand, though QML does.
+    // qmllint disable unqualified
     SheetHost {
         id: confirmSheet
         shown: root.runController.confirmingRun
@@ -148,6 +150,7 @@ Item {
             desktop: root.desktop
         }
     }
+    // qmllint enable unqualified
 
     // Access granted in System Settings takes effect when the user comes back, without a restart.
     function applicationBecameActive() {

@@ -14,7 +14,9 @@ SheetHost {
     property string symbol
     default property alias buttons: buttonRow.data
 
-    sheet: Sheet {
+    // Made with the dialog: its buttons are declared where the dialog is, and a handful of labels costs the
+    // first frame nothing.
+    body: Sheet {
         margins: 20
         spacing: 10
         onCancelled: dialog.close()

@@ -12,9 +12,14 @@ Dialog {
     property alias sheetTitle: root.title
     property bool shown: false
     property bool dismissible: true
-    // The sheet, declared inside the host with the objects it shows; it takes the keyboard focus whenever
-    // the host opens.
-    default property alias sheet: root.contentItem
+    // The sheet, declared inside the host with the objects it shows. It is made the first time the host
+    // opens, not with the window: most sessions never show most sheets, and the window's first frame waits
+    // for whatever is made with it. Once made it stays, with what was typed into it; it takes the keyboard
+    // focus whenever the host opens.
+    default property Component sheet
+    // A body made with the host instead, for a dialog whose parts are declared where the dialog is.
+    property alias body: root.contentItem
+    property bool sheetMade: false
     signal dismissed()
 
     parent: Overlay.overlay
@@ -34,8 +39,18 @@ Dialog {
         border.color: Qt.rgba(0, 0, 0, 0.16)
     }
 
-    onShownChanged: shown ? open() : close()
-    Component.onCompleted: if (shown) open()
+    contentItem: Loader {
+        active: root.sheetMade
+        focus: true
+        sourceComponent: root.sheet
+    }
+
+    function present() {
+        root.sheetMade = true
+        open()
+    }
+    onShownChanged: shown ? present() : close()
+    Component.onCompleted: if (shown) present()
     onClosed: {
         if (shown) {
             dismissed()
