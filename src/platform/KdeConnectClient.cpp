@@ -6,6 +6,7 @@
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -76,6 +77,8 @@ KdeConnectClient::KdeConnectClient(QDBusConnection bus, QObject *parent)
         SLOT(onDeviceListChanged()));
 }
 
+// g++ 12 destroys a temporary of a co_await expression twice and loses a braced list that lives across one:
+// every awaited call and every argument list below is a named local.
 QCoro::Task<QDBusMessage> KdeConnectClient::call(
     QString path, QString interface, QString method, QVariantList arguments)
 {
@@ -83,7 +86,8 @@ QCoro::Task<QDBusMessage> KdeConnectClient::call(
         throw KdeConnectError(KdeConnectError::NotRunning, m_bus.lastError().message());
     QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
     m.setArguments(arguments);
-    const QDBusMessage reply = co_await m_bus.asyncCall(m, kCallTimeoutMs);
+    QDBusPendingCall pending = m_bus.asyncCall(m, kCallTimeoutMs);
+    const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
         if (meansNotRunning(reply.errorName()))
@@ -97,38 +101,45 @@ QCoro::Task<QDBusMessage> KdeConnectClient::call(
 
 QCoro::Task<bool> KdeConnectClient::running()
 {
-    if (!m_bus.isConnected() || !m_bus.interface())
+    if (!m_bus.isConnected())
         co_return false;
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("NameHasOwner"));
     m << kService;
-    const QDBusMessage reply = co_await m_bus.asyncCall(m, kCallTimeoutMs);
+    QDBusPendingCall pending = m_bus.asyncCall(m, kCallTimeoutMs);
+    const QDBusMessage reply = co_await pending;
     co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().first().toBool();
 }
 
 QCoro::Task<QList<KdeConnectDevice>> KdeConnectClient::smsDevices()
 {
-    QList<KdeConnectDevice> devices = co_await listDevices(true, true);
+    auto listing = listDevices(true, true);
+    QList<KdeConnectDevice> devices = co_await listing;
     devices.removeIf([](const KdeConnectDevice &d) { return !d.hasSms || !d.reachable || !d.paired; });
     co_return devices;
 }
 
 QCoro::Task<QList<KdeConnectDevice>> KdeConnectClient::allDevices()
 {
-    co_return co_await listDevices(false, false);
+    auto listing = listDevices(false, false);
+    QList<KdeConnectDevice> devices = co_await listing;
+    co_return devices;
 }
 
 QCoro::Task<QList<KdeConnectDevice>> KdeConnectClient::listDevices(bool onlyReachable, bool onlyPaired)
 {
     const QVariantList arguments { QVariant(onlyReachable), QVariant(onlyPaired) };
-    const QDBusMessage reply = co_await call(kDaemonPath, kDaemonInterface, QStringLiteral("devices"), arguments);
+    auto listing = call(kDaemonPath, kDaemonInterface, QStringLiteral("devices"), arguments);
+    const QDBusMessage reply = co_await listing;
     const QStringList ids = reply.arguments().value(0).toStringList();
     QList<KdeConnectDevice> devices;
     for (const QString &id : ids) {
         // A phone removed between the list and its own call is not a phone to offer.
-        if (std::optional<KdeConnectDevice> d = co_await knownDevice(id))
+        auto one = knownDevice(id);
+        const std::optional<KdeConnectDevice> d = co_await one;
+        if (d)
             devices.append(*d);
     }
     co_return devices;
@@ -138,7 +149,8 @@ QCoro::Task<std::optional<KdeConnectDevice>> KdeConnectClient::knownDevice(QStri
 {
     std::optional<KdeConnectDevice> d;
     try {
-        d = co_await device(deviceId);
+        auto one = device(deviceId);
+        d = co_await one;
     } catch (const KdeConnectError &e) {
         if (e.kind() != KdeConnectError::UnknownDevice)
             throw;
@@ -148,10 +160,9 @@ QCoro::Task<std::optional<KdeConnectDevice>> KdeConnectClient::knownDevice(QStri
 
 QCoro::Task<KdeConnectDevice> KdeConnectClient::device(QString deviceId)
 {
-    // g++ 12 loses a braced list that lives across a co_await: each argument list is a named local.
     const QVariantList getAll { kDeviceInterface };
-    const QDBusMessage props
-        = co_await call(devicePath(deviceId), kPropertiesInterface, QStringLiteral("GetAll"), getAll);
+    auto propsCall = call(devicePath(deviceId), kPropertiesInterface, QStringLiteral("GetAll"), getAll);
+    const QDBusMessage props = co_await propsCall;
     const QVariantMap p = propertiesOf(props);
     KdeConnectDevice d;
     d.id = deviceId;
@@ -160,7 +171,8 @@ QCoro::Task<KdeConnectDevice> KdeConnectClient::device(QString deviceId)
     // 22.12 calls it isTrusted; later releases isPaired.
     d.paired = unwrap(p.value(QStringLiteral("isTrusted"), p.value(QStringLiteral("isPaired")))).toBool();
     const QVariantList plugin { kSmsPlugin };
-    const QDBusMessage has = co_await call(devicePath(deviceId), kDeviceInterface, QStringLiteral("hasPlugin"), plugin);
+    auto hasCall = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("hasPlugin"), plugin);
+    const QDBusMessage has = co_await hasCall;
     d.hasSms = has.arguments().value(0).toBool();
     co_return d;
 }
@@ -172,25 +184,30 @@ QCoro::Task<> KdeConnectClient::sendSms(QString deviceId, QString address, QStri
     const QVariantList addresses { QVariant::fromValue(KdeConnectAddress { address }) };
     const QVariantList arguments { QVariant(addresses), text, QVariant(QVariantList()),
         QVariant::fromValue<qint64>(subId) };
-    co_await call(devicePath(deviceId) + QStringLiteral("/sms"), kSmsInterface, QStringLiteral("sendSms"), arguments);
+    auto sending
+        = call(devicePath(deviceId) + QStringLiteral("/sms"), kSmsInterface, QStringLiteral("sendSms"), arguments);
+    co_await sending;
 }
 
 QCoro::Task<> KdeConnectClient::requestAllConversationThreads(QString deviceId)
 {
-    co_await call(
+    auto asking = call(
         devicePath(deviceId), kConversationsInterface, QStringLiteral("requestAllConversationThreads"), QVariantList());
+    co_await asking;
 }
 
 QCoro::Task<> KdeConnectClient::requestConversation(QString deviceId, qint64 threadId, int startIndex, int count)
 {
     const QVariantList arguments { QVariant::fromValue<qint64>(threadId), startIndex, count };
-    co_await call(devicePath(deviceId), kConversationsInterface, QStringLiteral("requestConversation"), arguments);
+    auto asking = call(devicePath(deviceId), kConversationsInterface, QStringLiteral("requestConversation"), arguments);
+    co_await asking;
 }
 
 QCoro::Task<QList<KdeConnectMessage>> KdeConnectClient::activeConversations(QString deviceId)
 {
-    const QDBusMessage reply = co_await call(
-        devicePath(deviceId), kConversationsInterface, QStringLiteral("activeConversations"), QVariantList());
+    auto asking
+        = call(devicePath(deviceId), kConversationsInterface, QStringLiteral("activeConversations"), QVariantList());
+    const QDBusMessage reply = co_await asking;
     QList<KdeConnectMessage> messages;
     const QVariant list = reply.arguments().value(0);
     if (list.userType() != qMetaTypeId<QDBusArgument>())
@@ -219,6 +236,11 @@ void KdeConnectClient::follow(const QString &deviceId)
         SLOT(onConversationSignal(QDBusMessage)));
     m_bus.connect(kService, path, kDeviceInterface, QStringLiteral("reachableChanged"), this,
         SLOT(onReachableChanged(QDBusMessage)));
+    // 22.12 names it trustedChanged(b); later releases pairStateChanged(i), 3 being paired.
+    m_bus.connect(
+        kService, path, kDeviceInterface, QStringLiteral("trustedChanged"), this, SLOT(onTrustedChanged(QDBusMessage)));
+    m_bus.connect(kService, path, kDeviceInterface, QStringLiteral("pairStateChanged"), this,
+        SLOT(onTrustedChanged(QDBusMessage)));
 }
 
 namespace {
@@ -238,7 +260,25 @@ void KdeConnectClient::onConversationSignal(const QDBusMessage &message)
 
 void KdeConnectClient::onReachableChanged(const QDBusMessage &message)
 {
-    emit reachableChanged(deviceIdOf(message), message.arguments().value(0).toBool());
+    noteReachable(deviceIdOf(message), message.arguments().value(0).toBool());
+}
+
+void KdeConnectClient::onTrustedChanged(const QDBusMessage &message)
+{
+    const QVariant state = message.arguments().value(0);
+    const bool paired = state.typeId() == QMetaType::Bool ? state.toBool() : state.toInt() == 3;
+    emit pairedChanged(deviceIdOf(message), paired);
+}
+
+void KdeConnectClient::noteReachable(const QString &deviceId, bool reachable)
+{
+    if (!m_followed.contains(deviceId))
+        return;
+    const auto known = m_reachable.constFind(deviceId);
+    if (known != m_reachable.cend() && *known == reachable)
+        return;
+    m_reachable.insert(deviceId, reachable);
+    emit reachableChanged(deviceId, reachable);
 }
 
 void KdeConnectClient::onDeviceAdded(const QString &deviceId)
@@ -248,16 +288,14 @@ void KdeConnectClient::onDeviceAdded(const QString &deviceId)
 
 void KdeConnectClient::onDeviceRemoved(const QString &deviceId)
 {
+    noteReachable(deviceId, false);
     emit deviceRemoved(deviceId);
-    if (m_followed.contains(deviceId))
-        emit reachableChanged(deviceId, false);
+    emit devicesChanged();
 }
 
 void KdeConnectClient::onDeviceVisibilityChanged(const QString &deviceId, bool visible)
 {
-    if (m_followed.contains(deviceId))
-        emit reachableChanged(deviceId, visible);
-    emit devicesChanged();
+    noteReachable(deviceId, visible);
 }
 
 void KdeConnectClient::onDeviceListChanged()

@@ -4,6 +4,7 @@
 #include "KdeConnectMessage.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -49,15 +50,19 @@ public:
 signals:
     // A message the daemon took for one of the followed phones: new, or a conversation brought up to date.
     void messageArrived(const QString &deviceId, const KdeConnectMessage &message);
+    // Once per change of a followed phone; a phone the daemon removes is no longer reachable.
     void reachableChanged(const QString &deviceId, bool reachable);
+    // A followed phone was paired or unpaired (from either end).
+    void pairedChanged(const QString &deviceId, bool paired);
     void deviceAdded(const QString &deviceId);
     void deviceRemoved(const QString &deviceId);
-    // The daemon's list of phones changed in any way (added, removed, paired, seen, lost).
+    // The daemon's list of phones changed in any way (added, removed, paired, seen, lost): time to list again.
     void devicesChanged();
 
 private slots:
     void onConversationSignal(const QDBusMessage &message);
     void onReachableChanged(const QDBusMessage &message);
+    void onTrustedChanged(const QDBusMessage &message);
     void onDeviceAdded(const QString &deviceId);
     void onDeviceRemoved(const QString &deviceId);
     void onDeviceVisibilityChanged(const QString &deviceId, bool visible);
@@ -69,5 +74,9 @@ private:
     QCoro::Task<std::optional<KdeConnectDevice>> knownDevice(QString deviceId);
 
     QDBusConnection m_bus;
+    void noteReachable(const QString &deviceId, bool reachable);
+
     QSet<QString> m_followed;
+    // The daemon tells of one change both on the phone's object and on its own, and sometimes twice.
+    QHash<QString, bool> m_reachable;
 };

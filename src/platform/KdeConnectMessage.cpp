@@ -6,7 +6,7 @@
 
 namespace {
 // (event, body, addresses, date, type, read, thread, uID, subID, attachments)
-const QString kSignature = QStringLiteral("(isa(s)xixixa(xsss))");
+const QString kSignature = QStringLiteral("(isa(s)xiixixa(xsss))");
 } // namespace
 
 std::optional<KdeConnectMessage> KdeConnectMessage::fromDBus(const QVariant &value)

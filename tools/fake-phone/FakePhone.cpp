@@ -81,6 +81,13 @@ void FakePhone::comeBack()
     connectTo(m_port);
 }
 
+void FakePhone::unpair()
+{
+    if (m_socket && m_socket->isEncrypted())
+        send(u"kdeconnect.pair"_s, { { u"pair"_s, false } });
+    setPaired(false);
+}
+
 void FakePhone::onConnected()
 {
     const QJsonObject identity {
@@ -189,7 +196,7 @@ void FakePhone::takeText(const QJsonObject &body)
     m.subId = subId;
     const int outcome = rule.outcome == PhoneScenario::Rule::Outcome::Failed ? Failed : Sent;
     const bool settles = rule.outcome != PhoneScenario::Rule::Outcome::Silent;
-    m.type = m_scenario.outboxFirst || !settles ? Outbox : outcome;
+    m.type = rule.outboxFirst || !settles ? Outbox : outcome;
     m_messages.append(m);
     push({ m });
     if (settles && m.type == Outbox)
@@ -257,6 +264,7 @@ void FakePhone::push(const QList<Message> &messages)
     for (const Message &m : messages)
         list.append(toJson(m));
     send(u"kdeconnect.sms.messages"_s, { { u"version"_s, 2 }, { u"messages"_s, list } });
+    report({ { u"event"_s, u"pushed"_s }, { u"messages"_s, list } });
 }
 
 void FakePhone::send(const QString &type, const QJsonObject &body)

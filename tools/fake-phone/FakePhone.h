@@ -34,6 +34,8 @@ public:
     // Leaves as a phone does that walks out of the network: the connection closes and nothing is answered.
     void goAway();
     void comeBack();
+    // Ends the pairing from the phone's side, as the user does in the phone's app.
+    void unpair();
     // A message from the person, as if it arrived on the phone now.
     void receive(const QString &address, const QString &body);
 

@@ -21,6 +21,8 @@ bool readRule(const QJsonObject &o, PhoneScenario::Rule &rule, QString *error)
             return false;
         }
     }
+    if (o.contains(u"outboxFirst"))
+        rule.outboxFirst = o.value(u"outboxFirst").toBool();
     if (o.contains(u"reply")) {
         const QJsonObject reply = o.value(u"reply").toObject();
         rule.replyText = reply.value(u"text").toString();
@@ -53,7 +55,6 @@ std::optional<PhoneScenario> PhoneScenario::load(const QString &path, QString *e
     }
     const QJsonObject root = doc.object();
     s.settleAfter = std::chrono::milliseconds(root.value(u"settleAfterMs").toInteger(300));
-    s.outboxFirst = root.value(u"outboxFirst").toBool(true);
     if (!readRule(root.value(u"default").toObject(), s.fallback, error))
         return std::nullopt;
     const QJsonObject recipients = root.value(u"recipients").toObject();

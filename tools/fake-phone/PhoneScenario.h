@@ -9,8 +9,10 @@
 //
 //     {
 //       "settleAfterMs": 300,                  outbox to its outcome, as the radio takes its time
-//       "outboxFirst": true,                   push the text as outbox (4) first, then the outcome in place
-//       "default": {"outcome": "sent"},
+//       "default": {"outcome": "sent", "outboxFirst": true},
+//                                              outboxFirst: push the text as outbox (4) first, then the
+//                                              outcome in place under the same id, as Android does; false
+//                                              pushes the outcome only
 //       "recipients": {
 //         "+4915100000001": {"outcome": "failed"},                    type 5
 //         "+4915100000002": {"outcome": "silent"},                    stays outbox for ever
@@ -27,6 +29,7 @@ struct PhoneScenario
     {
         enum class Outcome { Sent, Failed, Silent };
         Outcome outcome = Outcome::Sent;
+        bool outboxFirst = true;
         std::optional<QString> replyText;
         std::chrono::milliseconds replyAfter { 500 };
         // The phone leaves this long after taking the text, and comes back after awayFor (0: only when told).
@@ -35,7 +38,6 @@ struct PhoneScenario
     };
 
     std::chrono::milliseconds settleAfter { 300 };
-    bool outboxFirst = true;
     Rule fallback;
     QMap<QString, Rule> recipients;
 

@@ -7,6 +7,7 @@
 // the record file gets one line per text it was asked to send. Commands on standard input, one a line:
 //   away                   leave (the connection drops)
 //   back                   come back
+//   unpair                 end the pairing
 //   reply ADDRESS TEXT     a message from ADDRESS arrives
 //   quit
 
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
                 phone.goAway();
             else if (command == u"back")
                 phone.comeBack();
+            else if (command == u"unpair")
+                phone.unpair();
             else if (command == u"reply")
                 phone.receive(line.section(u' ', 1, 1), line.section(u' ', 2));
             else if (command == u"quit")

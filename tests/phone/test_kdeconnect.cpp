@@ -1,0 +1,326 @@
+// The KDE Connect client against Debian's real daemon on a private bus, with the fake phone paired to it.
+
+#include "Await.h"
+#include "KdeConnectRig.h"
+
+#include <KdeConnectClient.h>
+#include <KdeConnectError.h>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kNotRunning = QStringLiteral("KDE Connect isn't running. Start it, pair your phone, then try again.");
+
+// One number per behaviour of the phone, so the tests that share a phone never read each other's messages.
+const QByteArray kScenario = R"({
+  "settleAfterMs": 200,
+  "default": {"outcome": "sent", "outboxFirst": false},
+  "recipients": {
+    "+4915100000011": {"outcome": "failed", "outboxFirst": false},
+    "+4915100000012": {"outcome": "silent"},
+    "+4915100000013": {"outcome": "sent", "outboxFirst": true},
+    "+4915100000014": {"outcome": "failed", "outboxFirst": true},
+    "+4915100000020": {"reply": {"afterMs": 300, "text": "Thanks, see you there!"}},
+    "+4915100000021": {"reply": {"afterMs": 300, "text": "STOP"}}
+  }
+})";
+
+// The messages the client passed on for one address and text, or replies from it, in arrival order.
+QList<KdeConnectMessage> arrivals(const QSignalSpy &spy, const QString &address)
+{
+    QList<KdeConnectMessage> out;
+    for (const QList<QVariant> &args : spy) {
+        const auto m = args.at(1).value<KdeConnectMessage>();
+        if (m.addresses == QStringList { address })
+            out.append(m);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestKdeConnect : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<KdeConnectRig> m_rig;
+    std::unique_ptr<KdeConnectClient> m_client;
+
+    // The phone most tests share: paired once, asked for its conversations once, as the channel does.
+    bool shared()
+    {
+        if (m_client)
+            return true;
+        QString error;
+        m_rig = std::make_unique<KdeConnectRig>();
+        if (!m_rig->startPaired(kScenario, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        m_client = std::make_unique<KdeConnectClient>(m_rig->bus());
+        m_client->follow(m_rig->phone().deviceId());
+        await(m_client->requestAllConversationThreads(m_rig->phone().deviceId()));
+        const bool asked = m_rig->phone().waitFor(QStringLiteral("packet"), 10000, 0, [](const QJsonObject &e) {
+            return e.value(u"type").toString() == u"kdeconnect.sms.request_conversations";
+        }) >= 0;
+        return asked;
+    }
+
+    // Sends one text and waits until the phone took it; the index of the phone's "sms" event, or -1.
+    qsizetype sendAndWait(const QString &address, const QString &body, qint64 subId = -1)
+    {
+        FakePhoneProcess &phone = m_rig->phone();
+        const qsizetype from = phone.events().size();
+        await(m_client->sendSms(phone.deviceId(), address, body, subId));
+        return phone.waitFor(QStringLiteral("sms"), 10000, from,
+            [&](const QJsonObject &e) { return e.value(u"body").toString() == body; });
+    }
+
+private slots:
+    void init()
+    {
+        const QString missing = KdeConnectRig::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the KDE Connect daemon cannot run here: ") + missing));
+    }
+
+    void notRunningSaysSo_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::newRow("bus without the daemon") << "private";
+        QTest::newRow("daemon stopped") << "stopped";
+        QTest::newRow("no session bus at all") << "none";
+    }
+
+    void notRunningSaysSo()
+    {
+        QFETCH(QString, bus);
+        KdeConnectRig rig;
+        QString error;
+        std::unique_ptr<KdeConnectClient> client;
+        if (bus == u"none") {
+            client = std::make_unique<KdeConnectClient>(QDBusConnection::connectToBus(
+                QStringLiteral("unix:path=") + rig.folder() + QStringLiteral("/no-bus"), QStringLiteral("no-bus")));
+        } else {
+            QVERIFY2(rig.startBus(&error), qPrintable(error));
+            if (bus == u"stopped") {
+                QVERIFY2(rig.startDaemon(&error), qPrintable(error));
+                rig.daemon().stop();
+            }
+            client = std::make_unique<KdeConnectClient>(rig.bus());
+        }
+        QVERIFY(!await(client->running()));
+        const auto expectNotRunning = [&](auto task) {
+            try {
+                await(std::move(task));
+            } catch (const KdeConnectError &e) {
+                QCOMPARE(e.kind(), KdeConnectError::NotRunning);
+                QCOMPARE(e.description(), kNotRunning);
+                return;
+            }
+            QFAIL("the call did not fail");
+        };
+        expectNotRunning(client->smsDevices());
+        expectNotRunning(
+            client->sendSms(QStringLiteral("abc"), QStringLiteral("+4915100000001"), QStringLiteral("Hi")));
+        expectNotRunning(client->requestAllConversationThreads(QStringLiteral("abc")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+    }
+
+    void pairingOffersThePhoneByName()
+    {
+        KdeConnectRig rig;
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(rig.startBus(&error) && rig.startDaemon(&error), qPrintable(error));
+        const qint64 daemonUp = clock.elapsed();
+        QVERIFY2(rig.startPhone({}, &error), qPrintable(error));
+        KdeConnectClient client(rig.bus());
+        QVERIFY(await(client.running()));
+
+        // Connected but not paired: the daemon knows the phone, nobody may send through it yet.
+        const QString id = rig.phone().deviceId();
+        QList<KdeConnectDevice> all;
+        QTRY_VERIFY_WITH_TIMEOUT((all = await(client.allDevices()),
+                                     std::any_of(all.begin(), all.end(), [&](auto &d) { return d.id == id; })),
+            20000);
+        const auto unpaired = *std::find_if(all.begin(), all.end(), [&](auto &d) { return d.id == id; });
+        QCOMPARE(unpaired.name, QStringLiteral("Pixel 7"));
+        QVERIFY(!unpaired.paired);
+        QVERIFY(await(client.smsDevices()).isEmpty());
+
+        QVERIFY2(rig.acceptPairing(&error), qPrintable(error));
+        const qint64 paired = clock.elapsed();
+        const QList<KdeConnectDevice> devices = await(client.smsDevices());
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(devices.first(), (KdeConnectDevice { id, QStringLiteral("Pixel 7"), true, true, true }));
+        qInfo("daemon on the bus and listening on port %u after %lld ms, phone paired with SMS after %lld ms",
+            unsigned(rig.daemon().port()), daemonUp, paired);
+    }
+
+    void sendReachesThePhoneOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<qint64>("subId");
+        QTest::newRow("plain, default SIM") << "+4915100000001"
+                                            << "See you Sunday at 10." << qint64(-1);
+        QTest::newRow("accents, emoji, two lines")
+            << "+4915100000002" << QStringLiteral("Grüße, Zoë 👋\nZweite Zeile") << qint64(-1);
+        QTest::newRow("second SIM") << "+4915100000003"
+                                    << "From the other line" << qint64(2);
+    }
+
+    void sendReachesThePhoneOnce()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, body);
+        QFETCH(qint64, subId);
+        QVERIFY(shared());
+        const qsizetype before = m_rig->phone().recorded().size();
+        QVERIFY(sendAndWait(address, body, subId) >= 0);
+        // Long enough for a second copy to have come, had the client or the daemon sent one.
+        m_rig->phone().waitFor(QStringLiteral("never"), 700);
+        const QList<QJsonObject> texts = m_rig->phone().recorded().mid(before);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first().value(u"addresses").toArray(), QJsonArray { address });
+        QCOMPARE(texts.first().value(u"body").toString(), body);
+        QCOMPARE(texts.first().value(u"subID").toInteger(), subId);
+    }
+
+    void outcomesArriveTyped_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QList<int>>("types");
+        QTest::newRow("sent") << "+4915100000010" << QList<int> { KdeConnectMessage::Sent };
+        QTest::newRow("failed") << "+4915100000011" << QList<int> { KdeConnectMessage::Failed };
+        QTest::newRow("silent: outbox for ever") << "+4915100000012" << QList<int> { KdeConnectMessage::Outbox };
+        // The daemon keeps the first state it sees of a message: the phone's later "sent" or "failed" under the
+        // same id never reaches the bus.
+        QTest::newRow("outbox, then sent in place") << "+4915100000013" << QList<int> { KdeConnectMessage::Outbox };
+        QTest::newRow("outbox, then failed in place") << "+4915100000014" << QList<int> { KdeConnectMessage::Outbox };
+    }
+
+    void outcomesArriveTyped()
+    {
+        QFETCH(QString, address);
+        QFETCH(QList<int>, types);
+        QVERIFY(shared());
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        const QString body = QStringLiteral("Outcome for ") + address;
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(sendAndWait(address, body) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!arrivals(spy, address).isEmpty(), 10000);
+        // The phone settles after 200 ms; anything else the daemon would pass on has come by then.
+        m_rig->phone().waitFor(QStringLiteral("never"), 1000);
+        const QList<KdeConnectMessage> got = arrivals(spy, address);
+        QList<int> gotTypes;
+        for (const KdeConnectMessage &m : got)
+            gotTypes.append(m.type);
+        QCOMPARE(gotTypes, types);
+        for (const QList<QVariant> &args : spy)
+            QCOMPARE(args.at(0).toString(), m_rig->phone().deviceId());
+        const KdeConnectMessage &m = got.first();
+        QCOMPARE(m.body, body);
+        QVERIFY(m.event & KdeConnectMessage::TextMessage);
+        QVERIFY(m.threadId > 0);
+        QVERIFY(m.uId > 0);
+        QCOMPARE(m.subId, qint64(-1));
+        QVERIFY2(m.dateMs >= before - 1000 && m.dateMs <= QDateTime::currentMSecsSinceEpoch() + 1000,
+            qPrintable(QString::number(m.dateMs - before)));
+    }
+
+    void repliesArrive_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("a reply") << "+4915100000020"
+                                 << "Thanks, see you there!";
+        QTest::newRow("an opt-out") << "+4915100000021"
+                                    << "STOP";
+    }
+
+    void repliesArrive()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, reply);
+        QVERIFY(shared());
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        QVERIFY(sendAndWait(address, QStringLiteral("Are you coming?")) >= 0);
+        const auto inbox = [&] {
+            QList<KdeConnectMessage> in;
+            for (const KdeConnectMessage &m : arrivals(spy, address))
+                if (m.type == KdeConnectMessage::Inbox)
+                    in.append(m);
+            return in;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(inbox().size(), 1, 10000);
+        const KdeConnectMessage in = inbox().first();
+        QCOMPARE(in.body, reply);
+        QCOMPARE(in.read, 0);
+        const QList<KdeConnectMessage> all = arrivals(spy, address);
+        QCOMPARE(in.threadId, all.first().threadId);
+        QVERIFY(in.dateMs >= all.first().dateMs);
+    }
+
+    // Last of the shared phone's tests: it leaves and comes back.
+    void phoneAwayAndBack()
+    {
+        QVERIFY(shared());
+        const QString id = m_rig->phone().deviceId();
+        QSignalSpy reachable(m_client.get(), &KdeConnectClient::reachableChanged);
+        m_rig->phone().command("away");
+        QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, false }), 10000);
+        QVERIFY(await(m_client->smsDevices()).isEmpty());
+        m_rig->phone().waitFor(QStringLiteral("never"), 300);
+        QCOMPARE(reachable.count(), 1);
+
+        reachable.clear();
+        m_rig->phone().command("back");
+        QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, true }), 10000);
+        m_rig->phone().waitFor(QStringLiteral("never"), 300);
+        QCOMPARE(reachable.count(), 1);
+        QList<KdeConnectDevice> devices;
+        QTRY_COMPARE_WITH_TIMEOUT((devices = await(m_client->smsDevices())).size(), 1, 10000);
+        QCOMPARE(devices.first().name, QStringLiteral("Pixel 7"));
+
+        // Still paired, and after asking again the phone's messages come through as before.
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        await(m_client->requestAllConversationThreads(id));
+        const QString address = QStringLiteral("+4915100000030");
+        QVERIFY(sendAndWait(address, QStringLiteral("Back again")) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!arrivals(spy, address).isEmpty(), 10000);
+        QCOMPARE(arrivals(spy, address).first().type, int(KdeConnectMessage::Sent));
+    }
+
+    // After the shared phone's other tests: it ends the pairing for good.
+    void phoneUnpairs()
+    {
+        QVERIFY(shared());
+        const QString id = m_rig->phone().deviceId();
+        QSignalSpy paired(m_client.get(), &KdeConnectClient::pairedChanged);
+        m_rig->phone().command("unpair");
+        QTRY_VERIFY_WITH_TIMEOUT(paired.contains(QList<QVariant> { id, false }), 10000);
+        QVERIFY(await(m_client->smsDevices()).isEmpty());
+        const QList<KdeConnectDevice> all = await(m_client->allDevices());
+        const auto it = std::find_if(all.begin(), all.end(), [&](const KdeConnectDevice &d) { return d.id == id; });
+        if (it != all.end())
+            QVERIFY(!it->paired);
+    }
+
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_rig.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKdeConnect)
+#include "test_kdeconnect.moc"
