@@ -26,7 +26,8 @@ const QByteArray kScenario = R"({
     "+4915100000013": {"outcome": "sent", "outboxFirst": true},
     "+4915100000014": {"outcome": "failed", "outboxFirst": true},
     "+4915100000020": {"reply": {"afterMs": 300, "text": "Thanks, see you there!"}},
-    "+4915100000021": {"reply": {"afterMs": 300, "text": "STOP"}}
+    "+4915100000021": {"reply": {"afterMs": 300, "text": "STOP"}},
+    "+4915100000040": {"awayAfterMs": 300, "awayForMs": 1500}
   }
 })";
 
@@ -270,20 +271,32 @@ private slots:
         QVERIFY(in.dateMs >= all.first().dateMs);
     }
 
-    // Last of the shared phone's tests: it leaves and comes back.
+    void phoneAwayAndBack_data()
+    {
+        QTest::addColumn<bool>("afterText");
+        QTest::newRow("leaves and comes back") << false;
+        QTest::newRow("leaves right after taking a text, back by itself") << true;
+    }
+
+    // After the shared phone's send tests: it leaves and comes back.
     void phoneAwayAndBack()
     {
+        QFETCH(bool, afterText);
         QVERIFY(shared());
         const QString id = m_rig->phone().deviceId();
         QSignalSpy reachable(m_client.get(), &KdeConnectClient::reachableChanged);
-        m_rig->phone().command("away");
+        if (afterText)
+            QVERIFY(sendAndWait(QStringLiteral("+4915100000040"), QStringLiteral("Before leaving")) >= 0);
+        else
+            m_rig->phone().command("away");
         QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, false }), 10000);
         QVERIFY(await(m_client->smsDevices()).isEmpty());
         m_rig->phone().waitFor(QStringLiteral("never"), 300);
         QCOMPARE(reachable.count(), 1);
 
         reachable.clear();
-        m_rig->phone().command("back");
+        if (!afterText)
+            m_rig->phone().command("back");
         QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, true }), 10000);
         m_rig->phone().waitFor(QStringLiteral("never"), 300);
         QCOMPARE(reachable.count(), 1);
@@ -295,9 +308,9 @@ private slots:
         QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
         await(m_client->requestAllConversationThreads(id));
         const QString address = QStringLiteral("+4915100000030");
-        QVERIFY(sendAndWait(address, QStringLiteral("Back again")) >= 0);
+        QVERIFY(sendAndWait(address, QStringLiteral("Back again ") + QTest::currentDataTag()) >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(!arrivals(spy, address).isEmpty(), 10000);
-        QCOMPARE(arrivals(spy, address).first().type, int(KdeConnectMessage::Sent));
+        QCOMPARE(arrivals(spy, address).last().type, int(KdeConnectMessage::Sent));
     }
 
     // After the shared phone's other tests: it ends the pairing for good.
