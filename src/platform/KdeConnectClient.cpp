@@ -203,6 +203,18 @@ QCoro::Task<> KdeConnectClient::requestConversation(QString deviceId, qint64 thr
     co_await asking;
 }
 
+QCoro::Task<> KdeConnectClient::reloadConversations(QString deviceId)
+{
+    const QVariantList off { kSmsPlugin, false };
+    auto disabling = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), off);
+    co_await disabling;
+    const QVariantList on { kSmsPlugin, true };
+    auto enabling = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), on);
+    co_await enabling;
+    auto asking = requestAllConversationThreads(deviceId);
+    co_await asking;
+}
+
 QCoro::Task<QList<KdeConnectMessage>> KdeConnectClient::activeConversations(QString deviceId)
 {
     auto asking

@@ -40,6 +40,11 @@ public:
     // Asks the phone for up to `count` messages of one conversation from `startIndex` on; they arrive as
     // messageArrived signals.
     QCoro::Task<> requestConversation(QString deviceId, qint64 threadId, int startIndex, int count);
+    // Drops what the daemon holds of the phone's conversations and asks the phone for them again. The daemon
+    // keeps the first state it saw of each message (a text pushed as outbox stays outbox over the bus); a
+    // reloaded SMS plugin starts empty and takes the states the phone has now, arriving as messageArrived.
+    // It rewrites the phone's plugin settings and resets every other client's view, so only when asked to.
+    QCoro::Task<> reloadConversations(QString deviceId);
     // The newest message of each conversation the daemon holds for the phone.
     QCoro::Task<QList<KdeConnectMessage>> activeConversations(QString deviceId);
 

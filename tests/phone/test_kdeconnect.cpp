@@ -25,6 +25,7 @@ const QByteArray kScenario = R"({
     "+4915100000012": {"outcome": "silent"},
     "+4915100000013": {"outcome": "sent", "outboxFirst": true},
     "+4915100000014": {"outcome": "failed", "outboxFirst": true},
+    "+4915100000015": {"outcome": "sent", "outboxFirst": true},
     "+4915100000020": {"reply": {"afterMs": 300, "text": "Thanks, see you there!"}},
     "+4915100000021": {"reply": {"afterMs": 300, "text": "STOP"}},
     "+4915100000040": {"awayAfterMs": 300, "awayForMs": 1500}
@@ -269,6 +270,29 @@ private slots:
         const QList<KdeConnectMessage> all = arrivals(spy, address);
         QCOMPARE(in.threadId, all.first().threadId);
         QVERIFY(in.dateMs >= all.first().dateMs);
+    }
+
+    // The phone's later word on a text reaches the bus only through a reloaded plugin.
+    void reloadGivesTheSettledStates()
+    {
+        QVERIFY(shared());
+        const QString id = m_rig->phone().deviceId();
+        const QString address = QStringLiteral("+4915100000015");
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        const qsizetype from = m_rig->phone().events().size();
+        QVERIFY(sendAndWait(address, QStringLiteral("Settles later")) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!arrivals(spy, address).isEmpty(), 10000);
+        QVERIFY(m_rig->phone().waitFor(QStringLiteral("settled"), 5000, from) >= 0);
+        QCOMPARE(arrivals(spy, address).last().type, int(KdeConnectMessage::Outbox));
+
+        await(m_client->reloadConversations(id));
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals(spy, address).last().type, int(KdeConnectMessage::Sent), 10000);
+        const QList<KdeConnectMessage> held = await(m_client->activeConversations(id));
+        const auto it = std::find_if(held.begin(), held.end(),
+            [&](const KdeConnectMessage &m) { return m.addresses == QStringList { address }; });
+        QVERIFY(it != held.end());
+        QCOMPARE(it->type, int(KdeConnectMessage::Sent));
+        QCOMPARE(it->body, QStringLiteral("Settles later"));
     }
 
     void phoneAwayAndBack_data()
