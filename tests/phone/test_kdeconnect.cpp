@@ -272,6 +272,26 @@ private slots:
         QVERIFY(in.dateMs >= all.first().dateMs);
     }
 
+    // Older messages of a conversation come from the phone, which the daemon asks for the thread.
+    void conversationOnRequest()
+    {
+        QVERIFY(shared());
+        const QString id = m_rig->phone().deviceId();
+        const QString address = QStringLiteral("+4915100000022");
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        QVERIFY(sendAndWait(address, QStringLiteral("First")) >= 0);
+        m_rig->phone().command("reply +4915100000022 Second");
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals(spy, address).size(), 2, 10000);
+        const qint64 thread = arrivals(spy, address).first().threadId;
+        QCOMPARE(arrivals(spy, address).last().threadId, thread);
+        const qsizetype from = m_rig->phone().events().size();
+        await(m_client->requestConversation(id, thread, 0, 10));
+        const qsizetype asked = m_rig->phone().waitFor(QStringLiteral("packet"), 10000, from,
+            [](const QJsonObject &e) { return e.value(u"type").toString() == u"kdeconnect.sms.request_conversation"; });
+        QVERIFY(asked >= 0);
+        QCOMPARE(m_rig->phone().events().at(asked).value(u"body").toObject().value(u"threadID").toInteger(), thread);
+    }
+
     // The phone's later word on a text reaches the bus only through a reloaded plugin.
     void reloadGivesTheSettledStates()
     {

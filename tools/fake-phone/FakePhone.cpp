@@ -157,11 +157,14 @@ void FakePhone::handle(const QJsonObject &packet)
                 newest[m.thread] = m;
         push(newest.values());
     } else if (type == u"kdeconnect.sms.request_conversation") {
+        // Newest first, none newer than the range's start when one is given, at most the number asked for.
         const qint64 thread = body.value(u"threadID").toInteger();
+        const qint64 before = body.value(u"rangeStartTimestamp").toInteger(-1);
+        const qint64 limit = body.value(u"numberToRequest").toInteger(-1);
         QList<Message> inThread;
-        for (const Message &m : std::as_const(m_messages))
-            if (m.thread == thread)
-                inThread.append(m);
+        for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
+            if (it->thread == thread && (before < 0 || it->date <= before) && (limit < 0 || inThread.size() < limit))
+                inThread.append(*it);
         push(inThread);
     }
 }
