@@ -90,7 +90,9 @@ QCoro::Task<QDBusMessage> KdeConnectClient::call(
     const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-        if (meansNotRunning(reply.errorName()))
+        // A daemon that the bus has just started owns its name a moment before its own object exists.
+        if (meansNotRunning(reply.errorName())
+            || (path == kDaemonPath && reply.errorName() == u"org.freedesktop.DBus.Error.UnknownObject"))
             throw KdeConnectError(KdeConnectError::NotRunning, error);
         if (meansUnknownDevice(reply.errorName()))
             throw KdeConnectError(KdeConnectError::UnknownDevice, error);

@@ -15,6 +15,7 @@ const char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus 
   <type>session</type>
   <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>%2</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -35,6 +36,11 @@ PrivateBus::~PrivateBus()
     stopProcess(m_daemon);
 }
 
+void PrivateBus::addService(const QString &name, const QString &exec)
+{
+    m_services.append({ name, exec });
+}
+
 bool PrivateBus::start(QString *error)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
@@ -42,10 +48,20 @@ bool PrivateBus::start(QString *error)
         *error = QStringLiteral("dbus-daemon is not installed (package dbus-daemon)");
         return false;
     }
-    QDir().mkpath(m_folder);
+    const QString services = QDir(m_folder).filePath(QStringLiteral("services"));
+    QDir().mkpath(services);
+    for (const auto &[name, exec] : std::as_const(m_services)) {
+        QFile file(QDir(services).filePath(name + QStringLiteral(".service")));
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(name, exec).toUtf8()) < 0) {
+            *error = file.errorString();
+            return false;
+        }
+    }
     const QString configPath = QDir(m_folder).filePath(QStringLiteral("bus.conf"));
     QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly) || config.write(QString::fromLatin1(kConfig).arg(m_folder).toUtf8()) < 0) {
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write(QString::fromLatin1(kConfig).arg(m_folder, services).toUtf8()) < 0) {
         *error = config.errorString();
         return false;
     }

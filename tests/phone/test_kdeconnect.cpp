@@ -5,11 +5,18 @@
 
 #include <KdeConnectClient.h>
 #include <KdeConnectError.h>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -133,6 +140,52 @@ private slots:
             client->sendSms(QStringLiteral("abc"), QStringLiteral("+4915100000001"), QStringLiteral("Hi")));
         expectNotRunning(client->requestAllConversationThreads(QStringLiteral("abc")));
         QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+    }
+
+    // With the daemon installed but not started, the first call starts it through the bus, as the
+    // package's service file does on a desktop.
+    void callStartsAnInstalledDaemon()
+    {
+        const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
+        if (timeout.isEmpty())
+            QSKIP("timeout is not installed (package coreutils)");
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(home + QStringLiteral("/run"));
+        QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PrivateBus bus(dir.filePath(QStringLiteral("bus")));
+        // The bus starts the daemon through a helper of its own that does not wait for it, so the daemon cannot
+        // be tied to the test's life; the test stops it by its process id, and `timeout` ends it should the test
+        // die first.
+        bus.addService(QStringLiteral("org.kde.kdeconnect"),
+            QStringLiteral("%1 --signal=KILL 120 /usr/bin/env HOME=%2 XDG_CONFIG_HOME=%2/.config "
+                           "XDG_DATA_HOME=%2/.local/share XDG_CACHE_HOME=%2/.cache XDG_RUNTIME_DIR=%2/run "
+                           "QT_QPA_PLATFORM=offscreen %3")
+                .arg(timeout, home, KdeConnectDaemon::program()));
+        QString error;
+        QVERIFY2(bus.start(&error), qPrintable(error));
+        KdeConnectClient client(bus.connection());
+        QVERIFY(!await(client.running()));
+        // The first call starts it; it takes its name a moment before its object exists, which the client
+        // reports as not running yet, never as anything else.
+        QString otherError;
+        const auto listed = [&] {
+            try {
+                return await(client.smsDevices()).isEmpty();
+            } catch (const KdeConnectError &e) {
+                if (e.kind() != KdeConnectError::NotRunning)
+                    otherError = e.dbusError();
+                return false;
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed() || !otherError.isEmpty(), 10000);
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QVERIFY(await(client.running()));
+
+        const QDBusReply<uint> pid = bus.connection().interface()->servicePid(QStringLiteral("org.kde.kdeconnect"));
+        QVERIFY(pid.isValid());
+        ::kill(pid_t(pid.value()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid.value())), 10000);
     }
 
     void pairingOffersThePhoneByName()
