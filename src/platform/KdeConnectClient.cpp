@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace {
@@ -67,6 +68,9 @@ KdeConnectClient::KdeConnectClient(QDBusConnection bus, QObject *parent)
     , m_bus(std::move(bus))
 {
     KdeConnectAddress::registerType();
+    // A daemon that ends (or crashes) says nothing of its phones on the way out.
+    m_watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &KdeConnectClient::onDaemonOwnerChanged);
     m_bus.connect(
         kService, kDaemonPath, kDaemonInterface, QStringLiteral("deviceAdded"), this, SLOT(onDeviceAdded(QString)));
     m_bus.connect(
@@ -310,6 +314,16 @@ void KdeConnectClient::onDeviceRemoved(const QString &deviceId)
 void KdeConnectClient::onDeviceVisibilityChanged(const QString &deviceId, bool visible)
 {
     noteReachable(deviceId, visible);
+}
+
+void KdeConnectClient::onDaemonOwnerChanged(const QString &, const QString &oldOwner, const QString &newOwner)
+{
+    if (!oldOwner.isEmpty())
+        for (const QString &id : std::as_const(m_followed))
+            noteReachable(id, false);
+    emit runningChanged(!newOwner.isEmpty());
+    if (!oldOwner.isEmpty() || !newOwner.isEmpty())
+        emit devicesChanged();
 }
 
 void KdeConnectClient::onDeviceListChanged()

@@ -14,6 +14,7 @@
 #include <qcorotask.h>
 
 class QDBusMessage;
+class QDBusServiceWatcher;
 
 // The KDE Connect daemon over the session bus (service org.kde.kdeconnect), typed: its phones that can send
 // texts, the send itself, and the phones' conversation messages as they come. Every call is asynchronous;
@@ -61,6 +62,8 @@ signals:
     void pairedChanged(const QString &deviceId, bool paired);
     void deviceAdded(const QString &deviceId);
     void deviceRemoved(const QString &deviceId);
+    // The daemon came onto the bus or left it; every followed phone is unreachable while it is away.
+    void runningChanged(bool running);
     // The daemon's list of phones changed in any way (added, removed, paired, seen, lost): time to list again.
     void devicesChanged();
 
@@ -72,6 +75,7 @@ private slots:
     void onDeviceRemoved(const QString &deviceId);
     void onDeviceVisibilityChanged(const QString &deviceId, bool visible);
     void onDeviceListChanged();
+    void onDaemonOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     QCoro::Task<QDBusMessage> call(QString path, QString interface, QString method, QVariantList arguments);
@@ -81,6 +85,7 @@ private:
     QDBusConnection m_bus;
     void noteReachable(const QString &deviceId, bool reachable);
 
+    QDBusServiceWatcher *m_watcher = nullptr;
     QSet<QString> m_followed;
     // The daemon tells of one change both on the phone's object and on its own, and sometimes twice.
     QHash<QString, bool> m_reachable;

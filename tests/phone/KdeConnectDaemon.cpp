@@ -87,6 +87,7 @@ bool KdeConnectDaemon::start(const QDBusConnection &bus, QString *error)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(home.filePath(QStringLiteral("kdeconnectd.log")));
     dieWithTest(m_process);
+    m_port = 0;
     m_process.start(path, {});
     if (!m_process.waitForStarted(10000)) {
         *error = m_process.errorString();

@@ -410,6 +410,42 @@ private slots:
         QCOMPARE(arrivals(spy, address).last().type, int(KdeConnectMessage::Sent));
     }
 
+    // The daemon keeps the pairing in its home: restarted, it takes the phone back without asking the user,
+    // and a client that was there before hears of it.
+    void daemonRestartKeepsThePairing()
+    {
+        QVERIFY(shared());
+        const QString id = m_rig->phone().deviceId();
+        QSignalSpy reachable(m_client.get(), &KdeConnectClient::reachableChanged);
+        QSignalSpy running(m_client.get(), &KdeConnectClient::runningChanged);
+        const qsizetype before = m_rig->phone().events().size();
+        m_rig->daemon().stop();
+        QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, false }), 10000);
+        QCOMPARE(running.value(0), QList<QVariant> { false });
+        QVERIFY(m_rig->phone().waitFor(QStringLiteral("disconnected"), 10000, before) >= 0);
+        QString error;
+        QVERIFY2(m_rig->daemon().start(m_rig->bus(), &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(running.size(), 2, 10000);
+        QCOMPARE(running.value(1), QList<QVariant> { true });
+        const qsizetype from = m_rig->phone().events().size();
+        m_rig->phone().command("back " + QByteArray::number(m_rig->daemon().port()));
+        QVERIFY(m_rig->phone().waitFor(QStringLiteral("encrypted"), 10000, from) >= 0);
+        QList<KdeConnectDevice> devices;
+        QTRY_COMPARE_WITH_TIMEOUT((devices = await(m_client->smsDevices())).size(), 1, 10000);
+        QCOMPARE(devices.first().id, id);
+        QVERIFY(devices.first().paired);
+        QTRY_VERIFY_WITH_TIMEOUT(reachable.contains(QList<QVariant> { id, true }), 10000);
+        // No pairing request came from either side.
+        for (const QJsonObject &e : m_rig->phone().events().mid(from))
+            QVERIFY(e.value(u"type").toString() != u"kdeconnect.pair");
+
+        QSignalSpy spy(m_client.get(), &KdeConnectClient::messageArrived);
+        await(m_client->requestAllConversationThreads(id));
+        const QString address = QStringLiteral("+4915100000031");
+        QVERIFY(sendAndWait(address, QStringLiteral("After the restart")) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!arrivals(spy, address).isEmpty(), 10000);
+    }
+
     // After the shared phone's other tests: it ends the pairing for good.
     void phoneUnpairs()
     {

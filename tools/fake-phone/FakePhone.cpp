@@ -73,12 +73,14 @@ void FakePhone::goAway()
     report({ { u"event"_s, u"away"_s } });
 }
 
-void FakePhone::comeBack()
+void FakePhone::comeBack(quint16 port)
 {
-    if (!m_away)
+    // Connected already: nothing to come back from. A daemon that went away leaves the phone disconnected
+    // but not away, and it may listen on another port when it is back.
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         return;
     report({ { u"event"_s, u"back"_s } });
-    connectTo(m_port);
+    connectTo(port ? port : m_port);
 }
 
 void FakePhone::unpair()
@@ -211,7 +213,7 @@ void FakePhone::takeText(const QJsonObject &body)
         QTimer::singleShot(*rule.awayAfter, this, [this, awayFor = rule.awayFor] {
             goAway();
             if (awayFor.count() > 0)
-                QTimer::singleShot(awayFor, this, &FakePhone::comeBack);
+                QTimer::singleShot(awayFor, this, [this] { comeBack(); });
         });
     }
 }

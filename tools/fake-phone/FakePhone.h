@@ -33,7 +33,8 @@ public:
     void connectTo(quint16 port);
     // Leaves as a phone does that walks out of the network: the connection closes and nothing is answered.
     void goAway();
-    void comeBack();
+    // To the port it knew, or to another one.
+    void comeBack(quint16 port = 0);
     // Ends the pairing from the phone's side, as the user does in the phone's app.
     void unpair();
     // A message from the person, as if it arrived on the phone now.

@@ -6,7 +6,7 @@
 // scenario says (PhoneScenario.h). Standard output carries one JSON object per line for everything it does;
 // the record file gets one line per text it was asked to send. Commands on standard input, one a line:
 //   away                   leave (the connection drops)
-//   back                   come back
+//   back [PORT]            come back (to the daemon on PORT, when it listens elsewhere now)
 //   unpair                 end the pairing
 //   reply ADDRESS TEXT     a message from ADDRESS arrives
 //   quit
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
             if (command == u"away")
                 phone.goAway();
             else if (command == u"back")
-                phone.comeBack();
+                phone.comeBack(line.section(u' ', 1, 1).toUShort());
             else if (command == u"unpair")
                 phone.unpair();
             else if (command == u"reply")
