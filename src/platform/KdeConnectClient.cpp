@@ -5,7 +5,6 @@
 
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>

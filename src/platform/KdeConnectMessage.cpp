@@ -11,7 +11,7 @@ const QString kSignature = QStringLiteral("(isa(s)xiixixa(xsss))");
 
 std::optional<KdeConnectMessage> KdeConnectMessage::fromDBus(const QVariant &value)
 {
-    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
         return fromDBus(value.value<QDBusVariant>().variant());
     if (value.userType() != qMetaTypeId<QDBusArgument>())
         return std::nullopt;
