@@ -2,8 +2,9 @@
 //
 //   parlane-fake-phone --port PORT [--id ID] [--name NAME] [--scenario FILE] [--record FILE] [--keys DIR]
 //
-// It connects to the daemon listening on PORT of this machine, pairs, and answers the SMS packets as the
-// scenario says (PhoneScenario.h). Standard output carries one JSON object per line for everything it does;
+// The phone connects to the daemon listening on PORT of this machine, pairs, and answers the SMS packets as
+// the scenario says (PhoneScenario.h). DIR keeps its key, certificate and pairing across its runs; without
+// it the phone is new on every start. Standard output carries one JSON object per line for everything it does;
 // the record file gets one line per text it was asked to send. Commands on standard input, one a line:
 //   away                   leave (the connection drops)
 //   back [PORT]            come back (to the daemon on PORT, when it listens elsewhere now)
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
 
@@ -50,7 +52,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "parlane-fake-phone: %s: %s\n", qPrintable(parser.value(scenario)), qPrintable(error));
         return 2;
     }
-    const QString keyFolder = parser.isSet(keys) ? parser.value(keys) : QDir::temp().filePath(parser.value(id));
+    // Without a folder of its own the phone is new on every start: a stale pairing of an earlier daemon would
+    // keep it from asking this one.
+    QTemporaryDir scratch;
+    const QString keyFolder = parser.isSet(keys) ? parser.value(keys) : scratch.path();
     const std::optional<PhoneCertificate> certificate
         = PhoneCertificate::loadOrMake(keyFolder, parser.value(id), &error);
     if (!certificate) {
