@@ -19,7 +19,8 @@ FakePhoneProcess::~FakePhoneProcess()
     stop();
 }
 
-bool FakePhoneProcess::start(quint16 daemonPort, const QByteArray &scenarioJson, QString *error)
+bool FakePhoneProcess::start(
+    quint16 daemonPort, const QByteArray &scenarioJson, QString *error, const QStringList &options)
 {
     const QDir folder(m_folder);
     folder.mkpath(QStringLiteral("."));
@@ -34,6 +35,7 @@ bool FakePhoneProcess::start(quint16 daemonPort, const QByteArray &scenarioJson,
         }
         arguments << QStringLiteral("--scenario") << scenario.fileName();
     }
+    arguments << options;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dieWithTest(m_process);
     m_process.start(QStringLiteral(PARLANE_FAKE_PHONE_PATH), arguments);

@@ -16,7 +16,7 @@ public:
     FakePhoneProcess(const FakePhoneProcess &) = delete;
     FakePhoneProcess &operator=(const FakePhoneProcess &) = delete;
 
-    bool start(quint16 daemonPort, const QByteArray &scenarioJson, QString *error);
+    bool start(quint16 daemonPort, const QByteArray &scenarioJson, QString *error, const QStringList &options = {});
     void stop();
     QString deviceId() const { return m_deviceId; }
     QString name() const { return m_name; }

@@ -48,13 +48,13 @@ bool KdeConnectRig::startDaemon(QString *error)
     return m_daemon->start(bus(), error);
 }
 
-bool KdeConnectRig::startPhone(const QByteArray &scenarioJson, QString *error)
+bool KdeConnectRig::startPhone(const QByteArray &scenarioJson, QString *error, const QStringList &options)
 {
     m_phone = std::make_unique<FakePhoneProcess>(m_dir.filePath(QStringLiteral("phone")), kDeviceId, kPhoneName);
-    return m_phone->start(m_daemon->port(), scenarioJson, error);
+    return m_phone->start(m_daemon->port(), scenarioJson, error, options);
 }
 
-bool KdeConnectRig::acceptPairing(QString *error)
+bool KdeConnectRig::acceptPairing(QString *error, bool withSms)
 {
     const QString path = QStringLiteral("/modules/kdeconnect/devices/") + m_phone->deviceId();
     // The device's object appears once the daemon has read the identity and finished the handshake.
@@ -67,8 +67,11 @@ bool KdeConnectRig::acceptPairing(QString *error)
         const QDBusMessage accept = QDBusMessage::createMethodCall(
             kService, path, QStringLiteral("org.kde.kdeconnect.device"), QStringLiteral("acceptPairing"));
         const QDBusMessage reply = bus().call(accept, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage && m_phone->waitFor(QStringLiteral("paired"), 2000) >= 0)
+        if (reply.type() == QDBusMessage::ReplyMessage && m_phone->waitFor(QStringLiteral("paired"), 2000) >= 0) {
+            if (!withSms)
+                return true;
             break;
+        }
         if (deadline.hasExpired()) {
             *error = QStringLiteral("the daemon did not pair: ") + reply.errorMessage();
             return false;

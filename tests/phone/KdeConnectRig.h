@@ -21,10 +21,11 @@ public:
 
     bool startBus(QString *error);
     bool startDaemon(QString *error);
-    bool startPhone(const QByteArray &scenarioJson, QString *error);
+    // options: more of the fake phone's command line (--without-sms).
+    bool startPhone(const QByteArray &scenarioJson, QString *error, const QStringList &options = {});
     // Accepts the phone's pairing request over the bus, as the user does in the daemon's own window, and waits
-    // until the SMS plugin is loaded for it.
-    bool acceptPairing(QString *error);
+    // until the SMS plugin is loaded for it (unless the phone offers no SMS).
+    bool acceptPairing(QString *error, bool withSms = true);
     // Bus, daemon, phone, pairing.
     bool startPaired(const QByteArray &scenarioJson, QString *error);
 

@@ -220,6 +220,26 @@ private slots:
             unsigned(rig.daemon().port()), daemonUp, paired);
     }
 
+    // Without the SMS permission the phone offers no SMS: paired and reachable, yet nothing to send with.
+    void phoneWithoutSmsIsNotOffered()
+    {
+        KdeConnectRig rig;
+        QString error;
+        QVERIFY2(rig.startBus(&error) && rig.startDaemon(&error)
+                && rig.startPhone({}, &error, { QStringLiteral("--without-sms") }) && rig.acceptPairing(&error, false),
+            qPrintable(error));
+        KdeConnectClient client(rig.bus());
+        const QString id = rig.phone().deviceId();
+        QList<KdeConnectDevice> all;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (all = await(client.allDevices()),
+                std::any_of(all.begin(), all.end(), [&](auto &d) { return d.id == id && d.paired; })),
+            10000);
+        const auto phone = *std::find_if(all.begin(), all.end(), [&](auto &d) { return d.id == id; });
+        QCOMPARE(phone, (KdeConnectDevice { id, QStringLiteral("Pixel 7"), true, true, false }));
+        QVERIFY(await(client.smsDevices()).isEmpty());
+    }
+
     void sendReachesThePhoneOnce_data()
     {
         QTest::addColumn<QString>("address");

@@ -99,9 +99,10 @@ void FakePhone::onConnected()
         { u"protocolVersion"_s, 7 },
         { u"tcpPort"_s, 1716 },
         { u"incomingCapabilities"_s,
-            QJsonArray { u"kdeconnect.sms.request"_s, u"kdeconnect.sms.request_conversations"_s,
-                u"kdeconnect.sms.request_conversation"_s } },
-        { u"outgoingCapabilities"_s, QJsonArray { u"kdeconnect.sms.messages"_s } },
+            m_identity.sms ? QJsonArray { u"kdeconnect.sms.request"_s, u"kdeconnect.sms.request_conversations"_s,
+                u"kdeconnect.sms.request_conversation"_s }
+                           : QJsonArray {} },
+        { u"outgoingCapabilities"_s, m_identity.sms ? QJsonArray { u"kdeconnect.sms.messages"_s } : QJsonArray {} },
     };
     // The identity goes in clear; the TLS handshake follows on the same connection, the phone as its server.
     const QJsonObject packet { { u"id"_s, nowMs() }, { u"type"_s, u"kdeconnect.identity"_s }, { u"body"_s, identity } };

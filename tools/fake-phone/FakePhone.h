@@ -23,6 +23,8 @@ public:
     {
         QString deviceId;
         QString deviceName;
+        // A phone whose SMS permission is off offers none of the SMS packets.
+        bool sms = true;
     };
 
     // pairedMark: a file whose presence says the desktop already trusts this phone's certificate, so the phone

@@ -1,6 +1,7 @@
 // parlane-fake-phone: an Android phone with the desktop daemon's SMS plugin, for tests.
 //
 //   parlane-fake-phone --port PORT [--id ID] [--name NAME] [--scenario FILE] [--record FILE] [--keys DIR]
+//                      [--without-sms]
 //
 // The phone connects to the daemon listening on PORT of this machine, pairs, and answers the SMS packets as
 // the scenario says (PhoneScenario.h). DIR keeps its key, certificate and pairing across its runs; without
@@ -37,7 +38,9 @@ int main(int argc, char **argv)
     const QCommandLineOption scenario(u"scenario"_s, u"What the phone does with each text."_s, u"file"_s);
     const QCommandLineOption record(u"record"_s, u"Where the texts asked for are appended."_s, u"file"_s);
     const QCommandLineOption keys(u"keys"_s, u"The folder of the phone's key, certificate and pairing."_s, u"dir"_s);
-    parser.addOptions({ port, id, name, scenario, record, keys });
+    const QCommandLineOption withoutSms(
+        u"without-sms"_s, u"A phone whose SMS permission is off: it offers no SMS packets."_s);
+    parser.addOptions({ port, id, name, scenario, record, keys, withoutSms });
     parser.process(app);
 
     bool portOk = false;
@@ -63,8 +66,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    FakePhone phone({ parser.value(id), parser.value(name) }, *certificate, *s, parser.value(record),
-        QDir(keyFolder).filePath(u"paired"_s));
+    FakePhone phone({ parser.value(id), parser.value(name), !parser.isSet(withoutSms) }, *certificate, *s,
+        parser.value(record), QDir(keyFolder).filePath(u"paired"_s));
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
