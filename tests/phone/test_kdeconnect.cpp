@@ -154,9 +154,9 @@ private slots:
         QDir().mkpath(home + QStringLiteral("/run"));
         QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         PrivateBus bus(dir.filePath(QStringLiteral("bus")));
-        // The bus starts the daemon through a helper of its own that does not wait for it, so the daemon cannot
-        // be tied to the test's life; the test stops it by its process id, and `timeout` ends it should the test
-        // die first.
+        // A service the bus starts is the child of a helper process of the bus that ends once the service took
+        // its name (a death signal tied to it kills the daemon right then), so the test stops the daemon by its
+        // process id, and `timeout` ends it should the test die first.
         bus.addService(QStringLiteral("org.kde.kdeconnect"),
             QStringLiteral("%1 --signal=KILL 120 /usr/bin/env HOME=%2 XDG_CONFIG_HOME=%2/.config "
                            "XDG_DATA_HOME=%2/.local/share XDG_CACHE_HOME=%2/.cache XDG_RUNTIME_DIR=%2/run "
