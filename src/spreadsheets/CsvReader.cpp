@@ -24,6 +24,9 @@ qsizetype separatorHint(QStringView text, QChar *separator)
     qsizetype end = 5;
     if (end < text.size() && !isLineEnd(text.at(end)))
         return 0;
+    // A quote or a line end cannot separate fields.
+    if (text.at(4) == kQuote || isLineEnd(text.at(4)))
+        return 0;
     *separator = text.at(4);
     if (end < text.size() && text.at(end) == QLatin1Char('\r'))
         ++end;
