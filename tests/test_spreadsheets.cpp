@@ -9,6 +9,7 @@
 #include <SheetRows.h>
 #include <SpreadsheetFile.h>
 #include <TextEncoding.h>
+#include <XmlScanner.h>
 
 using Rows = QList<QStringList>;
 
@@ -38,6 +39,8 @@ private slots:
     void numbers();
     void dates_data();
     void dates();
+    void xmlTokens_data();
+    void xmlTokens();
 
 private:
     QTemporaryDir m_dir;
@@ -347,6 +350,58 @@ void SpreadsheetsTest::dates()
     if (isDate)
         QCOMPARE(dateText(serial, code), text);
     QLocale::setDefault(QLocale::c());
+}
+
+void SpreadsheetsTest::xmlTokens_data()
+{
+    // Each start written with its "r" attribute, each text in brackets; "!" marks an error.
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("declaration, comment, white space outside")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<a r=\"1\"><b/></a>\n") << "<a 1><b></b></a>";
+    QTest::newRow("prefixes dropped, either quote")
+        << QByteArray("<x:c r='A1' x:t=\"s\"><x:v>3</x:v></x:c>") << "<c A1><v>[3]</v></c>";
+    QTest::newRow("entities and numeric references")
+        << QByteArray("<t r=\"&lt;&amp;&gt;\">&#197;sa &#x263A; &quot;&apos; &bogus;</t>")
+        << "<t <&>>[Åsa ☺ \"' &bogus;]</t>";
+    QTest::newRow("CDATA is text as written") << QByteArray("<t><![CDATA[a < b & c]]></t>") << "<t>[a < b & c]</t>";
+    QTest::newRow("a '>' inside a quoted value") << QByteArray("<c r=\"a>b\"/>") << "<c a>b></c>";
+    QTest::newRow("line ends as XML reads them") << QByteArray("<t>a\r\nb\rc</t>") << "<t>[a\nb\nc]</t>";
+    QTest::newRow("a DOCTYPE with its subset") << QByteArray("<!DOCTYPE x [<!ENTITY e \"v\">]><x/>") << "<x></x>";
+    QTest::newRow("an element left open") << QByteArray("<a><b>text</b>") << "<a><b>[text]</b>!";
+    QTest::newRow("an end without a start") << QByteArray("<a/></a>") << "<a></a>!";
+    QTest::newRow("a tag cut short") << QByteArray("<a><b r=\"1") << "<a>!";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE<\0t\0>\0\xE9\0<\0/\0t\0>\0", 20) << "<t>[é]</t>";
+}
+
+void SpreadsheetsTest::xmlTokens()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, tokens);
+    XmlScanner scanner(xml);
+    QString seen;
+    while (!scanner.atEnd()) {
+        switch (scanner.next()) {
+        case XmlScanner::Kind::Start: {
+            const std::optional<QString> r = scanner.attribute("r");
+            seen += QLatin1Char('<') + QString::fromUtf8(scanner.name()) + (r ? QLatin1Char(' ') + *r : QString())
+                + QLatin1Char('>');
+            break;
+        }
+        case XmlScanner::Kind::End:
+            seen += QStringLiteral("</") + QString::fromUtf8(scanner.name()) + QLatin1Char('>');
+            break;
+        case XmlScanner::Kind::Text:
+            seen += QLatin1Char('[') + scanner.text() + QLatin1Char(']');
+            break;
+        case XmlScanner::Kind::Error:
+            seen += QLatin1Char('!');
+            break;
+        default:
+            break;
+        }
+    }
+    QCOMPARE(seen, tokens);
 }
 
 QTEST_GUILESS_MAIN(SpreadsheetsTest)

@@ -2,13 +2,16 @@
 
 #include "CellText.h"
 #include "XmlReading.h"
+#include "XmlScanner.h"
 #include "ZipArchive.h"
 
 #include <QHash>
 #include <QIODevice>
 #include <QList>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 namespace {
@@ -19,6 +22,35 @@ constexpr int kMaxRows = 1048576;
 // More cells than any list of people has; a sheet that spreads further is refused before it costs the
 // memory.
 constexpr qint64 kMaxCells = 20'000'000;
+// The sheet's markup is read whole; this is far more than those cells take.
+constexpr qint64 kLargestSheet = 1024LL * 1024 * 1024;
+
+// A whole number written in ASCII digits, nothing else.
+std::optional<int> integer(QByteArrayView text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.isEmpty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A number's text as a cell shows it (CellText.h). Integers of up to fifteen digits, most numbers of a
+// list, are already written so.
+QString numberCellText(QByteArrayView stored, bool *isNumber, double *value)
+{
+    *isNumber = false;
+    qsizetype digits = stored.startsWith('-') ? 1 : 0;
+    const bool integral = stored.size() > digits && stored.size() - digits <= 15
+        && (stored.at(digits) != '0' || stored.size() == digits + 1)
+        && std::all_of(stored.begin() + digits, stored.end(), [](char c) { return c >= '0' && c <= '9'; });
+    QByteArrayView trimmed = stored.trimmed();
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), *value);
+    if (trimmed.isEmpty() || error != std::errc() || end != trimmed.data() + trimmed.size())
+        return QString::fromUtf8(stored);
+    *isNumber = true;
+    return integral ? QString::fromLatin1(stored) : numberText(*value);
+}
 
 SheetRowsRead damaged(const QString &why)
 {
@@ -86,28 +118,44 @@ Relationships readRelationships(ZipArchive &zip, const QString &part)
     return rels;
 }
 
-// The text of a string item (<si>, <is>): its <t>, or its runs' <t> joined; phonetic guides (<rPh>) are
-// not part of the text.
-QString readStringItem(QXmlStreamReader &xml)
+// A string as the workbook escapes it: "_x000D_" is a carriage return, "_x005F_" an underscore.
+QString unescapedString(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).sliced(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.capturedView(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(last);
+    return out;
+}
+
+// The text of a string item (<si>, <is>), after its start: its <t>, or its runs' <t> joined; phonetic
+// guides (<rPh>) are not part of the text.
+QString readStringItem(XmlScanner &xml)
 {
     QString text;
-    const QString end = xml.name().toString();
-    int phonetic = 0;
-    while (reading(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("rPh"))
-                ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            else if (xml.name() == end)
-                break;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.next();
+        if (xml.kind() == XmlScanner::Kind::Start) {
+            if (xml.name() == "rPh")
+                xml.skipElement();
+            else if (xml.name() == "t")
+                text += xml.readElementText();
+            else
+                ++depth;
+        } else if (xml.kind() == XmlScanner::Kind::End) {
+            --depth;
         }
     }
-    return text;
+    return unescapedString(std::move(text));
 }
 
 std::optional<QStringList> readSharedStrings(ZipArchive &zip, const QString &part)
@@ -118,13 +166,13 @@ std::optional<QStringList> readSharedStrings(ZipArchive &zip, const QString &par
     const std::optional<QByteArray> bytes = zip.read(part);
     if (!bytes)
         return std::nullopt;
-    QXmlStreamReader xml(*bytes);
-    while (reading(xml)) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+    XmlScanner xml(*bytes);
+    while (!xml.atEnd()) {
+        xml.next();
+        if (xml.isStart("si"))
             strings.append(readStringItem(xml));
     }
-    if (xml.hasError())
+    if (xml.kind() == XmlScanner::Kind::Error)
         return std::nullopt;
     return strings;
 }
@@ -161,20 +209,23 @@ QList<QString> readDateStyles(ZipArchive &zip, const QString &part)
 }
 
 // A cell reference's column and row, 0-based ("C5" → 2, 4); -1 for what is no reference.
-std::pair<int, int> cellPosition(QStringView ref)
+std::pair<int, int> cellPosition(QByteArrayView ref)
 {
     int column = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
-        column = column * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size(); ++i) {
+        const char c = ref.at(i);
+        const int letter = c >= 'A' && c <= 'Z' ? c - 'A' + 1 : c >= 'a' && c <= 'z' ? c - 'a' + 1 : 0;
+        if (letter == 0)
+            break;
+        column = column * 26 + letter;
         if (column > kMaxColumns)
             return { -1, -1 };
     }
-    bool ok = false;
-    const int row = ref.sliced(i).toInt(&ok);
-    if (i == 0 || !ok || row < 1 || row > kMaxRows)
+    const std::optional<int> row = integer(ref.sliced(i));
+    if (i == 0 || !row || *row < 1 || *row > kMaxRows)
         return { -1, -1 };
-    return { column - 1, row - 1 };
+    return { column - 1, *row - 1 };
 }
 
 } // namespace
@@ -221,47 +272,49 @@ SheetRowsRead readXlsx(ZipArchive &zip)
         return damaged(QStringLiteral("its shared strings can't be read."));
     const QList<QString> dateStyles = readDateStyles(zip, rels.byType.value(QStringLiteral("styles")));
 
-    std::unique_ptr<QIODevice> device = zip.open(sheetPart);
-    if (!device)
+    const std::optional<QByteArray> sheetBytes = zip.read(sheetPart, kLargestSheet);
+    if (!sheetBytes)
         return damaged(QStringLiteral("its first sheet can't be read."));
-    QXmlStreamReader xml(device.get());
+    XmlScanner xml(*sheetBytes);
     SheetRows rows;
     QStringList row;
+    QHash<std::pair<int, double>, QString> dates;
+    // The widest row so far, for the next row's room.
+    qsizetype width = 0;
     qint64 cells = 0;
     int rowIndex = -1;
     int nextRow = 0;
     int nextColumn = 0;
     bool inData = false;
-    while (reading(xml)) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("row") && inData) {
+    while (!xml.atEnd()) {
+        xml.next();
+        if (xml.kind() == XmlScanner::Kind::End) {
+            if (xml.name() == "row" && inData) {
                 if (!row.isEmpty())
                     rows.append(std::move(row), rowIndex + 1);
                 row = QStringList();
-            } else if (xml.name() == QLatin1String("sheetData")) {
+            } else if (xml.name() == "sheetData") {
                 inData = false;
             }
             continue;
         }
-        if (!xml.isStartElement())
+        if (xml.kind() != XmlScanner::Kind::Start)
             continue;
-        if (xml.name() == QLatin1String("sheetData")) {
+        if (xml.name() == "sheetData") {
             inData = true;
-        } else if (inData && xml.name() == QLatin1String("row")) {
-            const QString r = attribute(xml, QLatin1String("r"));
-            bool ok = false;
-            const int number = r.toInt(&ok);
-            rowIndex = ok && number >= 1 && number <= kMaxRows ? number - 1 : nextRow;
+        } else if (inData && xml.name() == "row") {
+            const std::optional<int> number = integer(xml.rawAttribute("r").value_or(QByteArrayView()));
+            rowIndex = number && *number >= 1 && *number <= kMaxRows ? *number - 1 : nextRow;
             nextRow = rowIndex + 1;
             nextColumn = 0;
-        } else if (inData && xml.name() == QLatin1String("c")) {
-            const QString ref = attribute(xml, QLatin1String("r"));
+            row.reserve(width);
+        } else if (inData && xml.name() == "c") {
+            const QByteArrayView ref = xml.rawAttribute("r").value_or(QByteArrayView());
             int column = nextColumn;
             if (!ref.isEmpty()) {
                 const auto [c, r] = cellPosition(ref);
                 if (c < 0)
-                    return damaged(QStringLiteral("its first sheet has a cell at “%1”.").arg(ref));
+                    return damaged(QStringLiteral("its first sheet has a cell at “%1”.").arg(QString::fromUtf8(ref)));
                 column = c;
                 // A cell of another row than its <row> says belongs where its reference puts it; Excel
                 // writes none, and a reader that trusts the reference places what others write.
@@ -273,55 +326,65 @@ SheetRowsRead readXlsx(ZipArchive &zip)
                 nextRow = r + 1;
             }
             nextColumn = column + 1;
-            const QString type = attribute(xml, QLatin1String("t"));
-            const int style = attribute(xml, QLatin1String("s")).toInt();
-            QString value;
+            const QByteArrayView type = xml.rawAttribute("t").value_or(QByteArrayView());
+            const int style = integer(xml.rawAttribute("s").value_or(QByteArrayView())).value_or(0);
+            QByteArrayView value;
+            QString inlineText;
             bool hasValue = false;
-            while (reading(xml)) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == QLatin1String("c"))
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText();
-                    hasValue = true;
-                } else if (xml.name() == QLatin1String("is")) {
-                    value = readStringItem(xml);
-                    hasValue = true;
-                } else {
-                    xml.skipCurrentElement();
+            bool inlineString = false;
+            int depth = 1;
+            while (depth > 0 && !xml.atEnd()) {
+                xml.next();
+                if (xml.kind() == XmlScanner::Kind::End) {
+                    --depth;
+                } else if (xml.kind() == XmlScanner::Kind::Start) {
+                    if (xml.name() == "v") {
+                        value = xml.readElementBytes();
+                        hasValue = true;
+                    } else if (xml.name() == "is") {
+                        inlineText = readStringItem(xml);
+                        hasValue = inlineString = true;
+                    } else {
+                        xml.skipElement();
+                    }
                 }
             }
             if (!hasValue)
                 continue;
             QString text;
-            if (type == QLatin1String("s")) {
-                bool ok = false;
-                const int index = value.toInt(&ok);
-                if (!ok || index < 0 || index >= shared->size())
-                    return damaged(QStringLiteral("a cell names shared string %1, which it does not have.").arg(value));
-                text = shared->at(index);
-            } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
-                || type == QLatin1String("e")) {
-                text = value;
-            } else if (type == QLatin1String("b")) {
-                text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == QLatin1String("d")) {
+            if (inlineString) {
+                text = inlineText;
+            } else if (type == "s") {
+                const std::optional<int> index = integer(value.trimmed());
+                if (!index || *index < 0 || *index >= shared->size())
+                    return damaged(QStringLiteral("a cell names shared string %1, which it does not have.")
+                                       .arg(QString::fromUtf8(value)));
+                text = shared->at(*index);
+            } else if (type == "inlineStr" || type == "str") {
+                text = unescapedString(QString::fromUtf8(value));
+            } else if (type == "e") {
+                text = QString::fromUtf8(value);
+            } else if (type == "b") {
+                text = value.trimmed() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == "d") {
                 // An ISO 8601 date written as text: its date, and its time when it has one.
-                text = value.section(QLatin1Char('T'), 0, 0);
-                const QString time = value.section(QLatin1Char('T'), 1).section(QLatin1Char('.'), 0, 0);
+                const QString iso = QString::fromUtf8(value);
+                text = iso.section(QLatin1Char('T'), 0, 0);
+                const QString time = iso.section(QLatin1Char('T'), 1).section(QLatin1Char('.'), 0, 0);
                 if (!time.isEmpty() && time != QLatin1String("00:00:00"))
                     text += QLatin1Char(' ') + time;
             } else {
-                bool ok = false;
-                const double number = value.trimmed().toDouble(&ok);
-                if (!ok)
-                    text = value;
-                else if (style >= 0 && style < dateStyles.size() && !dateStyles.at(style).isEmpty())
-                    text = dateText(number, dateStyles.at(style), from1904);
-                else
-                    text = numberText(number);
+                bool isNumber = false;
+                double number = 0;
+                text = numberCellText(value, &isNumber, &number);
+                if (isNumber && style > 0 && style < dateStyles.size() && !dateStyles.at(style).isEmpty()) {
+                    // A list's dates repeat (a day of joining, an event's day): each is written once.
+                    const std::pair<int, double> key { style, number };
+                    auto known = dates.constFind(key);
+                    if (known == dates.cend())
+                        known = dates.insert(key, dateText(number, dateStyles.at(style), from1904));
+                    text = *known;
+                }
             }
             cells += std::max<qint64>(1, column + 1 - row.size());
             if (cells > kMaxCells)
@@ -332,10 +395,11 @@ SheetRowsRead readXlsx(ZipArchive &zip)
                 row.append(text);
             else
                 row[column] = text;
+            width = std::max(width, row.size());
         }
     }
-    if (xml.hasError())
-        return damaged(QStringLiteral("its first sheet can't be read (%1).").arg(xml.errorString()));
+    if (xml.kind() == XmlScanner::Kind::Error)
+        return damaged(QStringLiteral("its first sheet can't be read."));
     if (!std::is_sorted(rows.numbers.cbegin(), rows.numbers.cend())) {
         QList<qsizetype> order(rows.numbers.size());
         std::iota(order.begin(), order.end(), 0);
