@@ -4,7 +4,7 @@
     /usr/bin/python3 tests/data/spreadsheets/make-fixtures.py
 
 Needs Debian's python3-openpyxl (for the .xlsx) and libreoffice-calc-nogui (soffice, for the .ods and the
-CSV files LibreOffice writes). The made files are checked in, so the tests need neither; run this again
+CSV files LibreOffice writes; `scripts/setup --fixtures` installs both). The made files are checked in; run this again
 only to change them. The text exports are written byte by byte as each program writes them (encoding,
 separator, quoting, line ends), since none of those programs runs here.
 """
