@@ -16,9 +16,9 @@ private slots:
     void qmlImportsPointDown();
 
 private:
-    const QStringList order { QStringLiteral("platform"), QStringLiteral("core"), QStringLiteral("contacts"),
-        QStringLiteral("history"), QStringLiteral("templates"), QStringLiteral("sending"), QStringLiteral("recipients"),
-        QStringLiteral("ui"), QStringLiteral("app") };
+    const QStringList order { QStringLiteral("platform"), QStringLiteral("core"), QStringLiteral("spreadsheets"),
+        QStringLiteral("contacts"), QStringLiteral("history"), QStringLiteral("templates"), QStringLiteral("sending"),
+        QStringLiteral("recipients"), QStringLiteral("ui"), QStringLiteral("app") };
     const QDir src { QStringLiteral(PARLANE_SOURCE_DIR "/src") };
 
     QString folderOfPath(const QString &path) const
