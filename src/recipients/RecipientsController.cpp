@@ -5,7 +5,10 @@
 #include <Composer.h>
 #include <ContactsService.h>
 #include <IdentityUpgrade.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
@@ -33,12 +36,120 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     connect(this, &RecipientsController::allContactsCountChanged, this, &RecipientsController::listChanged);
     connect(&m_composer, &Composer::textsOutdated, this, &RecipientsController::refreshTexts);
     connect(&m_runner, &Runner::stateChanged, this, &RecipientsController::runnerStateChanged);
+    m_spreadsheets = m_settings.config().spreadsheets;
+    m_contacts.setSpreadsheets(m_spreadsheets);
+    connect(&m_contacts, &ContactsService::spreadsheetsChanged, this, &RecipientsController::spreadsheetFilesChanged);
+    connect(&m_columnsChoice, &ColumnsChoice::chosen, this, &RecipientsController::columnsChosen);
+}
+
+void RecipientsController::spreadsheetFilesChanged()
+{
+    // A run sends the texts as they were at its start; the list shows the file's new state after it.
+    if (m_runner.isActive()) {
+        m_spreadsheetsOutdated = true;
+        return;
+    }
+    reloadAddressBook();
+}
+
+bool RecipientsController::isSpreadsheet() const
+{
+    const auto &id = m_settings.config().selectedListId;
+    return id && SheetList::isSheetID(*id);
+}
+
+void RecipientsController::addSpreadsheet(const QString &file)
+{
+    if (m_runner.isActive())
+        return;
+    const QUrl url(file);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : file;
+    if (local.isEmpty())
+        return;
+    const QString path = QDir::cleanPath(QFileInfo(local).absoluteFilePath());
+    if (!m_settings.config().spreadsheet(path)) {
+        AppConfig c = m_settings.config();
+        c.spreadsheets.append(AppConfig::Spreadsheet { path, {}, {}, {}, {} });
+        m_settings.setConfig(c);
+    }
+    selectList(SheetList::idOf(path));
+}
+
+void RecipientsController::removeSpreadsheet(const QString &listId)
+{
+    if (m_runner.isActive() || !SheetList::isSheetID(listId))
+        return;
+    const QString path = SheetList::pathOf(listId);
+    AppConfig c = m_settings.config();
+    const auto removed = c.spreadsheets.removeIf([&](const AppConfig::Spreadsheet &s) { return s.path == path; });
+    if (removed == 0)
+        return;
+    const bool chosen = c.selectedListId == listId;
+    m_settings.setConfig(c);
+    if (m_columnsChoice.listId() == listId)
+        m_columnsChoice.close();
+    if (chosen)
+        selectList(kAllContactsID);
+    else
+        reloadAddressBook();
+}
+
+void RecipientsController::openColumns(const QString &listId)
+{
+    openColumnsTask(listId);
+}
+
+QCoro::Task<> RecipientsController::openColumnsTask(const QString &listId)
+{
+    if (!SheetList::isSheetID(listId))
+        co_return;
+    QPointer<RecipientsController> self(this);
+    ContactsService *contacts = &m_contacts;
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+    auto read = m_worker.run([contacts, listId] { return contacts->spreadsheet(listId); });
+    const std::shared_ptr<const SheetList> sheet = co_await read;
+    if (!self || !sheet)
+        co_return;
+    ColumnsChoice::Shown shown;
+    shown.listId = listId;
+    shown.fileName = sheet->name;
+    shown.columns = sheet->columns;
+    for (const QStringList &values : sheet->samples)
+        shown.samples.append(values.join(QStringLiteral(", ")));
+    shown.phone = sheet->roles.phone;
+    shown.firstName = sheet->roles.firstName;
+    shown.name = sheet->roles.name;
+    shown.identity = sheet->roles.identity;
+    m_columnsChoice.show(shown);
+}
+
+void RecipientsController::columnsChosen(const QString &listId, int phone, int firstName, int name, int identity)
+{
+    if (m_runner.isActive())
+        return;
+    AppConfig c = m_settings.config();
+    const QString path = SheetList::pathOf(listId);
+    const QStringList &columns = m_columnsChoice.columns();
+    for (AppConfig::Spreadsheet &s : c.spreadsheets) {
+        if (s.path != path)
+            continue;
+        s.phoneColumn = columns.value(phone);
+        s.firstNameColumn = columns.value(firstName);
+        s.nameColumn = columns.value(name);
+        s.identityColumn = columns.value(identity);
+    }
+    m_settings.setConfig(c);
+    reloadAddressBook();
 }
 
 void RecipientsController::runnerStateChanged()
 {
     if (m_runner.state() == Runner::State::done)
         markSentByRun();
+    if (!m_runner.isActive() && m_spreadsheetsOutdated) {
+        m_spreadsheetsOutdated = false;
+        reloadAddressBook();
+    }
 }
 
 void RecipientsController::markSentByRun()
@@ -75,6 +186,11 @@ void RecipientsController::settingsChanged()
     if (folders != m_addressBookFolders) {
         m_addressBookFolders = folders;
         m_contacts.setAddressBookFolders(folders);
+    }
+    const QList<AppConfig::Spreadsheet> &sheets = m_settings.config().spreadsheets;
+    if (sheets != m_spreadsheets) {
+        m_spreadsheets = sheets;
+        m_contacts.setSpreadsheets(sheets);
     }
 }
 
@@ -114,6 +230,14 @@ void RecipientsController::setLists(const QList<ListInfo> &lists)
     if (m_lists == lists)
         return;
     m_lists = lists;
+    emit listsChanged();
+}
+
+void RecipientsController::setSpreadsheetLists(const QList<ListInfo> &lists)
+{
+    if (m_spreadsheetLists == lists)
+        return;
+    m_spreadsheetLists = lists;
     emit listsChanged();
 }
 
@@ -255,7 +379,11 @@ std::optional<ListInfo> RecipientsController::selectedList() const
         if (g.id == *id)
             return g;
     }
-    if (!m_listsProblem.isEmpty())
+    for (const ListInfo &g : m_spreadsheetLists) {
+        if (g.id == *id)
+            return g;
+    }
+    if (!m_listsProblem.isEmpty() && !SheetList::isSheetID(*id))
         return ListInfo { *id, QString(), 0 };
     return std::nullopt;
 }
@@ -338,6 +466,7 @@ QCoro::Task<bool> RecipientsController::requestAccess()
 void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
 {
     setAllContactsCount(lists.allContactsCount);
+    setSpreadsheetLists(lists.spreadsheets);
     // A moment's failure to read the lists must not cost the user the chosen one: it stays chosen, and the
     // warning strip says why, until a read of the lists succeeds.
     const std::optional<QString> chosen = m_settings.config().selectedListId;
@@ -403,6 +532,7 @@ void RecipientsController::selectList(const QString &id)
     setSelectedOnly(false);
     setRepliesOnly(false);
     setEditingNoteID(std::nullopt);
+    m_composer.setColumns({});
     m_run.setRunName(proposedRunName());
     if (!id.isEmpty())
         loadRecipients();
@@ -504,6 +634,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     }
 
     m_loadedRunName = runName;
+    m_composer.setColumns(load.columns);
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     // Said once, not at every reload: the preflight says it again at every Send.
@@ -543,17 +674,43 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
 void RecipientsController::refreshTexts(const std::optional<QString> &only)
 {
     const QStringList vs = m_composer.currentVersions();
+    const PlaceholderColumns &columns = m_composer.columns();
     bool changed = false;
+    bool usability = false;
     for (Recipient &r : m_recipients) {
         if (only && r.id != *only)
             continue;
-        const QString text = r.usable ? m_composer.render(vs, r.phone, r.firstName, r.id) : QString();
-        if (text != r.text) {
-            r.text = text;
-            changed = true;
+        const QString before = r.text;
+        if (!columns.isEmpty()) {
+            usability |= renderRecipient(r, vs, m_composer.note(r.id), columns);
+        } else {
+            r.text = r.usable ? m_composer.render(vs, r.phone, r.firstName, r.id) : QString();
         }
+        changed |= r.text != before;
+    }
+    if (usability) {
+        usabilityChanged();
+        return;
     }
     // The rows stay where they are; only their texts moved.
     if (changed)
         emit recipientTextsChanged();
+}
+
+void RecipientsController::usabilityChanged()
+{
+    emit recipientsChanged();
+    // As a read of the list would: the stored checks of those who can be texted again come back, and those
+    // who cannot are left out; the stored checks themselves stay.
+    const auto stored = m_settings.config().picks.constFind(m_settings.config().selectedListId.value_or(QString()));
+    QSet<QString> picked;
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (!r.usable || r.alreadySent)
+            continue;
+        if (m_selection.contains(r.id) || (stored != m_settings.config().picks.constEnd() && stored->contains(r.id)))
+            picked.insert(r.id);
+    }
+    m_suppressPickSave = true;
+    setSelection(picked);
+    m_suppressPickSave = false;
 }
