@@ -40,6 +40,20 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     m_contacts.setSpreadsheets(m_spreadsheets);
     connect(&m_contacts, &ContactsService::spreadsheetsChanged, this, &RecipientsController::spreadsheetFilesChanged);
     connect(&m_columnsChoice, &ColumnsChoice::chosen, this, &RecipientsController::columnsChosen);
+    connect(&m_composer, &Composer::placeholderWarningsChanged, this, &RecipientsController::placeholderWarningChanged);
+}
+
+QString RecipientsController::placeholderWarning() const
+{
+    return m_composer.placeholderWarningText();
+}
+
+void RecipientsController::addDroppedFiles(const QList<QUrl> &files)
+{
+    for (const QUrl &file : files) {
+        if (file.isLocalFile())
+            addSpreadsheet(file.toLocalFile());
+    }
 }
 
 void RecipientsController::spreadsheetFilesChanged()

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <RunSource.h>
 #include <Worker.h>
 #include <optional>
@@ -45,6 +46,8 @@ class RecipientsController : public QObject, public RunSource
     Q_PROPERTY(QString listsProblem READ listsProblem NOTIFY listsProblemChanged)
     Q_PROPERTY(ColumnsChoice *columnsChoice READ columnsChoice CONSTANT)
     Q_PROPERTY(bool isSpreadsheet READ isSpreadsheet NOTIFY listChanged)
+    // The compose pane's warnings about texts in braces that name no placeholder, for the confirm sheet.
+    Q_PROPERTY(QString placeholderWarning READ placeholderWarning NOTIFY placeholderWarningChanged)
 
 public:
     RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, RunController &run,
@@ -141,6 +144,9 @@ public:
     Q_INVOKABLE void addSpreadsheet(const QString &file);
     // Takes the spreadsheet list out of the sidebar; the file stays as it is. Nothing during a run.
     Q_INVOKABLE void removeSpreadsheet(const QString &listId);
+    // Files dropped on the window: each added, the last chosen.
+    Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &files);
+    QString placeholderWarning() const;
     // Opens the columns sheet of a spreadsheet list once its file is read.
     Q_INVOKABLE void openColumns(const QString &listId);
     QCoro::Task<> openColumnsTask(const QString &listId);
@@ -163,6 +169,7 @@ signals:
     void listChanged();
     void alertRaised(const QString &message);
     void listsProblemChanged();
+    void placeholderWarningChanged();
 
 private:
     void setLoading(bool on);

@@ -19,6 +19,10 @@ class Composer : public QObject
     Q_PROPERTY(bool isPersonalised READ isPersonalised NOTIFY templateChanged)
     Q_PROPERTY(QStringList placeholders READ placeholders NOTIFY columnsChanged)
     Q_PROPERTY(QStringList placeholderWarnings READ placeholderWarnings NOTIFY placeholderWarningsChanged)
+    // The same sentences, one a line, for a label; empty when there are none.
+    Q_PROPERTY(QString placeholderWarningText READ placeholderWarningText NOTIFY placeholderWarningsChanged)
+    // The placeholders of the chosen list's columns alone; empty for a list of the address book.
+    Q_PROPERTY(QStringList columnPlaceholders READ columnPlaceholders NOTIFY columnsChanged)
 
 public:
     explicit Composer(Settings &settings, QObject *parent = nullptr);
@@ -45,6 +49,8 @@ public:
     QStringList placeholders() const { return placeholdersOf(m_columns); }
     // A sentence for each text in braces of the message that names no placeholder of the chosen list.
     QStringList placeholderWarnings() const;
+    QString placeholderWarningText() const { return m_warnings.join(QLatin1Char('\n')); }
+    QStringList columnPlaceholders() const { return placeholders().mid(2); }
 
 signals:
     // The shown template may have changed (an edit, another list chosen, the settings replaced).

@@ -61,6 +61,13 @@ ApplicationWindow {
             }
             MenuSeparator { }
             Action {
+                text: "Add Spreadsheet\u2026"
+                shortcut: "Ctrl+O"
+                enabled: !window.runner.isActive
+                onTriggered: content.sidebar.askForSpreadsheet()
+            }
+            MenuSeparator { }
+            Action {
                 text: "Quit Parlane"
                 // Spelled out: the standard key is empty on some platforms' themes.
                 shortcut: "Ctrl+Q"
@@ -120,6 +127,13 @@ ApplicationWindow {
         firstStart: window.model.firstStart
         runner: window.runner
         desktop: window.model.desktop
+    }
+
+    // A spreadsheet dropped on the window is added as a list.
+    DropArea {
+        anchors.fill: parent
+        enabled: !window.runner.isActive
+        onDropped: drop => window.model.recipients.addDroppedFiles(drop.urls)
     }
 
     // The application's alert: its message, one "OK", and any way of dismissing it clears the message.
