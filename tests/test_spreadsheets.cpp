@@ -1,12 +1,15 @@
+#include <CellText.h>
 #include <ColumnGuess.h>
 #include <CsvReader.h>
 #include <PhoneRegion.h>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SheetRows.h>
 #include <SpreadsheetFile.h>
 #include <TextEncoding.h>
+#include <XmlScanner.h>
 
 using Rows = QList<QStringList>;
 
@@ -32,6 +35,12 @@ private slots:
     void unreadableFilesGiveSentences();
     void guess_data();
     void guess();
+    void numbers_data();
+    void numbers();
+    void dates_data();
+    void dates();
+    void xmlTokens_data();
+    void xmlTokens();
 
 private:
     QTemporaryDir m_dir;
@@ -255,6 +264,144 @@ void SpreadsheetsTest::guess()
     QCOMPARE(roles.firstName, firstName);
     QCOMPARE(roles.name, name);
     QCOMPARE(roles.identity, identity);
+}
+
+void SpreadsheetsTest::numbers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a phone number held in full") << "447911123456"
+                                                 << "447911123456";
+    QTest::newRow("an integer written with .0") << "7.0"
+                                                << "7";
+    QTest::newRow("an integer written with an exponent") << "4.47911123456E+11"
+                                                         << "447911123456";
+    QTest::newRow("fifteen digits") << "999999999999999"
+                                    << "999999999999999";
+    QTest::newRow("a negative integer") << "-42"
+                                        << "-42";
+    QTest::newRow("a fraction") << "12.5"
+                                << "12.5";
+    QTest::newRow("binary noise below fifteen digits") << "0.30000000000000004"
+                                                       << "0.3";
+    QTest::newRow("text that is no number") << "n/a"
+                                            << "n/a";
+}
+
+void SpreadsheetsTest::numbers()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QCOMPARE(numberText(QStringView(stored)), text);
+}
+
+void SpreadsheetsTest::dates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("serial");
+    // A built-in style by its id, which a format code never is.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isDate");
+    // 46389 is 2 January 2027; .78125 is 18:45.
+    QTest::newRow("German date") << "de_DE" << 46389.0 << "dd.mm.yyyy"
+                                 << "02.01.2027" << true;
+    QTest::newRow("month name in the locale") << "de_DE" << 46389.0 << "d. mmmm yyyy"
+                                              << "2. Januar 2027" << true;
+    QTest::newRow("short date, US") << "en_US" << 46389.0 << "14"
+                                    << "1/2/2027" << true;
+    QTest::newRow("short date, German") << "de_DE" << 46389.0 << "14"
+                                        << "02.01.2027" << true;
+    QTest::newRow("minutes after hours, not months") << "en_US" << 46389.78125 << "yyyy-mm-dd h:mm"
+                                                     << "2027-01-02 18:45" << true;
+    QTest::newRow("minutes before seconds") << "en_US" << 0.5 + 61.0 / 86400 << "mm:ss"
+                                            << "01:01" << true;
+    QTest::newRow("twelve hours") << "en_US" << 0.78125 << "18"
+                                  << "6:45 PM" << true;
+    QTest::newRow("noon") << "en_US" << 0.5 << "h:mm AM/PM"
+                          << "12:00 PM" << true;
+    QTest::newRow("quoted text and a locale tag") << "en_US" << 46389.0 << "[$-409]ddd, \"week of\" mmm d"
+                                                  << "Sat, week of Jan 2" << true;
+    QTest::newRow("elapsed hours") << "en_US" << 1.5 << "[h]:mm"
+                                   << "36:00" << true;
+    QTest::newRow("before the leap day that never was") << "en_US" << 59.0 << "yyyy-mm-dd"
+                                                        << "1900-02-28" << true;
+    QTest::newRow("a number format") << "en_US" << 46389.0 << "#,##0.00"
+                                     << "46389" << false;
+    QTest::newRow("a colour is no date") << "en_US" << 46389.0 << "[Red]0.00;[Blue]-0.00"
+                                         << "46389" << false;
+    QTest::newRow("General") << "en_US" << 46389.0 << "General"
+                             << "46389" << false;
+}
+
+void SpreadsheetsTest::dates()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, serial);
+    QFETCH(QString, code);
+    QFETCH(QString, text);
+    QFETCH(bool, isDate);
+    QLocale::setDefault(QLocale(locale));
+    bool builtIn = false;
+    const int id = code.toInt(&builtIn);
+    if (builtIn)
+        code = builtInFormatCode(id);
+    QCOMPARE(isDateFormat(code), isDate);
+    if (isDate)
+        QCOMPARE(dateText(serial, code), text);
+    QLocale::setDefault(QLocale::c());
+}
+
+void SpreadsheetsTest::xmlTokens_data()
+{
+    // Each start written with its "r" attribute, each text in brackets; "!" marks an error.
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("declaration, comment, white space outside")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<a r=\"1\"><b/></a>\n") << "<a 1><b></b></a>";
+    QTest::newRow("prefixes dropped, either quote")
+        << QByteArray("<x:c r='A1' x:t=\"s\"><x:v>3</x:v></x:c>") << "<c A1><v>[3]</v></c>";
+    QTest::newRow("entities and numeric references")
+        << QByteArray("<t r=\"&lt;&amp;&gt;\">&#197;sa &#x263A; &quot;&apos; &bogus;</t>")
+        << "<t <&>>[Åsa ☺ \"' &bogus;]</t>";
+    QTest::newRow("CDATA is text as written") << QByteArray("<t><![CDATA[a < b & c]]></t>") << "<t>[a < b & c]</t>";
+    QTest::newRow("a '>' inside a quoted value") << QByteArray("<c r=\"a>b\"/>") << "<c a>b></c>";
+    QTest::newRow("line ends as XML reads them") << QByteArray("<t>a\r\nb\rc</t>") << "<t>[a\nb\nc]</t>";
+    QTest::newRow("a DOCTYPE with its subset") << QByteArray("<!DOCTYPE x [<!ENTITY e \"v\">]><x/>") << "<x></x>";
+    QTest::newRow("an element left open") << QByteArray("<a><b>text</b>") << "<a><b>[text]</b>!";
+    QTest::newRow("an end without a start") << QByteArray("<a/></a>") << "<a></a>!";
+    QTest::newRow("a tag cut short") << QByteArray("<a><b r=\"1") << "<a>!";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE<\0t\0>\0\xE9\0<\0/\0t\0>\0", 20) << "<t>[é]</t>";
+}
+
+void SpreadsheetsTest::xmlTokens()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, tokens);
+    XmlScanner scanner(xml);
+    QString seen;
+    while (!scanner.atEnd()) {
+        switch (scanner.next()) {
+        case XmlScanner::Kind::Start: {
+            const std::optional<QString> r = scanner.attribute("r");
+            seen += QLatin1Char('<') + QString::fromUtf8(scanner.name()) + (r ? QLatin1Char(' ') + *r : QString())
+                + QLatin1Char('>');
+            break;
+        }
+        case XmlScanner::Kind::End:
+            seen += QStringLiteral("</") + QString::fromUtf8(scanner.name()) + QLatin1Char('>');
+            break;
+        case XmlScanner::Kind::Text:
+            seen += QLatin1Char('[') + scanner.text() + QLatin1Char(']');
+            break;
+        case XmlScanner::Kind::Error:
+            seen += QLatin1Char('!');
+            break;
+        default:
+            break;
+        }
+    }
+    QCOMPARE(seen, tokens);
 }
 
 QTEST_GUILESS_MAIN(SpreadsheetsTest)

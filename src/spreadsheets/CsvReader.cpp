@@ -24,6 +24,9 @@ qsizetype separatorHint(QStringView text, QChar *separator)
     qsizetype end = 5;
     if (end < text.size() && !isLineEnd(text.at(end)))
         return 0;
+    // A quote or a line end cannot separate fields.
+    if (text.at(4) == kQuote || isLineEnd(text.at(4)))
+        return 0;
     *separator = text.at(4);
     if (end < text.size() && text.at(end) == QLatin1Char('\r'))
         ++end;
@@ -61,6 +64,16 @@ SheetRows parseDelimited(QStringView text, QChar separator)
             ++p;
     };
 
+    // Appends the characters from p up to the first that `stops` (or the end) to the field in one piece,
+    // leaving p on the last of them.
+    auto appendRun = [&](auto stops) {
+        const QChar *from = p;
+        while (p + 1 < end && !stops(p[1]))
+            ++p;
+        field.append(from, p - from + 1);
+    };
+    const auto unquotedEnd = [separator](QChar q) { return q == separator || isLineEnd(q); };
+
     for (; p < end; ++p) {
         const QChar c = *p;
         switch (state) {
@@ -82,7 +95,7 @@ SheetRows parseDelimited(QStringView text, QChar separator)
                 endField();
                 state = State::StartField;
             } else {
-                field.append(c);
+                appendRun(unquotedEnd);
                 state = State::InField;
             }
             break;
@@ -95,14 +108,14 @@ SheetRows parseDelimited(QStringView text, QChar separator)
                 endField();
                 state = State::StartField;
             } else {
-                field.append(c);
+                appendRun(unquotedEnd);
             }
             break;
         case State::InQuoted:
             if (c == kQuote)
                 state = State::QuoteInQuoted;
             else
-                field.append(c);
+                appendRun([](QChar q) { return q == kQuote; });
             break;
         case State::QuoteInQuoted:
             if (c == kQuote) {

@@ -1,6 +1,9 @@
 #include "SpreadsheetFile.h"
 
 #include "CsvReader.h"
+#include "OdsReader.h"
+#include "XlsxReader.h"
+#include "ZipArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +41,33 @@ bool looksBinary(QByteArrayView bytes)
     return control * 100 > head.size();
 }
 
+QString notASpreadsheet(const QString &path)
+{
+    return QStringLiteral("%1 is not a spreadsheet Parlane can read: it reads CSV and tab-separated text, "
+                          "Excel (.xlsx) and OpenDocument (.ods) files.")
+        .arg(quoted(path));
+}
+
+SheetRead readZipped(const QString &path, const QByteArray &bytes)
+{
+    ZipArchive zip(bytes);
+    if (!zip.isOpen())
+        return failure(QStringLiteral("%1 is damaged: it is a zip archive that can't be opened.").arg(quoted(path)));
+    SheetRowsRead read;
+    if (isXlsx(zip))
+        read = readXlsx(zip);
+    else if (isOds(zip))
+        read = readOds(zip);
+    else
+        return failure(notASpreadsheet(path));
+    if (!read.rows)
+        return failure(QStringLiteral("%1 %2").arg(quoted(path), read.problem));
+    SheetTable table = shapeTable(std::move(*read.rows));
+    if (table.header.isEmpty())
+        return failure(QStringLiteral("The first sheet of %1 is empty.").arg(quoted(path)));
+    return { std::move(table), {} };
+}
+
 } // namespace
 
 SheetRead readSpreadsheet(const QString &path)
@@ -55,10 +85,15 @@ SheetRead readSpreadsheet(const QString &path)
         return failure(QStringLiteral("%1 can't be read (%2).").arg(quoted(path), file.errorString()));
     if (bytes.trimmed().isEmpty())
         return failure(QStringLiteral("%1 is empty.").arg(quoted(path)));
-    if (looksBinary(bytes))
-        return failure(QStringLiteral("%1 is not a spreadsheet Parlane can read: it reads CSV and tab-separated text, "
-                                      "Excel (.xlsx) and OpenDocument (.ods) files.")
+    if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06"))
+        return readZipped(path, bytes);
+    // The compound file of Excel 97-2003, and of a workbook protected with a password in any version.
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return failure(QStringLiteral("%1 is an older Excel workbook (.xls) or one protected by a password, which "
+                                      "Parlane can't read; save it as .xlsx or CSV and add that.")
                            .arg(quoted(path)));
+    if (looksBinary(bytes))
+        return failure(notASpreadsheet(path));
 
     const QString suffix = info.suffix().toLower();
     const bool tabs = suffix == QLatin1String("tsv") || suffix == QLatin1String("tab");
