@@ -3,6 +3,7 @@
 #include <Phone.h>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 #include <SpreadsheetFile.h>
 
 namespace {
@@ -35,7 +36,7 @@ QString cell(const QStringList &row, int column)
 std::optional<QString> scientificNotationProblem(const QString &cell)
 {
     static const QRegularExpression shown(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?[eE]\\+?[0-9]+$"));
-    if (!shown.match(cell).hasMatch())
+    if (!cell.contains(QLatin1Char('E'), Qt::CaseInsensitive) || !shown.match(cell).hasMatch())
         return std::nullopt;
     return QStringLiteral("The spreadsheet shows this number as ") + cell
         + QStringLiteral("; format the column as text and export it again.");
@@ -86,18 +87,30 @@ SheetList readSheetList(const QString &path, const AppConfig::Spreadsheet &choic
         return list;
     }
 
-    list.people.reserve(table.rows.size());
-    for (qsizetype i = 0; i < table.rows.size(); ++i) {
+    // Reading the numbers is most of the work, and each is read on its own: in slices, on every core.
+    const qsizetype rows = table.rows.size();
+    QList<QString> numbers(rows);
+    constexpr qsizetype kSlice = 2048;
+    std::vector<qsizetype> slices;
+    for (qsizetype from = 0; from < rows; from += kSlice)
+        slices.push_back(from);
+    QtConcurrent::blockingMap(slices, [&](qsizetype from) {
+        for (qsizetype i = from; i < std::min(rows, from + kSlice); ++i) {
+            const QString written = cell(table.rows.at(i), roles.phone);
+            if (!scientificNotationProblem(written))
+                numbers[i] = normalizedPhone(written).value_or(QString());
+        }
+    });
+
+    list.people.reserve(rows);
+    for (qsizetype i = 0; i < rows; ++i) {
         const QStringList &row = table.rows.at(i);
         SheetPerson p;
         p.row = table.rowNumbers.value(i);
         p.values = row;
         const QString written = cell(row, roles.phone);
         const std::optional<QString> scientific = scientificNotationProblem(written);
-        if (!scientific) {
-            if (const auto number = normalizedPhone(written))
-                p.phone = *number;
-        }
+        p.phone = numbers.at(i);
         const QString wholeName = cell(row, roles.name);
         p.firstName
             = roles.firstName >= 0 && roles.firstName != roles.name ? cell(row, roles.firstName) : firstWord(wholeName);

@@ -19,10 +19,15 @@ QList<Recipient> sortedByName(QList<Recipient> &result, std::vector<qsizetype> &
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Each name's key made once: the sort compares every name many times.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(result.size()));
+    for (const Recipient &r : std::as_const(result))
+        keys.push_back(collator.sortKey(r.name));
     std::vector<qsizetype> order(size_t(result.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return collator.compare(result[a].name, result[b].name) < 0; });
+        [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     QList<Recipient> sorted;
     sorted.reserve(result.size());
     position.assign(size_t(result.size()), 0);

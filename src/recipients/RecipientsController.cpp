@@ -18,6 +18,13 @@
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
 
+namespace {
+
+// Large enough that freeing it would hold up the window (a spreadsheet of a hundred thousand rows).
+constexpr qsizetype kFreedElsewhere = 5000;
+
+} // namespace
+
 RecipientsController::RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer,
     RunController &run, Runner &runner, Clock &clock, QObject *parent)
     : QObject(parent)
@@ -257,8 +264,17 @@ void RecipientsController::setSpreadsheetLists(const QList<ListInfo> &lists)
 
 void RecipientsController::setRecipients(const QList<Recipient> &recipients)
 {
-    m_recipients = recipients;
+    QList<Recipient> before = std::exchange(m_recipients, recipients);
     emit recipientsChanged();
+    letGo(std::move(before));
+}
+
+void RecipientsController::letGo(QList<Recipient> people)
+{
+    if (people.size() < kFreedElsewhere || !people.isDetached())
+        return;
+    auto doomed = std::make_shared<QList<Recipient>>(std::move(people));
+    m_worker.run([doomed = std::move(doomed)]() mutable { doomed.reset(); });
 }
 
 void RecipientsController::setSelection(const QSet<QString> &selection)
@@ -637,8 +653,12 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));
     RecipientLoad load = co_await read;
-    if (!self || generation != m_loadGeneration)
+    if (!self)
         co_return;
+    if (generation != m_loadGeneration) {
+        letGo(std::move(load.recipients));
+        co_return;
+    }
 
     applyLists(load.lists);
     if (!load.peopleRead) {

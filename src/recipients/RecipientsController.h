@@ -173,6 +173,8 @@ signals:
 
 private:
     void setLoading(bool on);
+    // Frees a large list of people on a worker thread rather than here.
+    void letGo(QList<Recipient> people);
     void settingsChanged();
     void reloadAddressBook();
     void applyLists(const RecipientLoad::Lists &lists);
