@@ -120,7 +120,7 @@ void RecipientsController::openColumns(const QString &listId)
     openColumnsTask(listId);
 }
 
-QCoro::Task<> RecipientsController::openColumnsTask(const QString &listId)
+QCoro::Task<> RecipientsController::openColumnsTask(QString listId)
 {
     if (!SheetList::isSheetID(listId))
         co_return;

@@ -149,7 +149,8 @@ public:
     QString placeholderWarning() const;
     // Opens the columns sheet of a spreadsheet list once its file is read.
     Q_INVOKABLE void openColumns(const QString &listId);
-    QCoro::Task<> openColumnsTask(const QString &listId);
+    // By value: the coroutine goes on after its caller's text is gone.
+    QCoro::Task<> openColumnsTask(QString listId);
     ColumnsChoice *columnsChoice() { return &m_columnsChoice; }
 
 signals:

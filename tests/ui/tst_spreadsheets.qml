@@ -22,6 +22,16 @@ TestCase {
         }
     }
 
+    Component {
+        id: confirmSheet
+        ConfirmSendSheet {
+            width: implicitWidth
+            height: implicitHeight
+            runController: Fixture.model.runController
+            recipients: Fixture.model.recipients
+        }
+    }
+
     readonly property string members: "Member no;First name;Last name;Mobile;Pickup time;Table\r\n"
         + "1;Anna;Berg;555 123 0101;10:30;7\r\n"
         + "2;Ben;Cole;555 123 0102;;3\r\n"
@@ -71,6 +81,12 @@ TestCase {
         compare(compose.placeholderWarning.text,
                 "{Frist_name} is not a placeholder of this list; it would be sent as written.");
         shot(view, "spreadsheet-compose-warning");
+        // The confirm sheet says it again, just before the texts go.
+        const sheet = createTemporaryObject(confirmSheet, testCase);
+        verify(sheet);
+        const repeated = findChild(sheet, "placeholderWarning");
+        verify(repeated.visible);
+        compare(repeated.text, compose.placeholderWarning.text);
         // Inserted where the cursor is.
         compose.editor.cursorPosition = 3;
         compose.placeholderMenu.open();
