@@ -15,6 +15,9 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <random>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -154,8 +157,16 @@ void writeXlsx(const QString &path, const QList<Person> &all)
     const QList<std::pair<QString, QByteArray>> parts {
         { QStringLiteral("[Content_Types].xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
-            "ContentType=\"application/xml\"/></Types>" },
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+            "PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override "
+            "PartName=\"/xl/sharedStrings.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/><Override "
+            "PartName=\"/xl/styles.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>" },
         { QStringLiteral("_rels/.rels"),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
@@ -218,6 +229,10 @@ const Files &files()
             qFatal("cannot write %s", qPrintable(f->csv));
         out.close();
         writeXlsx(f->xlsx, all);
+#ifdef __GLIBC__
+        // What generating took goes back to the system, so that the memory a read needs shows as growth.
+        malloc_trim(0);
+#endif
         return f;
     }();
     return *made;
@@ -233,6 +248,8 @@ void BM_ReadSpreadsheet(benchmark::State &state)
     const QString &path = fileFor(state);
     state.SetLabel(state.range(0) == 0 ? "csv" : "xlsx");
     qsizetype rows = 0;
+    // The files are made before the measurement starts.
+    files();
     PeakMemory memory;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -295,11 +312,13 @@ void BM_GuessColumns(benchmark::State &state)
 
 } // namespace
 
-// 0: CSV, 1: .xlsx.
+// 0: CSV, 1: .xlsx. One read per repetition: a second read in the same run would reuse the memory the
+// first one freed, and show no growth.
 BENCHMARK(BM_ReadSpreadsheet)
     ->ComputeStatistics("min", BenchEnv::fastest)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSpreadsheet_Floor)

@@ -37,6 +37,8 @@ private slots:
     void guess();
     void numbers_data();
     void numbers();
+    void scientificNotation_data();
+    void scientificNotation();
     void dates_data();
     void dates();
     void xmlTokens_data();
@@ -228,42 +230,48 @@ void SpreadsheetsTest::unreadableFilesGiveSentences()
 void SpreadsheetsTest::guess_data()
 {
     QTest::addColumn<QString>("csv");
-    QTest::addColumn<int>("phone");
-    QTest::addColumn<int>("firstName");
-    QTest::addColumn<int>("name");
-    QTest::addColumn<int>("identity");
-    QTest::newRow("English") << "Name;First Name;Mobile Phone\nAnna Berg;Anna;0170 1234567\n" << 2 << 1 << 0 << -1;
+    // The columns of the phone, the first name, the name, the surname and the identity.
+    QTest::addColumn<QList<int>>("roles");
+    QTest::newRow("English") << "Name;First Name;Mobile Phone\nAnna Berg;Anna;0170 1234567\n"
+                             << QList<int> { 2, 1, 0, -1, -1 };
     QTest::newRow("German") << "Nachname;Vorname;Mitgliedsnummer;Handynummer\nBerg;Anna;17;0170 1234567\n"
-                            << 3 << 1 << -1 << 2;
-    QTest::newRow("French") << "Nom;Prénom;Téléphone portable\nBerg;Anna;0612345678\n" << 2 << 1 << -1 << -1;
-    QTest::newRow("Spanish") << "Nombre;Apellidos;Teléfono Móvil\nAna;Berg;612345678\n" << 2 << 0 << -1 << -1;
-    QTest::newRow("Portuguese") << "Primeiro Nome;Telemóvel\nAna;912345678\n" << 1 << 0 << -1 << -1;
-    QTest::newRow("Italian") << "Nome;Cognome;Cellulare\nAnna;Berg;3123456789\n" << 2 << 0 << -1 << -1;
-    QTest::newRow("Dutch") << "Voornaam;Achternaam;Mobiel nummer\nAnna;Berg;0612345678\n" << 2 << 0 << -1 << -1;
+                            << QList<int> { 3, 1, -1, 0, 2 };
+    QTest::newRow("French") << "Nom;Prénom;Téléphone portable\nBerg;Anna;0612345678\n"
+                            << QList<int> { 2, 1, -1, 0, -1 };
+    QTest::newRow("Spanish") << "Nombre;Apellidos;Teléfono Móvil\nAna;Berg;612345678\n"
+                             << QList<int> { 2, 0, -1, 1, -1 };
+    QTest::newRow("Portuguese") << "Primeiro Nome;Telemóvel\nAna;912345678\n" << QList<int> { 1, 0, -1, -1, -1 };
+    QTest::newRow("Italian") << "Nome;Cognome;Cellulare\nAnna;Berg;3123456789\n" << QList<int> { 2, 0, -1, 1, -1 };
+    QTest::newRow("Dutch") << "Voornaam;Achternaam;Mobiel nummer\nAnna;Berg;0612345678\n"
+                           << QList<int> { 2, 0, -1, 1, -1 };
     QTest::newRow("a French Nom alone is the whole name") << "Nom;Portable\nAnna Berg;0612345678\n"
-                                                          << 1 << 0 << 0 << -1;
+                                                          << QList<int> { 1, 0, 0, -1, -1 };
+    QTest::newRow("a Spanish Nombre alone is the whole name") << "Nombre;Móvil\nAna García;612345678\n"
+                                                              << QList<int> { 1, 0, 0, -1, -1 };
+    QTest::newRow("a German Name beside Vorname is the surname")
+        << "Name;Vorname;Handy\nBerg;Anna;0170 1234567\nvon Ost;Ben;0171 7654321\nLee;Cem;0172 1234567\nNg;Dana;0173 "
+           "1234567\nOh;Eda;0174 1234567\n"
+        << QList<int> { 2, 1, -1, 0, -1 };
+    QTest::newRow("a Name of whole names beside a first name stays the name")
+        << "Name;First name;Phone\nAnna Berg;Anna;0170 1234567\n"
+        << QList<int> { 2, 1, 0, -1, -1 };
     QTest::newRow("spelled with underscores and case") << "FIRST_NAME;phone_number\nAnna;0170 1234567\n"
-                                                       << 1 << 0 << -1 << -1;
+                                                       << QList<int> { 1, 0, -1, -1, -1 };
     QTest::newRow("a mobile column wins over a landline") << "Name;Telefon;Handy\nAnna;030 1234567;0170 1234567\n"
-                                                          << 2 << 0 << 0 << -1;
+                                                          << QList<int> { 2, 0, 0, -1, -1 };
     QTest::newRow("phone from the content, first name from the name")
         << "Wer;Kontakt Nr;Tisch\nAnna Berg;+49 170 1234567;4\nBen Lee;0171 7654321;5\nCem Aydin;4.47701E+11;6\n"
-        << 1 << -1 << -1 << -1;
-    QTest::newRow("no column of numbers") << "Who;Table\nAnna;4\nBen;5\n" << -1 << -1 << -1 << -1;
+        << QList<int> { 1, -1, -1, -1, -1 };
+    QTest::newRow("no column of numbers") << "Who;Table\nAnna;4\nBen;5\n" << QList<int> { -1, -1, -1, -1, -1 };
 }
 
 void SpreadsheetsTest::guess()
 {
     QFETCH(QString, csv);
-    QFETCH(int, phone);
-    QFETCH(int, firstName);
-    QFETCH(int, name);
-    QFETCH(int, identity);
-    const ColumnRoles roles = guessColumns(readDelimited(csv.toUtf8()));
-    QCOMPARE(roles.phone, phone);
-    QCOMPARE(roles.firstName, firstName);
-    QCOMPARE(roles.name, name);
-    QCOMPARE(roles.identity, identity);
+    QFETCH(QList<int>, roles);
+    const ColumnRoles guessed = guessColumns(readDelimited(csv.toUtf8()));
+    QCOMPARE(
+        (QList<int> { guessed.phone, guessed.firstName, guessed.name, guessed.lastName, guessed.identity }), roles);
 }
 
 void SpreadsheetsTest::numbers_data()
@@ -293,6 +301,28 @@ void SpreadsheetsTest::numbers()
     QFETCH(QString, stored);
     QFETCH(QString, text);
     QCOMPARE(numberText(QStringView(stored)), text);
+}
+
+void SpreadsheetsTest::scientificNotation_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("scientific");
+    QTest::newRow("as Excel shows a long number") << "4.47701E+11" << true;
+    QTest::newRow("with a decimal comma") << "4,47701E+11" << true;
+    QTest::newRow("lower case, no sign") << "4.47701e11" << true;
+    QTest::newRow("no fraction") << "4E+11" << true;
+    QTest::newRow("with spaces around") << " 4.47701E+11 " << true;
+    QTest::newRow("a phone number") << "+44 7700 900123" << false;
+    QTest::newRow("digits") << "447700900123" << false;
+    QTest::newRow("a word with an E") << "E+11" << false;
+    QTest::newRow("two digits before the mark") << "44.7701E+10" << false;
+}
+
+void SpreadsheetsTest::scientificNotation()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, scientific);
+    QCOMPARE(isScientificNotation(value), scientific);
 }
 
 void SpreadsheetsTest::dates_data()

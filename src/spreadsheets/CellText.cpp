@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 #include <cmath>
 
@@ -20,6 +21,12 @@ QString numberText(QStringView stored)
     bool ok = false;
     const double value = stored.trimmed().toDouble(&ok);
     return ok ? numberText(value) : stored.toString();
+}
+
+bool isScientificNotation(const QString &value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9](?:[.,][0-9]+)?[eE]\\+?[0-9]{1,3}$"));
+    return pattern.match(value.trimmed()).hasMatch();
 }
 
 namespace {

@@ -12,6 +12,11 @@ QString numberText(double value);
 // number comes back unchanged.
 QString numberText(QStringView stored);
 
+// Whether a cell holds a number as a spreadsheet shows it in scientific notation ("4.47701E+11", or
+// "4,47701E+11" where the decimal mark is a comma): what a CSV export writes for a long phone number kept as
+// a number, its last digits lost.
+bool isScientificNotation(const QString &value);
+
 // The format code of a built-in number format of an .xlsx file, by its id; empty for General and for the
 // ids the format does not define. The short date (14) is written as the default locale writes dates, with
 // four-digit years, as a spreadsheet program shows it in that locale.

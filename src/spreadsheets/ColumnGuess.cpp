@@ -1,5 +1,6 @@
 #include "ColumnGuess.h"
 
+#include "CellText.h"
 #include "Phone.h"
 
 #include <QRegularExpression>
@@ -7,6 +8,14 @@
 #include <algorithm>
 
 namespace {
+
+QString firstWordOf(const QString &name)
+{
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    const QString trimmed = name.trimmed();
+    const qsizetype at = trimmed.indexOf(space);
+    return at < 0 ? trimmed : trimmed.first(at);
+}
 
 // A header as it is compared: lower case, without accents, with "_", "-", "." and "/" read as spaces and
 // runs of spaces as one ("Numéro_de téléphone" → "numero de telephone").
@@ -116,14 +125,6 @@ int byHeader(const QStringList &keys, const QStringList &names, const QSet<int> 
     return -1;
 }
 
-// A value written as a spreadsheet shows a number it took for a phone number: digits with at most a
-// decimal part and an exponent ("4.47701E+11").
-bool isScientific(const QString &value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9](?:[.,][0-9]+)?[eE]\\+?[0-9]{1,2}$"));
-    return pattern.match(value).hasMatch();
-}
-
 // Enough rows to see what a column holds without reading a large sheet through.
 constexpr int kSampleRows = 200;
 
@@ -143,7 +144,7 @@ int byPhoneContent(const SheetTable &table, const QSet<int> &taken)
             if (value.isEmpty())
                 continue;
             ++filled;
-            if (isScientific(value) || normalizedPhone(value) || phoneNumberProblem(value))
+            if (isScientificNotation(value) || normalizedPhone(value) || phoneNumberProblem(value))
                 ++phones;
         }
         const double share = filled == 0 ? 0.0 : double(phones) / filled;
@@ -155,13 +156,28 @@ int byPhoneContent(const SheetTable &table, const QSet<int> &taken)
     return best;
 }
 
+// Whether at least four in five of a column's filled values (of the rows sampled) are one word.
+bool mostlySingleWords(const SheetTable &table, int column)
+{
+    int filled = 0;
+    int single = 0;
+    const qsizetype sampled = std::min<qsizetype>(table.rows.size(), kSampleRows);
+    for (qsizetype row = 0; row < sampled; ++row) {
+        const QString &value = table.rows.at(row).at(column);
+        if (value.isEmpty())
+            continue;
+        ++filled;
+        if (firstWordOf(value) == value)
+            ++single;
+    }
+    return filled > 0 && single * 5 >= filled * 4;
+}
+
 } // namespace
 
 QString firstWord(const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    const qsizetype space = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    return space < 0 ? trimmed : trimmed.first(space);
+    return firstWordOf(name);
 }
 
 ColumnRoles guessColumns(const SheetTable &table)
@@ -187,6 +203,14 @@ ColumnRoles guessColumns(const SheetTable &table)
         roles.phone = take(byPhoneContent(table, taken));
     // A surname header with no first name beside it holds whole names: a French "Nom" alone is the name.
     if (roles.name < 0 && roles.firstName < 0 && roles.lastName >= 0)
+        std::swap(roles.name, roles.lastName);
+    // "Nombre" and "Nome" are the first name beside a surname column and the whole name without one.
+    if (roles.name < 0 && roles.lastName < 0 && roles.firstName >= 0
+        && (keys.at(roles.firstName) == QLatin1String("nombre") || keys.at(roles.firstName) == QLatin1String("nome")))
+        roles.name = roles.firstName;
+    // Beside a first name, a "Name" of single words is the surname (a German "Name, Vorname").
+    if (roles.name >= 0 && roles.firstName >= 0 && roles.name != roles.firstName && roles.lastName < 0
+        && mostlySingleWords(table, roles.name))
         std::swap(roles.name, roles.lastName);
     if (roles.firstName < 0 && roles.name >= 0)
         roles.firstName = roles.name;

@@ -11,7 +11,8 @@ struct ColumnRoles
     int firstName = -1;
     // The person's whole name, as the list shows it.
     int name = -1;
-    // The surname, in a sheet that splits names into two columns and has no whole name.
+    // The surname, in a sheet that splits names into two columns and has no whole name (then the whole
+    // name is the first name and the surname together).
     int lastName = -1;
     // What identifies a person across edits of the file (a member number); -1 means the phone number does.
     int identity = -1;

@@ -1,84 +1,87 @@
 #include "OdsReader.h"
 
 #include "CellText.h"
-#include "XmlReading.h"
+#include "XmlScanner.h"
 #include "ZipArchive.h"
 
-#include <QIODevice>
-#include <QXmlStreamReader>
+#include <charconv>
 
 namespace {
-
-const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
 // A spreadsheet's own limits, and as many cells as any list of people has (XlsxReader.cpp says why).
 constexpr qint64 kMaxColumns = 16384;
 constexpr qint64 kMaxRows = 1048576;
 constexpr qint64 kMaxCells = 20'000'000;
+// The content is read whole; this is far more than those cells take.
+constexpr qint64 kLargestContent = 1024LL * 1024 * 1024;
 
-qint64 repeats(const QXmlStreamReader &xml, QLatin1String name)
+// How many times the current row or cell stands for itself: its repeat count, 1 when it has none.
+qint64 repeats(const XmlScanner &xml, QByteArrayView name)
 {
-    bool ok = false;
-    const qint64 n = xml.attributes().value(kTable, name).toLongLong(&ok);
-    return ok && n > 0 ? n : 1;
+    const QByteArrayView text = xml.rawAttribute(name).value_or(QByteArrayView());
+    qint64 n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return !text.isEmpty() && error == std::errc() && end == text.data() + text.size() && n > 0 ? n : 1;
 }
 
-// The text of a paragraph, with its spaces (<text:s text:c="3"/>), tabs and line breaks, and the text of
-// its spans and links; notes (<office:annotation>) are no part of it.
-QString readParagraph(QXmlStreamReader &xml)
+// The text of a paragraph, after its start: its spaces (<text:s text:c="3"/>), tabs and line breaks, and
+// the text of its spans and links; notes (<office:annotation>) are no part of it.
+QString readParagraph(XmlScanner &xml)
 {
     QString text;
     int depth = 1;
-    while (depth > 0 && reading(xml)) {
-        xml.readNext();
-        if (xml.isCharacters()) {
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.next()) {
+        case XmlScanner::Kind::Text:
             text += xml.text();
-        } else if (xml.isStartElement()) {
-            if (xml.namespaceUri() == kOffice && xml.name() == QLatin1String("annotation")) {
-                xml.skipCurrentElement();
-            } else if (xml.namespaceUri() == kText && xml.name() == QLatin1String("s")) {
-                bool ok = false;
-                const int n = xml.attributes().value(kText, QLatin1String("c")).toInt(&ok);
-                text += QString(ok && n > 0 ? std::min(n, 1000) : 1, QLatin1Char(' '));
-                xml.skipCurrentElement();
-            } else if (xml.namespaceUri() == kText && xml.name() == QLatin1String("tab")) {
+            break;
+        case XmlScanner::Kind::Start:
+            if (xml.name() == "s") {
+                const qint64 n = repeats(xml, "c");
+                text += QString(std::min<qint64>(n, 1000), QLatin1Char(' '));
+                xml.skipElement();
+            } else if (xml.name() == "tab") {
                 text += QLatin1Char('\t');
-                xml.skipCurrentElement();
-            } else if (xml.namespaceUri() == kText && xml.name() == QLatin1String("line-break")) {
+                xml.skipElement();
+            } else if (xml.name() == "line-break") {
                 text += QLatin1Char('\n');
-                xml.skipCurrentElement();
+                xml.skipElement();
+            } else if (xml.name() == "annotation") {
+                xml.skipElement();
             } else {
                 ++depth;
             }
-        } else if (xml.isEndElement()) {
+            break;
+        case XmlScanner::Kind::End:
             --depth;
+            break;
+        default:
+            break;
         }
     }
     return text;
 }
 
-// A cell's text, after its start element: the number it holds when it holds one, else its paragraphs.
-QString readCell(QXmlStreamReader &xml)
+// A cell's text, after its start: the number it holds when it holds one, else its paragraphs joined by
+// line breaks.
+QString readCell(XmlScanner &xml)
 {
-    const QXmlStreamAttributes attributes = xml.attributes();
-    const QStringView type = attributes.value(kOffice, QLatin1String("value-type"));
-    const QStringView value = attributes.value(kOffice, QLatin1String("value"));
+    const bool isFloat = xml.rawAttribute("value-type").value_or(QByteArrayView()) == "float";
+    const QByteArrayView value = xml.rawAttribute("value").value_or(QByteArrayView());
     QStringList paragraphs;
-    while (reading(xml)) {
-        xml.readNext();
-        if (xml.isEndElement())
+    while (!xml.atEnd()) {
+        const XmlScanner::Kind kind = xml.next();
+        if (kind == XmlScanner::Kind::End)
             break;
-        if (!xml.isStartElement())
+        if (kind != XmlScanner::Kind::Start)
             continue;
-        if (xml.namespaceUri() == kText && xml.name() == QLatin1String("p"))
+        if (xml.name() == "p")
             paragraphs.append(readParagraph(xml));
         else
-            xml.skipCurrentElement();
+            xml.skipElement();
     }
-    if (type == QLatin1String("float") && !value.isEmpty())
-        return numberText(value);
+    if (isFloat && !value.isEmpty())
+        return numberText(QString::fromLatin1(value));
     return paragraphs.join(QLatin1Char('\n'));
 }
 
@@ -95,45 +98,43 @@ bool isOds(ZipArchive &zip)
 
 SheetRowsRead readOds(ZipArchive &zip)
 {
-    std::unique_ptr<QIODevice> device = zip.open(QStringLiteral("content.xml"));
-    if (!device)
+    const std::optional<QByteArray> content = zip.read(QStringLiteral("content.xml"), kLargestContent);
+    if (!content)
         return { std::nullopt, QStringLiteral("is damaged: its content can't be read.") };
-    QXmlStreamReader xml(device.get());
+    XmlScanner xml(*content);
     SheetRows rows;
     qint64 cells = 0;
     qint64 rowNumber = 0;
     bool inTable = false;
     bool found = false;
-    while (reading(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.namespaceUri() == kTable && xml.name() == QLatin1String("table") && inTable)
+    while (!xml.atEnd()) {
+        xml.next();
+        if (inTable && xml.isEnd("table"))
             break;
-        if (!xml.isStartElement() || xml.namespaceUri() != kTable)
+        if (xml.kind() != XmlScanner::Kind::Start)
             continue;
-        if (xml.name() == QLatin1String("table")) {
+        if (xml.name() == "table") {
             inTable = found = true;
             continue;
         }
-        if (!inTable || xml.name() != QLatin1String("table-row"))
+        if (!inTable || xml.name() != "table-row")
             continue;
-        const qint64 rowRepeats = repeats(xml, QLatin1String("number-rows-repeated"));
+        const qint64 rowRepeats = repeats(xml, "number-rows-repeated");
         QStringList row;
         // Empty cells seen since the last value: they become cells only when a value follows them.
         qint64 emptyRun = 0;
         qint64 column = 0;
-        while (reading(xml)) {
-            xml.readNext();
-            if (xml.isEndElement())
+        while (!xml.atEnd()) {
+            const XmlScanner::Kind kind = xml.next();
+            if (kind == XmlScanner::Kind::End)
                 break;
-            if (!xml.isStartElement())
+            if (kind != XmlScanner::Kind::Start)
                 continue;
-            const bool cell = xml.namespaceUri() == kTable
-                && (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell"));
-            if (!cell) {
-                xml.skipCurrentElement();
+            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell") {
+                xml.skipElement();
                 continue;
             }
-            const qint64 n = repeats(xml, QLatin1String("number-columns-repeated"));
+            const qint64 n = repeats(xml, "number-columns-repeated");
             const QString text = readCell(xml);
             if (text.isEmpty()) {
                 emptyRun += n;
@@ -158,9 +159,8 @@ SheetRowsRead readOds(ZipArchive &zip)
         }
         rowNumber += rowRepeats;
     }
-    if (xml.hasError())
-        return { std::nullopt,
-            QStringLiteral("is damaged: its first sheet can't be read (%1).").arg(xml.errorString()) };
+    if (xml.kind() == XmlScanner::Kind::Error)
+        return { std::nullopt, QStringLiteral("is damaged: its first sheet can't be read.") };
     if (!found)
         return { std::nullopt, QStringLiteral("has no sheet.") };
     return { std::move(rows), {} };
