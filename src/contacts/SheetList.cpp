@@ -1,8 +1,8 @@
 #include "SheetList.h"
 
+#include <CellText.h>
 #include <Phone.h>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
 #include <SpreadsheetFile.h>
 
@@ -35,8 +35,8 @@ QString cell(const QStringList &row, int column)
 
 std::optional<QString> scientificNotationProblem(const QString &cell)
 {
-    static const QRegularExpression shown(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?[eE]\\+?[0-9]+$"));
-    if (!cell.contains(QLatin1Char('E'), Qt::CaseInsensitive) || !shown.match(cell).hasMatch())
+    // Looked for before the expression runs: almost no cell of a phone column has an E in it.
+    if (!cell.contains(QLatin1Char('E'), Qt::CaseInsensitive) || !isScientificNotation(cell))
         return std::nullopt;
     return QStringLiteral("The spreadsheet shows this number as ") + cell
         + QStringLiteral("; format the column as text and export it again.");
