@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <RecipientsController.h>
 #include <benchmark/benchmark.h>
+#include <quazip.h>
+#include <quazipfile.h>
 #include <random>
 
 namespace {
@@ -42,11 +45,81 @@ QByteArray members()
     return bytes;
 }
 
+QString xmlEscaped(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}
+
+// The same table as a workbook whose one sheet holds every cell as an inline string.
+void writeWorkbook(const QString &path)
+{
+    QByteArray sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    const QList<QByteArray> lines = members().split('\n');
+    int r = 0;
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        ++r;
+        sheet += "<row r=\"" + QByteArray::number(r) + "\">";
+        // The generated cells hold a comma only inside the quoted note, the last column.
+        QList<QByteArray> cells = line.split(',');
+        while (cells.size() > 12)
+            cells[11] += ',' + cells.takeAt(12);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            QString text = QString::fromUtf8(cells.at(c));
+            if (text.startsWith(u'"'))
+                text = text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            sheet += "<c r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>"
+                + xmlEscaped(text).toUtf8() + "</t></is></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::pair<const char *, QByteArray> parts[] = {
+        { "[Content_Types].xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+            R"(<Default Extension="xml" ContentType="application/xml"/>)"
+            R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+            R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)" },
+        { "_rels/.rels",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)" },
+        { "xl/workbook.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Members" sheetId="1" r:id="rId1"/></sheets></workbook>)" },
+        { "xl/_rels/workbook.xml.rels",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)" },
+        { "xl/worksheets/sheet1.xml", sheet },
+    };
+    QuaZip zip(path);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, bytes] : parts) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name)));
+        file.write(bytes);
+        file.close();
+    }
+    zip.close();
+}
+
+// state.range(0): 0 the CSV, 1 the workbook.
 void BM_SpreadsheetBecomesList(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("Members.csv"));
-    {
+    const bool workbook = state.range(0) == 1;
+    const QString path
+        = QDir(dir.path()).filePath(workbook ? QStringLiteral("Members.xlsx") : QStringLiteral("Members.csv"));
+    state.SetLabel(workbook ? "xlsx" : "csv");
+    if (workbook) {
+        writeWorkbook(path);
+    } else {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(members());
@@ -77,9 +150,9 @@ void BM_SpreadsheetBecomesList(benchmark::State &state)
     state.counters["rows"] = benchmark::Counter(kRows);
     state.counters["longest_gui_block_ms"] = benchmark::Counter(longestBlockMs);
     state.counters["memory_MB"] = benchmark::Counter(double(memory) / (1024.0 * 1024.0));
-    state.counters["file_MB"] = benchmark::Counter(double(members().size()) / (1024.0 * 1024.0));
+    state.counters["file_MB"] = benchmark::Counter(double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 }
 
 } // namespace
 
-BENCHMARK(BM_SpreadsheetBecomesList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SpreadsheetBecomesList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
