@@ -276,7 +276,7 @@ void SheetListsTest::addingChoosingColumnsAndRemoving()
     QCOMPARE(sheet.nameColumn(), 1);
     QCOMPARE(sheet.identityColumn(), -1);
     // The table number as the first name: nobody would choose it, and nobody could miss it.
-    sheet.choose(2, 4, 1, 0);
+    sheet.choose(2, 5, 2, 1); // the optional ones count "None" first
     QVERIFY(!sheet.isOpen());
     QCOMPARE(
         m.config().spreadsheets.first(), (AppConfig::Spreadsheet { path, "Mobile", "Table", "Name", "Member no" }));

@@ -11,13 +11,13 @@ void ColumnsChoice::show(const Shown &shown)
     emit changed();
 }
 
-void ColumnsChoice::choose(int phone, int firstName, int name, int identity)
+void ColumnsChoice::choose(int phone, int firstNamePick, int namePick, int identityPick)
 {
     if (!m_open)
         return;
     const QString listId = m_shown.listId;
     close();
-    emit chosen(listId, phone, firstName, name, identity);
+    emit chosen(listId, phone, firstNamePick - 1, namePick - 1, identityPick - 1);
 }
 
 void ColumnsChoice::close()

@@ -6,7 +6,8 @@
 
 // The columns sheet of a spreadsheet list ("Columns of Members.csv"): every column with three of its
 // values, and which of them hold the phone number, the first name, the name and (if any) what tells the
-// people apart. Indexes into `columns`; -1 for none.
+// people apart. The phone column is an index into `columns`; the others, which may be none, index
+// `columnsOrNone`, whose first entry is "None".
 class ColumnsChoice : public QObject
 {
     Q_OBJECT
@@ -19,9 +20,9 @@ class ColumnsChoice : public QObject
     // The columns with "None" first, for the pickers whose choice may be none.
     Q_PROPERTY(QStringList columnsOrNone READ columnsOrNone NOTIFY changed)
     Q_PROPERTY(int phoneColumn READ phoneColumn NOTIFY changed)
-    Q_PROPERTY(int firstNameColumn READ firstNameColumn NOTIFY changed)
-    Q_PROPERTY(int nameColumn READ nameColumn NOTIFY changed)
-    Q_PROPERTY(int identityColumn READ identityColumn NOTIFY changed)
+    Q_PROPERTY(int firstNamePick READ firstNamePick NOTIFY changed)
+    Q_PROPERTY(int namePick READ namePick NOTIFY changed)
+    Q_PROPERTY(int identityPick READ identityPick NOTIFY changed)
 
 public:
     explicit ColumnsChoice(QObject *parent = nullptr);
@@ -50,9 +51,13 @@ public:
     int firstNameColumn() const { return m_shown.firstName; }
     int nameColumn() const { return m_shown.name; }
     int identityColumn() const { return m_shown.identity; }
+    int firstNamePick() const { return m_shown.firstName + 1; }
+    int namePick() const { return m_shown.name + 1; }
+    int identityPick() const { return m_shown.identity + 1; }
 
-    // The user's choice; closes the sheet. -1 leaves a role to the file's own reading (the identity: none).
-    Q_INVOKABLE void choose(int phone, int firstName, int name, int identity);
+    // The user's choice, the optional ones as picks of `columnsOrNone`; closes the sheet. "None" leaves a
+    // role to the file's own reading (for the identity: none).
+    Q_INVOKABLE void choose(int phone, int firstNamePick, int namePick, int identityPick);
     Q_INVOKABLE void close();
 
 signals:

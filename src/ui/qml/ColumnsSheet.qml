@@ -17,7 +17,7 @@ Sheet {
     onAccepted: sheet.done()
 
     function done() {
-        sheet.choice.choose(phone.currentIndex, firstName.currentIndex - 1, name.currentIndex - 1, identity.currentIndex - 1)
+        sheet.choice.choose(phone.currentIndex, firstName.currentIndex, name.currentIndex, identity.currentIndex)
     }
 
     Label {
@@ -91,7 +91,7 @@ Sheet {
             id: firstName
             objectName: "firstNameColumn"
             model: sheet.choice.columnsOrNone
-            currentIndex: sheet.choice.firstNameColumn + 1
+            currentIndex: sheet.choice.firstNamePick
             Layout.fillWidth: true
             Accessible.name: "First name"
         }
@@ -100,7 +100,7 @@ Sheet {
             id: name
             objectName: "nameColumn"
             model: sheet.choice.columnsOrNone
-            currentIndex: sheet.choice.nameColumn + 1
+            currentIndex: sheet.choice.namePick
             Layout.fillWidth: true
             Accessible.name: "Name"
         }
@@ -109,7 +109,7 @@ Sheet {
             id: identity
             objectName: "identityColumn"
             model: sheet.choice.columnsOrNone
-            currentIndex: sheet.choice.identityColumn + 1
+            currentIndex: sheet.choice.identityPick
             Layout.fillWidth: true
             Accessible.name: "Tells people apart"
         }
