@@ -97,6 +97,7 @@ private slots:
     void equalityCoversEveryField();
     void anEarlierVersionsFileReadsAndWritesAsItWas();
     void addressBookFoldersAreKeptOnlyWhenThereAreSome();
+    void spreadsheetsAreKeptOnlyWhenThereAreSome();
     void minutesOfDay_data();
     void minutesOfDay();
     void sendingHours_data();
@@ -172,6 +173,9 @@ void ConfigTest::roundTripKeepsEveryField()
     c.termsAcceptedAt = 787654321.123456;
     c.phoneRegion = QStringLiteral("GB");
     c.addressBookFolders = { QStringLiteral("/home/ann/.local/share/contacts"), QStringLiteral("/media/ann/Adressbuch") };
+    c.spreadsheets = { { QStringLiteral("/home/ann/Members.csv"), QStringLiteral("Mobile"), QStringLiteral("Vorname"),
+                           QStringLiteral("Name"), QStringLiteral("Member no") },
+        { QStringLiteral("/home/ann/Guests.xlsx"), {}, {}, {}, {} } };
     const auto back = AppConfig::fromJson(c.toJson());
     QVERIFY(back);
     QCOMPARE(*back, c);
@@ -243,6 +247,11 @@ void ConfigTest::wrongTypeAnywhereIgnoresTheWholeFile_data()
     QTest::newRow("phone region as number") << QByteArray(R"({"phoneRegion":44})");
     QTest::newRow("address book folders not a list") << QByteArray(R"({"addressBookFolders":"/home/ann"})");
     QTest::newRow("an address book folder not a string") << QByteArray(R"({"addressBookFolders":["/a",7]})");
+    QTest::newRow("spreadsheets not a list") << QByteArray(R"({"spreadsheets":{"path":"/a.csv"}})");
+    QTest::newRow("a spreadsheet not an object") << QByteArray(R"({"spreadsheets":["/a.csv"]})");
+    QTest::newRow("a spreadsheet without a path") << QByteArray(R"({"spreadsheets":[{"phoneColumn":"Mobile"}]})");
+    QTest::newRow("a spreadsheet column not a string")
+        << QByteArray(R"({"spreadsheets":[{"path":"/a.csv","phoneColumn":3}]})");
     QTest::newRow("top level array") << QByteArray(R"([1,2])");
     QTest::newRow("truncated") << QByteArray(R"({"senderNumber":"+15)");
     QTest::newRow("not UTF-8") << QByteArray("{\"senderNumber\":\"\xff\xfe\"}");
@@ -531,6 +540,20 @@ void ConfigTest::addressBookFoldersAreKeptOnlyWhenThereAreSome()
     QCOMPARE(o.value(QStringLiteral("addressBookFolders")).toArray().toVariantList(),
         QVariantList { QStringLiteral("/home/ann/.local/share/kpeoplevcard") });
     QCOMPARE(AppConfig::fromJson(R"({"addressBookFolders":null})")->addressBookFolders, QStringList());
+}
+
+void ConfigTest::spreadsheetsAreKeptOnlyWhenThereAreSome()
+{
+    AppConfig c;
+    QVERIFY(!QJsonDocument::fromJson(c.toJson()).object().contains(QStringLiteral("spreadsheets")));
+    c.spreadsheets = { { QStringLiteral("/home/ann/Members.csv"), QStringLiteral("Mobile"), {}, {}, {} } };
+    const QJsonObject o = QJsonDocument::fromJson(c.toJson()).object();
+    // The columns left to the file's own reading are not written: a later guess may find better ones.
+    QCOMPARE(o.value(QStringLiteral("spreadsheets")).toArray().first().toObject().toVariantMap(),
+        (QVariantMap { { QStringLiteral("path"), QStringLiteral("/home/ann/Members.csv") },
+            { QStringLiteral("phoneColumn"), QStringLiteral("Mobile") } }));
+    QVERIFY(c.spreadsheet(QStringLiteral("/home/ann/Members.csv")));
+    QVERIFY(!c.spreadsheet(QStringLiteral("/home/ann/members.csv")));
 }
 
 void ConfigTest::minutesOfDay_data()

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
+#include <SheetList.h>
 #include <QTest>
 #include <QTimeZone>
 #include <Report.h>
@@ -160,6 +161,7 @@ private slots:
     void numbersReadInTheSettingsRegion();
     void badInput_data();
     void badInput();
+    void spreadsheetsAddedAndNot();
 };
 
 void ReportTest::initTestCase()
@@ -497,6 +499,55 @@ void ReportTest::badInput()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(QString::fromUtf8(run.err), sentence + '\n' + (withUsage ? '\n' + CommandLine::usage() : QString()));
     QCOMPARE(!run.out.isEmpty(), printsTheReport);
+}
+
+void ReportTest::spreadsheetsAddedAndNot()
+{
+    TestHome home;
+    const QString members = QDir(home.path()).filePath("Members.csv");
+    writeFile(members, "Nr;Name;Handy;Tisch\r\n7;Ann Lee;+15550100001;4\r\n8;Bob Stone;+15550100002;\r\n");
+    const QString guests = QDir(home.path()).filePath("Guests.csv");
+    writeFile(guests, "Guest,Phone\nJoy Ode,+15550100003\nNo Number,\n");
+    AppConfig c;
+    c.senderNumber = kSender;
+    c.spreadsheets = { { members, {}, {}, {}, QStringLiteral("Nr") } };
+    c.templates.insert(SheetList::idOf(members), QStringLiteral("Hi {first_name}, table {tisch}."));
+    QVERIFY(c.save(AppFolder::configFile()));
+    ManualClock clock(kNow);
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    Report report(contacts, nullptr, clock);
+
+    const QJsonObject all = report.gather();
+    QCOMPARE(all.value("reportFormat").toInt(), Report::format);
+    const QJsonArray sheets = all.value("spreadsheets").toArray();
+    QCOMPARE(sheets.size(), 1);
+    const QJsonObject sheet = sheets.first().toObject();
+    QCOMPARE(sheet.value("name").toString(), QStringLiteral("Members.csv"));
+    QCOMPARE(sheet.value("count").toInt(), 2);
+    QCOMPARE(sheet.value("columns").toArray().toVariantList(), (QVariantList { "Nr", "Name", "Handy", "Tisch" }));
+    QCOMPARE(sheet.value("mapping").toObject().value("phone").toString(), QStringLiteral("Handy"));
+    QCOMPARE(sheet.value("mapping").toObject().value("identity").toString(), QStringLiteral("Nr"));
+    QCOMPARE(sheet.value("chosen").toObject().toVariantMap(), (QVariantMap { { "identity", "Nr" } }));
+    // The lists of the address book stay as they were.
+    QCOMPARE(lists(all), QStringList { "All Contacts=0" });
+
+    // By its name, in any case: each person with the cells of their row; the message decides who lacks a value.
+    const QJsonObject byName = report.gather(QStringLiteral("members.CSV"));
+    QCOMPARE(people(byName),
+        (QStringList { "Ann Lee|+15550100001||usable|-|-|-", "Bob Stone|+15550100002||unusable|-|-|No value for {tisch}." }));
+    const QJsonObject ann = byName.value("list").toObject().value("people").toArray().first().toObject();
+    QCOMPARE(ann.value("fields").toObject().toVariantMap(),
+        (QVariantMap { { "Nr", "7" }, { "Name", "Ann Lee" }, { "Handy", "+15550100001" }, { "Tisch", "4" } }));
+    QCOMPARE(ann.value("id").toString(), SheetList::idOf(members) + "#7");
+
+    // A file not added, by its path: read with the columns found in it.
+    const QJsonObject byPath = report.gather(guests);
+    QCOMPARE(byPath.value("spreadsheet").toObject().value("added").toBool(), false);
+    QCOMPARE(people(byPath),
+        (QStringList { "Joy Ode|+15550100003||usable|-|-|-", "No Number|||unusable|-|-|Row 3: no phone number." }));
+    const QString text = Report::text(byPath);
+    QVERIFY2(text.contains("Guests.csv: 2 (not added)"), qPrintable(text));
+    QVERIFY2(text.contains("phone: \u201CPhone\u201D"), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(ReportTest)

@@ -15,6 +15,11 @@ private slots:
     void render();
     void personalisation_data();
     void personalisation();
+    void columnPlaceholders_data();
+    void columnPlaceholders();
+    void unknownPlaceholders_data();
+    void unknownPlaceholders();
+    void placeholdersOffered();
 };
 
 void TemplatesTest::defaultTemplateIsByteForByte()
@@ -122,6 +127,110 @@ void TemplatesTest::personalisation()
     QFETCH(QString, tmpl);
     QFETCH(bool, personal);
     QCOMPARE(templateIsPersonalised(tmpl), personal);
+}
+
+namespace {
+
+const PlaceholderColumns kColumns(
+    { QStringLiteral("Pickup time"), QStringLiteral("first_name"), QStringLiteral("Table"), QStringLiteral("Amount") });
+
+} // namespace
+
+void TemplatesTest::columnPlaceholders_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("values"); // in kColumns' order; the first name is the second value's last word
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("missing");
+    const QStringList row { QStringLiteral("10:30"), QStringLiteral("Column's Sam"), QStringLiteral("7"),
+        QStringLiteral("12,50") };
+    QTest::newRow("as written") << "Pick-up at {Pickup time}" << row << "Pick-up at 10:30"
+                                << "";
+    QTest::newRow("case and underscores alike")
+        << "{pickup_time} {PICKUP TIME} {Pickup_Time}" << row << "10:30 10:30 10:30"
+        << "";
+    QTest::newRow("the first name wins over a column of its name") << "Hi {first_name}" << row << "Hi Sam"
+                                                                   << "";
+    QTest::newRow("the column under another spelling") << "Hi {First Name}" << row << "Hi Column's Sam"
+                                                       << "";
+    QTest::newRow("fallback unused") << "Table {Table|any}" << row << "Table 7"
+                                     << "";
+    QTest::newRow("fallback for an empty cell")
+        << "Table {Table|to be told}, {Amount}" << QStringList { "10:30", "", "", "3" } << "Table to be told, 3"
+        << "";
+    QTest::newRow("empty fallback") << "Table{Table|}." << QStringList { "10:30", "", "", "3" } << "Table."
+                                    << "";
+    QTest::newRow("an empty cell without fallback: no text")
+        << "Your pick-up time is {Pickup time}." << QStringList { "", "", "7", "3" } << ""
+        << "{Pickup time}";
+    QTest::newRow("the placeholder as written is named")
+        << "{Amount} at {pickup_TIME}" << QStringList { "", "", "7", "3" } << ""
+        << "{pickup_TIME}";
+    QTest::newRow("an empty first name without fallback") << "Hi {first_name}" << QStringList { "", "", "", "" } << ""
+                                                          << "{first_name}";
+    QTest::newRow("an empty first name with fallback")
+        << "Hi {first_name|there}" << QStringList { "", "", "", "" } << "Hi there"
+        << "";
+    QTest::newRow("a row shorter than the columns") << "{Table|-}" << QStringList { "1" } << "-"
+                                                    << "";
+    QTest::newRow("unknown braces stay") << "{Frist_name} {Pickup time" << row << "{Frist_name} {Pickup time"
+                                         << "";
+    QTest::newRow("braces across a line break") << "{Table\n} {Table}" << row << "{Table\n} 7"
+                                                << "";
+    QTest::newRow("a cell holding a placeholder is sent as written")
+        << "{Table}{Amount}" << QStringList { "", "", "{Amount}", "x" } << "{Amount}x"
+        << "";
+    QTest::newRow("the note keeps its space") << "See you!{custom_note}" << row << "See you! bring cake"
+                                              << "";
+}
+
+void TemplatesTest::columnPlaceholders()
+{
+    QFETCH(QString, version);
+    QFETCH(QStringList, values);
+    QFETCH(QString, expected);
+    QFETCH(QString, missing);
+    const QString firstName = values.value(1).section(QLatin1Char(' '), -1);
+    const RenderedText t = renderText(
+        { version }, QStringLiteral("+15551234567"), firstName, QStringLiteral("bring cake"), kColumns, values);
+    QCOMPARE(t.text, expected);
+    QCOMPARE(t.missing, missing);
+}
+
+void TemplatesTest::unknownPlaceholders_data()
+{
+    QTest::addColumn<QString>("tmpl");
+    QTest::addColumn<bool>("withColumns");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("a misspelt first name") << "Hi {Frist_name}, {first_name}" << true << QStringList { "{Frist_name}" };
+    QTest::newRow("in a list of the address book")
+        << "Hi {First Name}{custom_note}" << false << QStringList { "{First Name}" };
+    QTest::newRow("the same column spelt in a list of the address book")
+        << "{pickup_time}" << false << QStringList { "{pickup_time}" };
+    QTest::newRow("columns and fallbacks are placeholders")
+        << "{pickup_time} {Table|none} {first_name|you} {custom_note}" << true << QStringList();
+    QTest::newRow("each once, in order") << "{b} {a} {b}\n---\n{c}" << true << QStringList { "{b}", "{a}", "{c}" };
+    QTest::newRow("empty braces are no name") << "{} { }" << true << QStringList();
+    QTest::newRow("the note takes no fallback") << "{custom_note|none}" << true << QStringList { "{custom_note|none}" };
+}
+
+void TemplatesTest::unknownPlaceholders()
+{
+    QFETCH(QString, tmpl);
+    QFETCH(bool, withColumns);
+    QFETCH(QStringList, unknown);
+    QCOMPARE(::unknownPlaceholders(tmpl, withColumns ? kColumns : PlaceholderColumns()), unknown);
+}
+
+void TemplatesTest::placeholdersOffered()
+{
+    QCOMPARE(placeholdersOf(PlaceholderColumns()), (QStringList { "{first_name}", "{custom_note}" }));
+    // A column named like the first name is reached through the first name's own placeholder; a header
+    // written twice is offered once.
+    const PlaceholderColumns columns({ "Mobile", "First name", "Pickup time", "pickup_time" });
+    QCOMPARE(placeholdersOf(columns), (QStringList { "{first_name}", "{custom_note}", "{Mobile}", "{Pickup time}" }));
+    QCOMPARE(unknownPlaceholderWarning(QStringLiteral("{Frist_name}")),
+        QStringLiteral("{Frist_name} is not a placeholder of this list; it would be sent as written."));
 }
 
 QTEST_GUILESS_MAIN(TemplatesTest)

@@ -14,14 +14,16 @@ if [ -z "$clang" ]; then
     exit 77
 fi
 rm -rf "$scratch"
-# This machine's libraries stand in for the Mac's: a configure only looks them up. The font is the one
-# the build here uses, since a Mac's place for it (~/Library/Fonts) is empty here.
+# This machine's libraries stand in for the Mac's (the zip library's own among them): a configure only
+# looks them up. The font is the one the build here uses, since a Mac's place for it (~/Library/Fonts) is empty here.
 env -u MACOSX_DEPLOYMENT_TARGET cmake -S "$src" -B "$scratch" -G Ninja -DCMAKE_SYSTEM_NAME=Darwin \
     -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_OBJCXX_COMPILER="$clang" \
     -DCMAKE_INSTALL_NAME_TOOL="$(command -v true)" -DCMAKE_PREFIX_PATH="$(dirname "$qt")" \
     -DSQLite3_LIBRARY="$sqlite" -DSQLite3_INCLUDE_DIR=/usr/include \
     -DPhoneNumber_LIBRARY="$phone" -DPhoneNumber_PROTOBUF_LIBRARY="$protobuf" -DPhoneNumber_INCLUDE_DIR=/usr/include \
     -DOPENGL_gl_LIBRARY="$opengl" -DOPENGL_INCLUDE_DIR=/usr/include -DPARLANE_ICON_FONT="$font" \
+    -DBZIP2_LIBRARY_RELEASE="$(c++ -print-file-name=libbz2.so)" -DBZIP2_INCLUDE_DIR=/usr/include \
+    -DZLIB_LIBRARY="$(c++ -print-file-name=libz.so)" -DZLIB_INCLUDE_DIR=/usr/include \
     >"$scratch.log" 2>&1 || { cat "$scratch.log"; echo "the Darwin configure failed"; exit 1; }
 
 python3 - "$scratch/Parlane.app/Contents/Info.plist" "$scratch/build.ninja" <<'PY'

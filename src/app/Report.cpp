@@ -7,6 +7,7 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <MessagesDB.h>
+#include <OptOutStore.h>
 #include <Phone.h>
 #include <PhoneRegion.h>
 #include <QFile>
@@ -14,13 +15,14 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QSet>
-#include <OptOutStore.h>
 #include <RecipientAnalysis.h>
 #include <ReplyScan.h>
 #include <ReplyTracker.h>
 #include <RunLog.h>
 #include <RunName.h>
 #include <SendingNumbers.h>
+#include <SheetList.h>
+#include <Templates.h>
 #include <memory>
 
 namespace {
@@ -157,6 +159,31 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
+// A spreadsheet list: the file, its columns, the columns read for each role (null for none) and those the
+// user chose (absent where the file's own reading decides).
+QJsonObject spreadsheetJson(const SheetList &sheet, const AppConfig::Spreadsheet &choice, bool added)
+{
+    const auto column = [&](int at) { return at >= 0 ? QJsonValue(sheet.columns.value(at)) : QJsonValue(); };
+    QJsonObject chosen;
+    const std::pair<const char *, const QString *> stored[]
+        = { { "phone", &choice.phoneColumn }, { "firstName", &choice.firstNameColumn }, { "name", &choice.nameColumn },
+              { "identity", &choice.identityColumn } };
+    for (const auto &[key, value] : stored) {
+        if (!value->isEmpty())
+            chosen.insert(QLatin1String(key), *value);
+    }
+    QJsonObject o { { "id", sheet.id }, { "name", sheet.name }, { "path", sheet.path }, { "added", added },
+        { "count", sheet.people.size() }, { "columns", QJsonArray::fromStringList(sheet.columns) },
+        { "mapping",
+            QJsonObject { { "phone", column(sheet.roles.phone) }, { "firstName", column(sheet.roles.firstName) },
+                { "name", column(sheet.roles.name) }, { "lastName", column(sheet.roles.lastName) },
+                { "identity", column(sheet.roles.identity) } } },
+        { "chosen", chosen } };
+    o.insert("problem", sheet.problem.isEmpty() ? QJsonValue() : QJsonValue(sheet.problem));
+    o.insert("note", sheet.note.isEmpty() ? QJsonValue() : QJsonValue(sheet.note));
+    return o;
+}
+
 } // namespace
 
 Report::Report(ContactsService &contacts, const AliasSource *aliases, Clock &clock)
@@ -212,10 +239,31 @@ QJsonObject Report::gather(const std::optional<QString> &list)
         listArray.append(QJsonObject { { "id", g.id }, { "name", g.name }, { "count", g.count } });
     r.insert("lists", listArray);
 
+    m_contacts.setSpreadsheets(config.spreadsheets);
+    QJsonArray sheetArray;
+    QList<std::shared_ptr<const SheetList>> sheets = m_contacts.spreadsheets();
+    for (qsizetype i = 0; i < sheets.size(); ++i)
+        sheetArray.append(spreadsheetJson(*sheets.at(i), config.spreadsheets.value(i), true));
+    r.insert("spreadsheets", sheetArray);
+
     if (!list)
         return r;
     QList<ListInfo> named;
-    for (const ListInfo &g : std::as_const(lists)) {
+    for (const std::shared_ptr<const SheetList> &sheet : std::as_const(sheets))
+        lists.append(ListInfo { sheet->id, sheet->name, sheet->people.size(), true });
+    // A spreadsheet's file, added or not, is read with its stored or its own columns: a file can be looked
+    // at before it is added.
+    std::shared_ptr<const SheetList> file;
+    if (const QFileInfo info(*list); info.isFile()) {
+        const QString path = info.absoluteFilePath();
+        const AppConfig::Spreadsheet *stored = config.spreadsheet(path);
+        file = std::make_shared<const SheetList>(
+            readSheetList(path, stored ? *stored : AppConfig::Spreadsheet { path, {}, {}, {}, {} }));
+        named = { ListInfo { file->id, file->name, file->people.size(), true } };
+        r.insert(
+            "spreadsheet", spreadsheetJson(*file, stored ? *stored : AppConfig::Spreadsheet {}, stored != nullptr));
+    }
+    for (const ListInfo &g : file ? QList<ListInfo>() : std::as_const(lists)) {
         if (g.id == *list) {
             named = { g };
             break;
@@ -239,18 +287,36 @@ QJsonObject Report::gather(const std::optional<QString> &list)
                               .arg(quoted(*list), ids.join(", ")));
     }
     const ListInfo &chosen = named.first();
+    std::shared_ptr<const SheetList> sheet = file;
+    for (qsizetype i = 0; !sheet && i < sheets.size(); ++i) {
+        if (sheets.at(i)->id == chosen.id)
+            sheet = sheets.at(i);
+    }
     QList<StoreContact> people;
-    try {
-        people = m_contacts.contacts(chosen.id);
-    } catch (const ContactStoreError &e) {
-        throw ReportError(QStringLiteral("Couldn't read that list: ") + e.description());
+    if (!sheet) {
+        try {
+            people = m_contacts.contacts(chosen.id);
+        } catch (const ContactStoreError &e) {
+            throw ReportError(QStringLiteral("Couldn't read that list: ") + e.description());
+        }
     }
     const QString runName = RunName::proposed(chosen.name, m_clock.now());
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // A run log that is there and can't be read is said, never shown as nobody sent.
     QString runLogProblem;
     const QSet<QString> sent = readSentPhones(runName, &runLogProblem).value_or(QSet<QString> {});
-    QList<Recipient> recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
+    QList<Recipient> recipients;
+    if (sheet) {
+        recipients = withHistory(analysedSheet(*sheet), config.senderNumber, sent, lookup);
+        // The message decides who lacks a value it needs, as in the window.
+        const auto stored = config.templates.constFind(chosen.id);
+        const QStringList versions = ::versions(stored != config.templates.constEnd() ? *stored : defaultTemplate());
+        const PlaceholderColumns columns(sheet->columns);
+        for (Recipient &p : recipients)
+            renderRecipient(p, versions, config.notes.value(p.id), columns);
+    } else {
+        recipients = analysedRecipients(people, m_contacts, config.senderNumber, sent, lookup);
+    }
     // As the window would see them after its next look at the replies: opt-outs in the history that the
     // window has not noted yet count, marked as not noted.
     std::optional<ReplyScan> scan;
@@ -272,6 +338,12 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     QJsonArray peopleArray;
     for (const Recipient &p : std::as_const(recipients)) {
         QJsonObject o = person(p);
+        if (sheet) {
+            QJsonObject fields;
+            for (qsizetype c = 0; c < sheet->columns.size(); ++c)
+                fields.insert(sheet->columns.at(c), p.fields.value(c));
+            o.insert("fields", fields);
+        }
         if (scan) {
             const auto found = scan->replies.constFind(p.phone);
             if (found != scan->replies.cend())
@@ -289,6 +361,11 @@ QJsonObject Report::gather(const std::optional<QString> &list)
         { "runName", runName }, { "people", peopleArray } };
     if (!runLogProblem.isEmpty())
         listObject.insert("runLogProblem", runLogProblem);
+    if (sheet) {
+        listObject.insert("columns", QJsonArray::fromStringList(sheet->columns));
+        if (!sheet->problem.isEmpty())
+            listObject.insert("problem", sheet->problem);
+    }
     r.insert("list", listObject);
     return r;
 }
@@ -386,6 +463,43 @@ QString Report::text(const QJsonObject &r)
     for (const QJsonValue &v : r.value("lists").toArray()) {
         const QJsonObject g = v.toObject();
         lines.append("  " + g.value("name").toString() + ": " + QString::number(g.value("count").toInteger()));
+    }
+
+    const QJsonArray sheets = r.value("spreadsheets").toArray();
+    if (!sheets.isEmpty() || r.contains("spreadsheet")) {
+        lines.append(QString());
+        lines.append(QStringLiteral("Spreadsheets:"));
+        QJsonArray all = sheets;
+        if (r.contains("spreadsheet") && !r.value("spreadsheet").toObject().value("added").toBool())
+            all.append(r.value("spreadsheet"));
+        for (const QJsonValue &v : std::as_const(all)) {
+            const QJsonObject s = v.toObject();
+            lines.append("  " + s.value("name").toString() + ": " + QString::number(s.value("count").toInteger())
+                + (s.value("added").toBool() ? QString() : QStringLiteral(" (not added)")) + " \u2014 "
+                + s.value("path").toString());
+            if (s.value("problem").isString())
+                lines.append("      " + s.value("problem").toString());
+            if (s.value("note").isString())
+                lines.append("      " + s.value("note").toString());
+            if (!s.value("columns").toArray().isEmpty()) {
+                const QJsonObject mapping = s.value("mapping").toObject();
+                const QJsonObject chosen = s.value("chosen").toObject();
+                QStringList roles;
+                const std::pair<const char *, const char *> named[] = { { "phone", "phone" },
+                    { "firstName", "first name" }, { "name", "name" }, { "identity", "identity" } };
+                for (const auto &[key, label] : named) {
+                    const QJsonValue column = mapping.value(QLatin1String(key));
+                    roles.append(QLatin1String(label) + QStringLiteral(": ")
+                        + (column.isString() ? quoted(column.toString()) : QStringLiteral("none"))
+                        + (chosen.contains(QLatin1String(key)) ? QStringLiteral(" (chosen)") : QString()));
+                }
+                QStringList columns;
+                for (const QJsonValue &c : s.value("columns").toArray())
+                    columns.append(c.toString());
+                lines.append(QStringLiteral("      Columns: ") + columns.join(QStringLiteral(", ")));
+                lines.append(QStringLiteral("      ") + roles.join(QStringLiteral("; ")));
+            }
+        }
     }
 
     if (r.contains("list")) {

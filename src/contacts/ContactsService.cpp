@@ -5,12 +5,18 @@
 #include <Phone.h>
 
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 ContactsService::ContactsService(std::unique_ptr<ContactStore> store, QObject *parent)
     : QObject(parent)
     , m_store(std::move(store))
-{ }
+{
+    connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &ContactsService::fileNoticed);
+    // A program that saves by writing a new file and renaming it over the old one is seen in the folder.
+    connect(&m_watch, &QFileSystemWatcher::directoryChanged, this, &ContactsService::fileNoticed);
+}
 
 ContactsService::~ContactsService() = default;
 
@@ -123,4 +129,109 @@ QHash<QString, QString> ContactsService::formerIdentifiers()
         // Nothing is carried over then; the next load that can read the store does it.
         return {};
     }
+}
+
+void ContactsService::setSpreadsheets(const QList<AppConfig::Spreadsheet> &sheets)
+{
+    QStringList files;
+    QStringList folders;
+    {
+        QMutexLocker lock(&m_sheetsMutex);
+        if (sheets == m_sheets)
+            return;
+        m_sheets = sheets;
+        for (auto it = m_keptSheets.begin(); it != m_keptSheets.end();) {
+            const bool added = std::any_of(
+                sheets.cbegin(), sheets.cend(), [&](const AppConfig::Spreadsheet &s) { return s.path == it.key(); });
+            it = added ? std::next(it) : m_keptSheets.erase(it);
+        }
+    }
+    for (const AppConfig::Spreadsheet &s : sheets) {
+        files.append(s.path);
+        const QString folder = QFileInfo(s.path).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    if (!m_watch.files().isEmpty())
+        m_watch.removePaths(m_watch.files());
+    if (!m_watch.directories().isEmpty())
+        m_watch.removePaths(m_watch.directories());
+    // Paths that are not there (yet) are not watched; their folder is, and tells when they come.
+    for (const QString &path : files + folders) {
+        if (QFileInfo::exists(path))
+            m_watch.addPath(path);
+    }
+}
+
+void ContactsService::fileNoticed()
+{
+    {
+        QMutexLocker lock(&m_sheetsMutex);
+        ++m_notices;
+    }
+    // A file replaced by a rename is no longer the one watched: the new one is watched from here.
+    for (const AppConfig::Spreadsheet &s : std::as_const(m_sheets)) {
+        if (!m_watch.files().contains(s.path) && QFileInfo::exists(s.path))
+            m_watch.addPath(s.path);
+    }
+    emit spreadsheetsChanged();
+}
+
+ContactsService::SheetStamp ContactsService::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    SheetStamp stamp;
+    if (info.exists()) {
+        stamp.size = info.size();
+        stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+        stamp.changedMs = info.metadataChangeTime().toMSecsSinceEpoch();
+    }
+    return stamp;
+}
+
+std::shared_ptr<const SheetList> ContactsService::readKept(const AppConfig::Spreadsheet &choice)
+{
+    SheetStamp stamp = stampOf(choice.path);
+    {
+        QMutexLocker lock(&m_sheetsMutex);
+        stamp.notice = m_notices;
+        const auto kept = m_keptSheets.constFind(choice.path);
+        if (kept != m_keptSheets.constEnd() && kept->choice == choice && kept->stamp == stamp)
+            return kept->list;
+    }
+    auto list = std::make_shared<const SheetList>(readSheetList(choice.path, choice));
+    QMutexLocker lock(&m_sheetsMutex);
+    // Kept only while the file is still one of the added ones with these columns.
+    if (std::find(m_sheets.cbegin(), m_sheets.cend(), choice) != m_sheets.cend())
+        m_keptSheets.insert(choice.path, KeptSheet { choice, stamp, list });
+    return list;
+}
+
+QList<std::shared_ptr<const SheetList>> ContactsService::spreadsheets()
+{
+    QList<AppConfig::Spreadsheet> sheets;
+    {
+        QMutexLocker lock(&m_sheetsMutex);
+        sheets = m_sheets;
+    }
+    QList<std::shared_ptr<const SheetList>> lists;
+    for (const AppConfig::Spreadsheet &s : sheets)
+        lists.append(readKept(s));
+    return lists;
+}
+
+std::shared_ptr<const SheetList> ContactsService::spreadsheet(const QString &listID)
+{
+    if (!SheetList::isSheetID(listID))
+        return nullptr;
+    const QString path = SheetList::pathOf(listID);
+    std::optional<AppConfig::Spreadsheet> choice;
+    {
+        QMutexLocker lock(&m_sheetsMutex);
+        for (const AppConfig::Spreadsheet &s : std::as_const(m_sheets)) {
+            if (s.path == path)
+                choice = s;
+        }
+    }
+    return choice ? readKept(*choice) : nullptr;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "ListInfo.h"
+#include "SheetList.h"
 
+#include <AppConfig.h>
 #include <ContactStore.h>
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -43,7 +47,45 @@ public:
 
     ContactStore &store() { return *m_store; }
 
+    // The spreadsheets the user added, with their chosen columns. Each file is watched from here on, and
+    // spreadsheetsChanged() tells of a change to one. Call it on the GUI thread.
+    void setSpreadsheets(const QList<AppConfig::Spreadsheet> &sheets);
+    // Each added spreadsheet as a list, in the order added; read again only when its file or its columns
+    // changed since the last read. Any thread; never throws (a file that cannot be read is a list with
+    // its problem).
+    QList<std::shared_ptr<const SheetList>> spreadsheets();
+    // The added spreadsheet of that list identifier; null when none is.
+    std::shared_ptr<const SheetList> spreadsheet(const QString &listID);
+
+signals:
+    // A watched spreadsheet file was written, replaced or removed.
+    void spreadsheetsChanged();
+
 private:
+    struct SheetStamp
+    {
+        qint64 size = -1;
+        qint64 modifiedMs = 0;
+        qint64 changedMs = 0;
+        quint64 notice = 0; // the watch's notices so far: a write within one clock tick still counts
+        bool operator==(const SheetStamp &) const = default;
+    };
+    struct KeptSheet
+    {
+        AppConfig::Spreadsheet choice;
+        SheetStamp stamp;
+        std::shared_ptr<const SheetList> list;
+    };
+    SheetStamp stampOf(const QString &path);
+    std::shared_ptr<const SheetList> readKept(const AppConfig::Spreadsheet &choice);
+    void fileNoticed();
+
+    QMutex m_sheetsMutex;
+    QList<AppConfig::Spreadsheet> m_sheets;
+    QHash<QString, KeptSheet> m_keptSheets;
+    quint64 m_notices = 0;
+    QFileSystemWatcher m_watch;
+
     std::unique_ptr<ContactStore> m_store;
     // The store's last list of all contacts and those of them with a number.
     QMutex m_allMutex;

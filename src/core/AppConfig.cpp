@@ -103,6 +103,49 @@ bool readStringList(const QJsonObject &o, const char *key, QStringList &out)
     return true;
 }
 
+bool readSpreadsheets(const QJsonObject &o, QList<AppConfig::Spreadsheet> &out)
+{
+    const QJsonValue v = o.value(QLatin1String("spreadsheets"));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isArray())
+        return false;
+    QList<AppConfig::Spreadsheet> list;
+    for (const QJsonValue &e : v.toArray()) {
+        if (!e.isObject())
+            return false;
+        const QJsonObject sheet = e.toObject();
+        AppConfig::Spreadsheet s;
+        if (!readString(sheet, "path", s.path) || !readString(sheet, "phoneColumn", s.phoneColumn)
+            || !readString(sheet, "firstNameColumn", s.firstNameColumn)
+            || !readString(sheet, "nameColumn", s.nameColumn) || !readString(sheet, "identityColumn", s.identityColumn)
+            || s.path.isEmpty())
+            return false;
+        list.append(s);
+    }
+    out = list;
+    return true;
+}
+
+QJsonArray spreadsheetsJson(const QList<AppConfig::Spreadsheet> &sheets)
+{
+    QJsonArray a;
+    for (const AppConfig::Spreadsheet &s : sheets) {
+        QJsonObject o;
+        o.insert(QStringLiteral("path"), s.path);
+        // Only the columns chosen: the others are found from the file at every read.
+        const std::pair<const char *, const QString *> columns[]
+            = { { "phoneColumn", &s.phoneColumn }, { "firstNameColumn", &s.firstNameColumn },
+                  { "nameColumn", &s.nameColumn }, { "identityColumn", &s.identityColumn } };
+        for (const auto &[key, value] : columns) {
+            if (!value->isEmpty())
+                o.insert(QLatin1String(key), *value);
+        }
+        a.append(o);
+    }
+    return a;
+}
+
 bool readPicks(const QJsonObject &o, QMap<QString, QStringList> &out)
 {
     const QJsonValue v = o.value(QLatin1String("picks"));
@@ -147,6 +190,15 @@ AppConfig AppConfig::clamped() const
     c.maxPerRun = std::clamp<qint64>(maxPerRun, 0, kMaxCount);
     c.maxFailures = std::clamp<qint64>(maxFailures, 0, kMaxCount);
     return c;
+}
+
+const AppConfig::Spreadsheet *AppConfig::spreadsheet(const QString &path) const
+{
+    for (const Spreadsheet &s : spreadsheets) {
+        if (s.path == path)
+            return &s;
+    }
+    return nullptr;
 }
 
 qint64 AppConfig::milliseconds(double seconds)
@@ -198,6 +250,8 @@ QByteArray AppConfig::toJson() const
         o.insert(QStringLiteral("phoneRegion"), *phoneRegion);
     if (!addressBookFolders.isEmpty())
         o.insert(QStringLiteral("addressBookFolders"), QJsonArray::fromStringList(addressBookFolders));
+    if (!spreadsheets.isEmpty())
+        o.insert(QStringLiteral("spreadsheets"), spreadsheetsJson(spreadsheets));
     // QJsonObject keeps its keys sorted, so every level comes out in sorted order.
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -220,7 +274,7 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         && readInt(o, "maxFailures", c.maxFailures) && readDouble(o, "verifyWait", c.verifyWait)
         && readStringMap(o, "templates", c.templates) && readStringMap(o, "notes", c.notes) && readPicks(o, c.picks)
         && readString(o, "termsAccepted", c.termsAccepted)
-        && readStringList(o, "addressBookFolders", c.addressBookFolders);
+        && readStringList(o, "addressBookFolders", c.addressBookFolders) && readSpreadsheets(o, c.spreadsheets);
     if (!ok)
         return std::nullopt;
     c = c.clamped();

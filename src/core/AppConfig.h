@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -52,6 +53,23 @@ public:
     // collections one level down. Written only when there are some, so files of users who added none
     // keep their form.
     QStringList addressBookFolders;
+
+    // A spreadsheet the user added as a list, and the columns chosen for it, each named by its header;
+    // a column left empty is found from the file.
+    struct Spreadsheet
+    {
+        QString path;
+        QString phoneColumn;
+        QString firstNameColumn;
+        QString nameColumn;
+        // Tells the rows' people apart when chosen; otherwise their numbers do.
+        QString identityColumn;
+        bool operator==(const Spreadsheet &) const = default;
+    };
+    // In the order added. Written only when there are some, so files of users who added none keep their form.
+    QList<Spreadsheet> spreadsheets;
+    // The added spreadsheet of that path; none when it was not added.
+    const Spreadsheet *spreadsheet(const QString &path) const;
 
     bool operator==(const AppConfig &other) const = default;
 

@@ -29,6 +29,7 @@ void ListsModel::sync()
     if (m_model) {
         rows.append(ListInfo { kAllContactsID, kAllContactsName, m_model->allContactsCount() });
         rows.append(m_model->lists());
+        rows.append(m_model->spreadsheetLists());
     }
     bool sameIds = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
@@ -92,7 +93,17 @@ QVariant ListsModel::data(const QModelIndex &index, int role) const
         // Written as a plain integer: no grouping separators.
         return QString::number(g.count);
     case IconRole:
+        if (g.spreadsheet)
+            return QStringLiteral("tablecells");
         return g.id == kAllContactsID ? QStringLiteral("person.2") : QStringLiteral("person.3");
+    case SectionRole:
+        return g.spreadsheet ? QStringLiteral("Spreadsheets") : QString();
+    case SpreadsheetRole:
+        return g.spreadsheet;
+    case CaptionRole:
+        return !g.problem.isEmpty() ? g.problem : g.note;
+    case ProblemRole:
+        return !g.problem.isEmpty();
     default:
         return {};
     }
@@ -100,5 +111,7 @@ QVariant ListsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ListsModel::roleNames() const
 {
-    return { { ListIdRole, "listId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "symbol" } };
+    return { { ListIdRole, "listId" }, { NameRole, "name" }, { CountRole, "listCount" }, { IconRole, "symbol" },
+        { SectionRole, "section" }, { SpreadsheetRole, "spreadsheet" }, { CaptionRole, "caption" },
+        { ProblemRole, "problem" } };
 }

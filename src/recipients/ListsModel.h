@@ -8,8 +8,9 @@
 class RecipientsController;
 Q_MOC_INCLUDE("RecipientsController.h")
 
-// The sidebar's lists: All Contacts first, then the Contacts groups in the model's order, with the row of
-// the chosen list and the window title that follows from it.
+// The sidebar's lists: All Contacts first, then the Contacts groups in the model's order, then the
+// spreadsheets the user added under their own heading, with the row of the chosen list and the window
+// title that follows from it.
 class ListsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,7 +20,18 @@ class ListsModel : public QAbstractListModel
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectedChanged)
 
 public:
-    enum Role { ListIdRole = Qt::UserRole + 1, NameRole, CountRole, IconRole };
+    enum Role {
+        ListIdRole = Qt::UserRole + 1,
+        NameRole,
+        CountRole,
+        IconRole,
+        // The heading a row stands under: empty for the address book's lists, "Spreadsheets" for the others.
+        SectionRole,
+        SpreadsheetRole,
+        // The line under a spreadsheet's name: why it shows nobody, or how its text was read; empty when none.
+        CaptionRole,
+        ProblemRole,
+    };
     Q_ENUM(Role)
 
     explicit ListsModel(QObject *parent = nullptr);

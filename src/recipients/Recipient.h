@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One analysed person of the chosen list.
@@ -38,6 +39,12 @@ public:
     // Asked not to be texted: not usable, whatever else holds.
     bool optedOut = false;
     QString text;
+    // A spreadsheet person's cells, in the order of the list's columns; empty for the address book's people.
+    QStringList fields;
+    // The placeholder of the message whose value the person lacks, as written; the person is then not
+    // usable, and `heldIssue` keeps the notice they have without it. Empty when nothing is missing.
+    QString missingValue;
+    std::optional<QString> heldIssue;
 
     QString issueText() const { return issue.value_or(QString()); }
     bool hasIssue() const { return issue.has_value(); }

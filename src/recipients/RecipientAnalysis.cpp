@@ -3,6 +3,7 @@
 #include <HistoryLine.h>
 #include <MessagesDB.h>
 #include <Phone.h>
+#include <Templates.h>
 
 #include <QCollator>
 #include <algorithm>
@@ -10,6 +11,32 @@
 #include <vector>
 
 namespace {
+
+// People in display order: sorted by name as positions, then moved into place once (a person is a dozen
+// texts, and a sort that moves people around moves each of them many times). `position` tells where each
+// of `result`'s people went.
+QList<Recipient> sortedByName(QList<Recipient> &result, std::vector<qsizetype> &position)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Each name's key made once: the sort compares every name many times.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(result.size()));
+    for (const Recipient &r : std::as_const(result))
+        keys.push_back(collator.sortKey(r.name));
+    std::vector<qsizetype> order(size_t(result.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    QList<Recipient> sorted;
+    sorted.reserve(result.size());
+    position.assign(size_t(result.size()), 0);
+    for (const qsizetype i : order) {
+        position[size_t(i)] = sorted.size();
+        sorted.append(std::move(result[i]));
+    }
+    return sorted;
+}
 
 const QString kNoPhone = QStringLiteral("No usable phone number.");
 const QString kNoFirstName = QStringLiteral("No first name on the contact.");
@@ -92,21 +119,9 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
         result.append(std::move(r));
     }
 
-    // Sorted as positions, then moved into place once: a person is a dozen texts, and a sort that moves
-    // people around moves each of them many times.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<qsizetype> order(size_t(result.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return collator.compare(result[a].name, result[b].name) < 0; });
     AnalysedCards analysed;
-    analysed.people.reserve(result.size());
-    std::vector<qsizetype> position(size_t(result.size()));
-    for (const qsizetype i : order) {
-        position[size_t(i)] = analysed.people.size();
-        analysed.people.append(std::move(result[i]));
-    }
+    std::vector<qsizetype> position;
+    analysed.people = sortedByName(result, position);
     for (qsizetype card = 0; card < qsizetype(position.size()); ++card) {
         const Recipient &r = analysed.people.at(position[size_t(card)]);
         if (r.usable) {
@@ -115,6 +130,87 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
         }
     }
     return analysed;
+}
+
+AnalysedCards analysedSheet(const SheetList &list)
+{
+    QHash<QString, int> firstRow;
+    firstRow.reserve(list.people.size());
+    const QString identity = list.roles.identity >= 0 ? list.columns.value(list.roles.identity) : QString();
+    QList<Recipient> result;
+    result.reserve(list.people.size());
+    for (const SheetPerson &p : list.people) {
+        Recipient r;
+        r.id = p.identifier;
+        r.name = p.name;
+        r.firstName = p.firstName;
+        r.phone = p.phone;
+        r.fields = p.values;
+        if (!p.issue.isEmpty()) {
+            r.issue = p.issue;
+            r.usable = false;
+        } else if (const auto first = firstRow.constFind(p.key); first != firstRow.constEnd()) {
+            const bool sameNumber = p.key == p.phone;
+            r.issue = (sameNumber ? QStringLiteral("Same number as row ")
+                                  : QStringLiteral("Same ") + identity + QStringLiteral(" as row "))
+                + QString::number(*first) + QStringLiteral(" of this list.");
+            r.usable = false;
+            // Two people with one identity would be one row of the people list.
+            r.id += QLatin1Char('#') + QString::number(p.row);
+        } else {
+            firstRow.insert(p.key, p.row);
+        }
+        if (r.usable) {
+            // One number under two identities is still one person to text.
+            const auto other = firstRow.constFind(QLatin1Char('\x01') + r.phone);
+            if (identity.isEmpty() || other == firstRow.constEnd()) {
+                firstRow.insert(QLatin1Char('\x01') + r.phone, p.row);
+            } else {
+                r.issue = QStringLiteral("Same number as row ") + QString::number(*other)
+                    + QStringLiteral(" of this list.");
+                r.usable = false;
+            }
+        }
+        result.append(std::move(r));
+    }
+    AnalysedCards analysed;
+    std::vector<qsizetype> position;
+    analysed.people = sortedByName(result, position);
+    for (qsizetype row = 0; row < qsizetype(position.size()); ++row) {
+        const Recipient &r = analysed.people.at(position[size_t(row)]);
+        if (r.usable) {
+            analysed.textable.append(position[size_t(row)]);
+            analysed.handles.append(MessagesDB::handles(r.phone, {}));
+        }
+    }
+    return analysed;
+}
+
+bool renderRecipient(Recipient &r, const QStringList &versions, const QString &note, const PlaceholderColumns &columns)
+{
+    const bool wasUsable = r.usable;
+    if (r.optedOut || (!r.usable && r.missingValue.isEmpty())) {
+        r.text.clear();
+        return false;
+    }
+    const RenderedText t = renderText(versions, r.phone, r.firstName, note, columns, r.fields);
+    if (t.missing.isEmpty()) {
+        if (!r.missingValue.isEmpty()) {
+            r.issue = r.heldIssue;
+            r.heldIssue.reset();
+            r.missingValue.clear();
+            r.usable = true;
+        }
+        r.text = t.text;
+    } else {
+        if (r.missingValue.isEmpty())
+            r.heldIssue = r.issue;
+        r.missingValue = t.missing;
+        r.issue = QStringLiteral("No value for ") + t.missing + QLatin1Char('.');
+        r.usable = false;
+        r.text.clear();
+    }
+    return r.usable != wasUsable;
 }
 
 QList<Recipient> withHistory(

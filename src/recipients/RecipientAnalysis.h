@@ -5,6 +5,8 @@
 #include <ContactsService.h>
 #include <ConversationLookup.h>
 #include <OptOutStore.h>
+#include <PlaceholderColumns.h>
+#include <SheetList.h>
 
 #include <QList>
 #include <QSet>
@@ -34,6 +36,12 @@ struct AnalysedCards
     QList<QList<QByteArray>> handles;
 };
 AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts);
+// The same for the rows of a spreadsheet list. Of two rows with the same identity (the number, or the
+// identity column's value) the first is the person and the later one a duplicate that cannot be texted.
+AnalysedCards analysedSheet(const SheetList &list);
+// Renders one person's text; a person of a list with columns whose message needs a value they lack is
+// not usable while it does, with the notice that names the placeholder. Returns whether `usable` changed.
+bool renderRecipient(Recipient &r, const QStringList &versions, const QString &note, const PlaceholderColumns &columns);
 // The rest of the analysis, the conversations asked in the cards' order.
 QList<Recipient> withHistory(
     const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);

@@ -26,6 +26,9 @@ RecipientLoad::Lists RecipientLoad::readLists(ContactsService &contacts)
         lists.listsError = QStringLiteral("Couldn't read your Contacts groups: ") + e.description();
     }
     lists.formerIdentifiers = contacts.formerIdentifiers();
+    for (const std::shared_ptr<const SheetList> &sheet : contacts.spreadsheets())
+        lists.spreadsheets.append(
+            ListInfo { sheet->id, sheet->name, sheet->people.size(), true, sheet->problem, sheet->note });
     return lists;
 }
 
@@ -35,12 +38,23 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
     RecipientLoad load;
     load.lists = readLists(contacts);
 
+    std::shared_ptr<const SheetList> sheet;
     QList<StoreContact> people;
-    try {
-        people = contacts.contacts(listID);
-    } catch (const ContactStoreError &e) {
-        load.peopleError = QStringLiteral("Couldn't read that list: ") + e.description();
-        return load;
+    if (SheetList::isSheetID(listID)) {
+        sheet = contacts.spreadsheet(listID);
+        if (!sheet) {
+            load.peopleError = QStringLiteral("Couldn't read that list: the spreadsheet is no longer added.");
+            return load;
+        }
+        // A file that gives nobody is still read: the list shows its problem and no people.
+        load.columns = sheet->columns;
+    } else {
+        try {
+            people = contacts.contacts(listID);
+        } catch (const ContactStoreError &e) {
+            load.peopleError = QStringLiteral("Couldn't read that list: ") + e.description();
+            return load;
+        }
     }
     load.peopleRead = true;
 
@@ -59,6 +73,14 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
     const ConversationLookup lookup = db ? conversationLookup(*db) : ConversationLookup();
     // The texts are rendered here rather than when the result is applied: thousands of texts are work the
     // window would otherwise wait for.
+    if (sheet) {
+        load.recipients = withHistory(analysedSheet(*sheet), sender, sent, lookup);
+        // After the history: a missing value outweighs the notice about the conversation, and keeps it.
+        const PlaceholderColumns columns(sheet->columns);
+        for (Recipient &r : load.recipients)
+            renderRecipient(r, versions, notes.value(r.id), columns);
+        return load;
+    }
     const AnalysedCards cards = cache.analysed(people, contacts, versions, notes);
     load.recipients = withHistory(cards, sender, sent, lookup);
     return load;

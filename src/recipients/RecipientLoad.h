@@ -25,6 +25,8 @@ struct RecipientLoad
         QString listsError;
         // Identifiers an earlier version gave cards without a UID, and the card's identifier now.
         QHash<QString, QString> formerIdentifiers;
+        // The spreadsheets the user added, in the order added, each with its count or its problem.
+        QList<ListInfo> spreadsheets;
     };
 
     Lists lists;
@@ -36,6 +38,8 @@ struct RecipientLoad
     QString runLogProblem;
     // The analysed people in display order, their texts rendered from `versions` and `notes`.
     QList<Recipient> recipients;
+    // The columns of a spreadsheet list as its placeholders name them; empty for the address book's.
+    QStringList columns;
 
     static Lists readLists(ContactsService &contacts);
     // listID: the chosen list; sender: the chosen sending number; runName: the run name whose log marks the

@@ -5,7 +5,10 @@
 #include <Composer.h>
 #include <ContactsService.h>
 #include <IdentityUpgrade.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
@@ -21,6 +24,8 @@ namespace {
 // the texts' hand-over. Below it a render takes a few milliseconds at most, and showing the texts at once
 // is worth more than the trip to the worker.
 constexpr qsizetype kRenderOnWorkerFrom = 2000;
+// Large enough that freeing it would hold up the window (a spreadsheet of a hundred thousand rows).
+constexpr qsizetype kFreedElsewhere = 5000;
 
 } // namespace
 
@@ -52,12 +57,134 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
         if (m_run.confirmingRun() && !m_runner.isActive() && m_settings.config().selectedListId)
             loadRecipients();
     });
+    m_spreadsheets = m_settings.config().spreadsheets;
+    m_contacts.setSpreadsheets(m_spreadsheets);
+    connect(&m_contacts, &ContactsService::spreadsheetsChanged, this, &RecipientsController::spreadsheetFilesChanged);
+    connect(&m_columnsChoice, &ColumnsChoice::chosen, this, &RecipientsController::columnsChosen);
+    connect(&m_composer, &Composer::placeholderWarningsChanged, this, &RecipientsController::placeholderWarningChanged);
+}
+
+QString RecipientsController::placeholderWarning() const
+{
+    return m_composer.placeholderWarningText();
+}
+
+void RecipientsController::addDroppedFiles(const QList<QUrl> &files)
+{
+    for (const QUrl &file : files) {
+        if (file.isLocalFile())
+            addSpreadsheet(file.toLocalFile());
+    }
+}
+
+void RecipientsController::spreadsheetFilesChanged()
+{
+    // A run sends the texts as they were at its start; the list shows the file's new state after it.
+    if (m_runner.isActive()) {
+        m_spreadsheetsOutdated = true;
+        return;
+    }
+    reloadAddressBook();
+}
+
+bool RecipientsController::isSpreadsheet() const
+{
+    const auto &id = m_settings.config().selectedListId;
+    return id && SheetList::isSheetID(*id);
+}
+
+void RecipientsController::addSpreadsheet(const QString &file)
+{
+    if (m_runner.isActive())
+        return;
+    const QUrl url(file);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : file;
+    if (local.isEmpty())
+        return;
+    const QString path = QDir::cleanPath(QFileInfo(local).absoluteFilePath());
+    if (!m_settings.config().spreadsheet(path)) {
+        AppConfig c = m_settings.config();
+        c.spreadsheets.append(AppConfig::Spreadsheet { path, {}, {}, {}, {} });
+        m_settings.setConfig(c);
+    }
+    selectList(SheetList::idOf(path));
+}
+
+void RecipientsController::removeSpreadsheet(const QString &listId)
+{
+    if (m_runner.isActive() || !SheetList::isSheetID(listId))
+        return;
+    const QString path = SheetList::pathOf(listId);
+    AppConfig c = m_settings.config();
+    const auto removed = c.spreadsheets.removeIf([&](const AppConfig::Spreadsheet &s) { return s.path == path; });
+    if (removed == 0)
+        return;
+    const bool chosen = c.selectedListId == listId;
+    m_settings.setConfig(c);
+    if (m_columnsChoice.listId() == listId)
+        m_columnsChoice.close();
+    if (chosen)
+        selectList(kAllContactsID);
+    else
+        reloadAddressBook();
+}
+
+void RecipientsController::openColumns(const QString &listId)
+{
+    openColumnsTask(listId);
+}
+
+QCoro::Task<> RecipientsController::openColumnsTask(QString listId)
+{
+    if (!SheetList::isSheetID(listId))
+        co_return;
+    QPointer<RecipientsController> self(this);
+    ContactsService *contacts = &m_contacts;
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
+    auto read = m_worker.run([contacts, listId] { return contacts->spreadsheet(listId); });
+    const std::shared_ptr<const SheetList> sheet = co_await read;
+    if (!self || !sheet)
+        co_return;
+    ColumnsChoice::Shown shown;
+    shown.listId = listId;
+    shown.fileName = sheet->name;
+    shown.columns = sheet->columns;
+    for (const QStringList &values : sheet->samples)
+        shown.samples.append(values.join(QStringLiteral(", ")));
+    shown.phone = sheet->roles.phone;
+    shown.firstName = sheet->roles.firstName;
+    shown.name = sheet->roles.name;
+    shown.identity = sheet->roles.identity;
+    m_columnsChoice.show(shown);
+}
+
+void RecipientsController::columnsChosen(const QString &listId, int phone, int firstName, int name, int identity)
+{
+    if (m_runner.isActive())
+        return;
+    AppConfig c = m_settings.config();
+    const QString path = SheetList::pathOf(listId);
+    const QStringList &columns = m_columnsChoice.columns();
+    for (AppConfig::Spreadsheet &s : c.spreadsheets) {
+        if (s.path != path)
+            continue;
+        s.phoneColumn = columns.value(phone);
+        s.firstNameColumn = columns.value(firstName);
+        s.nameColumn = columns.value(name);
+        s.identityColumn = columns.value(identity);
+    }
+    m_settings.setConfig(c);
+    reloadAddressBook();
 }
 
 void RecipientsController::runnerStateChanged()
 {
     if (m_runner.state() == Runner::State::done)
         markSentByRun();
+    if (!m_runner.isActive() && m_spreadsheetsOutdated) {
+        m_spreadsheetsOutdated = false;
+        reloadAddressBook();
+    }
 }
 
 void RecipientsController::markSentByRun()
@@ -111,6 +238,11 @@ void RecipientsController::settingsChanged()
         if (rewordLineNotices(m_recipients, sender))
             emit recipientsChanged();
     }
+    const QList<AppConfig::Spreadsheet> &sheets = m_settings.config().spreadsheets;
+    if (sheets != m_spreadsheets) {
+        m_spreadsheets = sheets;
+        m_contacts.setSpreadsheets(sheets);
+    }
 }
 
 void RecipientsController::addAddressBookFolder(const QString &folder)
@@ -152,12 +284,29 @@ void RecipientsController::setLists(const QList<ListInfo> &lists)
     emit listsChanged();
 }
 
+void RecipientsController::setSpreadsheetLists(const QList<ListInfo> &lists)
+{
+    if (m_spreadsheetLists == lists)
+        return;
+    m_spreadsheetLists = lists;
+    emit listsChanged();
+}
+
 void RecipientsController::setRecipients(const QList<Recipient> &recipients)
 {
     // Whoever gives the people gives them worded against the sending number of now.
     m_analysedSender = m_settings.config().senderNumber;
-    m_recipients = recipients;
+    QList<Recipient> before = std::exchange(m_recipients, recipients);
     emit recipientsChanged();
+    letGo(std::move(before));
+}
+
+void RecipientsController::letGo(QList<Recipient> people)
+{
+    if (people.size() < kFreedElsewhere || !people.isDetached())
+        return;
+    auto doomed = std::make_shared<QList<Recipient>>(std::move(people));
+    m_worker.run([doomed = std::move(doomed)]() mutable { doomed.reset(); });
 }
 
 void RecipientsController::setSelection(const QSet<QString> &selection)
@@ -293,7 +442,11 @@ std::optional<ListInfo> RecipientsController::selectedList() const
         if (g.id == *id)
             return g;
     }
-    if (!m_listsProblem.isEmpty())
+    for (const ListInfo &g : m_spreadsheetLists) {
+        if (g.id == *id)
+            return g;
+    }
+    if (!m_listsProblem.isEmpty() && !SheetList::isSheetID(*id))
         return ListInfo { *id, QString(), 0 };
     return std::nullopt;
 }
@@ -435,6 +588,7 @@ QCoro::Task<bool> RecipientsController::requestAccess()
 void RecipientsController::applyLists(const RecipientLoad::Lists &lists)
 {
     setAllContactsCount(lists.allContactsCount);
+    setSpreadsheetLists(lists.spreadsheets);
     // A moment's failure to read the lists must not cost the user the chosen one: it stays chosen, and the
     // warning strip says why, until a read of the lists succeeds.
     const std::optional<QString> chosen = m_settings.config().selectedListId;
@@ -500,6 +654,7 @@ void RecipientsController::selectList(const QString &id)
     setSelectedOnly(false);
     setRepliesOnly(false);
     setEditingNoteID(std::nullopt);
+    m_composer.setColumns({});
     m_run.setRunName(proposedRunName());
     if (!id.isEmpty())
         loadRecipients();
@@ -591,8 +746,12 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto read = m_worker.run(std::move(job));
     RecipientLoad load = co_await read;
-    if (!self || generation != m_loadGeneration)
+    if (!self)
         co_return;
+    if (generation != m_loadGeneration) {
+        letGo(std::move(load.recipients));
+        co_return;
+    }
 
     applyLists(load.lists);
     if (!load.peopleRead) {
@@ -605,6 +764,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     // The sending number may have been discovered while the list was read.
     if (m_settings.config().senderNumber != sender)
         rewordLineNotices(load.recipients, m_settings.config().senderNumber);
+    m_composer.setColumns(load.columns);
     if (m_replies)
         markOptedOut(load.recipients, m_replies->optOuts(), &ReplyTracker::notice);
     // Said once, not at every reload: the preflight says it again at every Send.
@@ -645,20 +805,30 @@ void RecipientsController::refreshTexts(const std::optional<QString> &only)
 {
     // A render on the worker holds the notes of its start: one note changed meanwhile renders everybody
     // again there, as a key does.
-    if (m_renderingTexts || (!only && m_recipients.size() >= kRenderOnWorkerFrom)) {
+    // A spreadsheet's texts also decide who can be texted (an empty cell), which the checks follow at once:
+    // they are rendered here.
+    if (m_composer.columns().isEmpty() && (m_renderingTexts || (!only && m_recipients.size() >= kRenderOnWorkerFrom))) {
         renderTextsTask();
         return;
     }
     const QStringList vs = m_composer.currentVersions();
+    const PlaceholderColumns &columns = m_composer.columns();
     bool changed = false;
+    bool usability = false;
     for (Recipient &r : m_recipients) {
         if (only && r.id != *only)
             continue;
-        const QString text = r.usable ? m_composer.render(vs, r.phone, r.firstName, r.id) : QString();
-        if (text != r.text) {
-            r.text = text;
-            changed = true;
+        const QString before = r.text;
+        if (!columns.isEmpty()) {
+            usability |= renderRecipient(r, vs, m_composer.note(r.id), columns);
+        } else {
+            r.text = r.usable ? m_composer.render(vs, r.phone, r.firstName, r.id) : QString();
         }
+        changed |= r.text != before;
+    }
+    if (usability) {
+        usabilityChanged();
+        return;
     }
     // The rows stay where they are; only their texts moved.
     if (changed)
@@ -698,4 +868,22 @@ QCoro::Task<> RecipientsController::renderTextsTask()
     }
     // Also when no text changed: the list waits for this to show what else the message changed.
     emit recipientTextsChanged();
+}
+
+void RecipientsController::usabilityChanged()
+{
+    emit recipientsChanged();
+    // As a read of the list would: the stored checks of those who can be texted again come back, and those
+    // who cannot are left out; the stored checks themselves stay.
+    const auto stored = m_settings.config().picks.constFind(m_settings.config().selectedListId.value_or(QString()));
+    QSet<QString> picked;
+    for (const Recipient &r : std::as_const(m_recipients)) {
+        if (!r.usable || r.alreadySent)
+            continue;
+        if (m_selection.contains(r.id) || (stored != m_settings.config().picks.constEnd() && stored->contains(r.id)))
+            picked.insert(r.id);
+    }
+    m_suppressPickSave = true;
+    setSelection(picked);
+    m_suppressPickSave = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisCache.h"
+#include "ColumnsChoice.h"
 #include "Recipient.h"
 #include "RecipientLoad.h"
 
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <RunSource.h>
 #include <Worker.h>
 #include <optional>
@@ -42,6 +44,10 @@ class RecipientsController : public QObject, public RunSource
     Q_PROPERTY(int needsAttention READ needsAttention NOTIFY recipientsChanged)
     Q_PROPERTY(int selectionCount READ selectionCountInt NOTIFY selectionChanged)
     Q_PROPERTY(QString listsProblem READ listsProblem NOTIFY listsProblemChanged)
+    Q_PROPERTY(ColumnsChoice *columnsChoice READ columnsChoice CONSTANT)
+    Q_PROPERTY(bool isSpreadsheet READ isSpreadsheet NOTIFY listChanged)
+    // The compose pane's warnings about texts in braces that name no placeholder, for the confirm sheet.
+    Q_PROPERTY(QString placeholderWarning READ placeholderWarning NOTIFY placeholderWarningChanged)
 
 public:
     RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, RunController &run,
@@ -53,6 +59,9 @@ public:
 
     const QList<ListInfo> &lists() const { return m_lists; }
     void setLists(const QList<ListInfo> &lists);
+    // The spreadsheets the user added, in the order added, as the sidebar lists them under their heading.
+    const QList<ListInfo> &spreadsheetLists() const { return m_spreadsheetLists; }
+    void setSpreadsheetLists(const QList<ListInfo> &lists);
     const QList<Recipient> &recipients() const { return m_recipients; }
     void setRecipients(const QList<Recipient> &recipients);
     const QSet<QString> &selection() const { return m_selection; }
@@ -96,6 +105,7 @@ public:
 
     // Derived values.
     bool isAllContacts() const;
+    bool isSpreadsheet() const;
     // The chosen list; while the lists cannot be read, the stored choice stands for itself (named as last
     // read, if ever), so that nothing takes it for a list that is gone.
     std::optional<ListInfo> selectedList() const;
@@ -139,6 +149,20 @@ public:
     void refreshTexts(const std::optional<QString> &only = std::nullopt);
     bool renderingTexts() const { return m_renderingTexts; }
 
+    // Adds a spreadsheet file (a path or a file URL) as a list and chooses it; a file added already is
+    // chosen. The file itself is only ever read. Nothing during a run.
+    Q_INVOKABLE void addSpreadsheet(const QString &file);
+    // Takes the spreadsheet list out of the sidebar; the file stays as it is. Nothing during a run.
+    Q_INVOKABLE void removeSpreadsheet(const QString &listId);
+    // Files dropped on the window: each added, the last chosen.
+    Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &files);
+    QString placeholderWarning() const;
+    // Opens the columns sheet of a spreadsheet list once its file is read.
+    Q_INVOKABLE void openColumns(const QString &listId);
+    // By value: the coroutine goes on after its caller's text is gone.
+    QCoro::Task<> openColumnsTask(QString listId);
+    ColumnsChoice *columnsChoice() { return &m_columnsChoice; }
+
 signals:
     void listsChanged();
     void recipientsChanged();
@@ -159,9 +183,12 @@ signals:
     // A verdict on a text of the loaded run name or a reply came in: the marks of who was sent and who
     // replied may read otherwise.
     void sentMarksChanged();
+    void placeholderWarningChanged();
 
 private:
     void setLoading(bool on);
+    // Frees a large list of people on a worker thread rather than here.
+    void letGo(QList<Recipient> people);
     void settingsChanged();
     void reloadAddressBook();
     void applyLists(const RecipientLoad::Lists &lists);
@@ -171,6 +198,10 @@ private:
     QCoro::Task<> renderTextsTask();
     // The person's text as the message and the notes are now, also while a render is on its way.
     QString currentText(const Recipient &r) const;
+    void spreadsheetFilesChanged();
+    void columnsChosen(const QString &listId, int phone, int firstName, int name, int identity);
+    // Of the people whose usability the message decides, who can be texted changed: the checks follow.
+    void usabilityChanged();
 
     Settings &m_settings;
     ContactsService &m_contacts;
@@ -180,6 +211,12 @@ private:
     Clock &m_clock;
 
     QList<ListInfo> m_lists;
+    QList<ListInfo> m_spreadsheetLists;
+    // The spreadsheets the contacts service was last given.
+    QList<AppConfig::Spreadsheet> m_spreadsheets;
+    // A spreadsheet changed during a run: read again when it ends.
+    bool m_spreadsheetsOutdated = false;
+    ColumnsChoice m_columnsChoice;
     QList<Recipient> m_recipients;
     QSet<QString> m_selection;
     QString m_searchText;

@@ -9,6 +9,33 @@ Composer::Composer(Settings &settings, QObject *parent)
     , m_settings(settings)
 {
     connect(&m_settings, &Settings::configChanged, this, &Composer::templateChanged);
+    connect(this, &Composer::templateChanged, this, &Composer::updateWarnings);
+    updateWarnings();
+}
+
+void Composer::setColumns(const QStringList &columns)
+{
+    if (columns == m_columns.columns())
+        return;
+    m_columns = PlaceholderColumns(columns);
+    emit columnsChanged();
+    emit templateChanged();
+}
+
+QStringList Composer::placeholderWarnings() const
+{
+    return m_warnings;
+}
+
+void Composer::updateWarnings()
+{
+    QStringList warnings;
+    for (const QString &p : unknownPlaceholders(templateText(), m_columns))
+        warnings.append(unknownPlaceholderWarning(p));
+    if (warnings == m_warnings)
+        return;
+    m_warnings = warnings;
+    emit placeholderWarningsChanged();
 }
 
 QString Composer::templateText() const
@@ -22,7 +49,14 @@ QString Composer::templateText() const
 
 bool Composer::isPersonalised() const
 {
-    return templateIsPersonalised(templateText());
+    const QString text = templateText();
+    if (templateIsPersonalised(text))
+        return true;
+    // A column's placeholder varies too: it is whatever is in braces and not left as written.
+    if (m_columns.isEmpty() || !text.contains(QLatin1Char('{')))
+        return false;
+    const RenderedText probe = renderText({ text }, QString(), QString(), QString(), m_columns, QStringList());
+    return probe.text != text.trimmed();
 }
 
 QStringList Composer::currentVersions() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PlaceholderColumns.h"
+#include "Templates.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -15,6 +18,12 @@ class Composer : public QObject
     Q_OBJECT
     Q_PROPERTY(QString template READ templateText WRITE setTemplate NOTIFY templateChanged)
     Q_PROPERTY(bool isPersonalised READ isPersonalised NOTIFY templateChanged)
+    Q_PROPERTY(QStringList placeholders READ placeholders NOTIFY columnsChanged)
+    Q_PROPERTY(QStringList placeholderWarnings READ placeholderWarnings NOTIFY placeholderWarningsChanged)
+    // The same sentences, one a line, for a label; empty when there are none.
+    Q_PROPERTY(QString placeholderWarningText READ placeholderWarningText NOTIFY placeholderWarningsChanged)
+    // The placeholders of the chosen list's columns alone; empty for a list of the address book.
+    Q_PROPERTY(QStringList columnPlaceholders READ columnPlaceholders NOTIFY columnsChanged)
 
 public:
     explicit Composer(Settings &settings, QObject *parent = nullptr);
@@ -44,12 +53,28 @@ public:
     };
     Renderer renderer() const;
 
+    // The columns of the chosen list, whose names are placeholders too; none for a list of the address book.
+    void setColumns(const QStringList &columns);
+    const PlaceholderColumns &columns() const { return m_columns; }
+    // What the Insert Placeholder menu offers: the first name, the note, then each column.
+    QStringList placeholders() const { return placeholdersOf(m_columns); }
+    // A sentence for each text in braces of the message that names no placeholder of the chosen list.
+    QStringList placeholderWarnings() const;
+    QString placeholderWarningText() const { return m_warnings.join(QLatin1Char('\n')); }
+    QStringList columnPlaceholders() const { return placeholders().mid(2); }
+
 signals:
     // The shown template may have changed (an edit, another list chosen, the settings replaced).
     void templateChanged();
     // The texts of every person (none) or of one person need rendering again.
     void textsOutdated(const std::optional<QString> &only);
+    void columnsChanged();
+    void placeholderWarningsChanged();
 
 private:
+    void updateWarnings();
+
     Settings &m_settings;
+    PlaceholderColumns m_columns;
+    QStringList m_warnings;
 };

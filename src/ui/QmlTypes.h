@@ -1,9 +1,10 @@
 #pragma once
 
 #include <AppConfig.h>
+#include <ColumnsChoice.h>
 #include <Composer.h>
-#include <ListsModel.h>
 #include <HistoryAccess.h>
+#include <ListsModel.h>
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
 #include <RecipientsController.h>
@@ -38,6 +39,14 @@ struct QmlRecipientsController
     QML_FOREIGN(RecipientsController)
     QML_NAMED_ELEMENT(RecipientsController)
     QML_UNCREATABLE("The application owns the recipients.")
+};
+
+struct QmlColumnsChoice
+{
+    Q_GADGET
+    QML_FOREIGN(ColumnsChoice)
+    QML_NAMED_ELEMENT(ColumnsChoice)
+    QML_UNCREATABLE("The recipients controller owns the columns sheet.")
 };
 
 struct QmlReplyTracker

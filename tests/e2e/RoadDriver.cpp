@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -32,6 +33,25 @@ const QString kWrongLine = QStringLiteral("+15550100104"); // leaves from the us
 const QString kNeverSettles = QStringLiteral("+15550100113");
 const QString kNoted = QStringLiteral("+15550100103");
 const QString kNote = QStringLiteral("Bring the book, we're on chapter 3!");
+
+// The spreadsheet: a member number to tell people apart, three column placeholders (one with a fallback
+// for Ben's empty pick-up time), and the note.
+const QString kSheetRunName = QStringLiteral("Pickup");
+const QString kSheetTemplate = QStringLiteral(
+    "Hi {first_name}! Pick-up at {Pickup time|the usual time}, table {table}, member {member_no}.{custom_note}");
+const QString kSheetNote = QStringLiteral("Bring the blue bag.");
+const QByteArray kMembers = "Member no;First name;Last name;Mobile;Pickup time;Table\r\n"
+                            "17;Anna;Berg;555 010 0301;10:30;7\r\n"
+                            "18;Ben;Cole;555 010 0302;;3\r\n"
+                            "19;Cy;Dorn;;11:00;4\r\n"
+                            "20;Dee;Ek;555 010 0304;12:00;5\r\n";
+// Sorted the other way, Ben's time filled in, and Zed added at the top.
+const QByteArray kMembersEdited = "Member no;First name;Last name;Mobile;Pickup time;Table\r\n"
+                                  "21;Zed;New;555 010 0305;9:15;1\r\n"
+                                  "20;Dee;Ek;555 010 0304;12:00;5\r\n"
+                                  "19;Cy;Dorn;;11:00;4\r\n"
+                                  "18;Ben;Cole;555 010 0302;14:00;3\r\n"
+                                  "17;Anna;Berg;555 010 0301;10:30;7\r\n";
 
 void say(const QString &line)
 {
@@ -132,6 +152,7 @@ void RoadDriver::road()
     repliesAndAStop();
     checkOutsideRecords();
     secondRunSendsNobody();
+    spreadsheetRoad();
 }
 
 void RoadDriver::firstStart()
@@ -501,4 +522,186 @@ void RoadDriver::secondRunSendsNobody()
     m_ui.settle(3000);
     expect(m_records.sentMessages(before).isEmpty(), QStringLiteral("the second run handed texts to Messages"));
     expect(m_records.runLog(kRunLogFile).size() == rowsBefore, QStringLiteral("the second run added run-log rows"));
+}
+
+void RoadDriver::spreadsheetRoad()
+{
+    struct Member
+    {
+        QString name, firstName, phone, pickup, table, number;
+    };
+    const QList<Member> members {
+        { "Anna Berg", "Anna", "+15550100301", "10:30", "7", "17" },
+        { "Ben Cole", "Ben", "+15550100302", "the usual time", "3", "18" },
+        { "Dee Ek", "Dee", "+15550100304", "12:00", "5", "20" },
+    };
+    const Member zed { "Zed New", "Zed", "+15550100305", "9:15", "1", "21" };
+    // Worked out here, not by the application: every placeholder replaced by hand.
+    const auto textFor = [&](const Member &m) {
+        QString t = kSheetTemplate;
+        t.replace(QLatin1String("{first_name}"), m.firstName);
+        t.replace(QLatin1String("{Pickup time|the usual time}"), m.pickup);
+        t.replace(QLatin1String("{table}"), m.table);
+        t.replace(QLatin1String("{member_no}"), m.number);
+        t.replace(QLatin1String("{custom_note}"), m.firstName == QLatin1String("Anna") ? ' ' + kSheetNote : QString());
+        return t;
+    };
+    const QString path = QDir(m_home).filePath(QStringLiteral("Members.csv"));
+    const auto write = [&](const QByteArray &bytes) {
+        // As a spreadsheet program saves: a new file renamed over the old one.
+        QFile f(path + QStringLiteral(".saving"));
+        expect(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(),
+            QStringLiteral("couldn't write Members.csv"));
+        f.close();
+        QFile::remove(path);
+        expect(QFile::rename(path + QStringLiteral(".saving"), path), QStringLiteral("couldn't save Members.csv"));
+    };
+
+    say(QStringLiteral("a spreadsheet dropped on the window becomes a list"));
+    m_ui.clickButton(QStringLiteral("All"));
+    write(kMembers);
+    m_ui.dropFile(path);
+    m_ui.waitForText(QStringLiteral("Spreadsheets"), 20000);
+    m_ui.waitForText(QStringLiteral("Row 4: no phone number."), 20000);
+    m_ui.screenshot(QStringLiteral("spreadsheet"));
+
+    say(QStringLiteral("choose its columns: the member number tells people apart"));
+    QQuickItem *row = m_ui.waitFor(
+        QStringLiteral("the sidebar's row of Members.csv"),
+        [&]() -> QQuickItem * {
+            QQuickItem *leftmost = nullptr;
+            for (QQuickItem *i : m_ui.shownItems()) {
+                if (UiProbe::textOf(i) == QLatin1String("Members.csv")
+                    && (!leftmost || i->mapToScene(QPointF()).x() < leftmost->mapToScene(QPointF()).x()))
+                    leftmost = i;
+            }
+            return leftmost;
+        },
+        10000);
+    m_ui.rightClick(row);
+    m_ui.clickButton(QStringLiteral("Columns\u2026"));
+    m_ui.waitForText(QStringLiteral("Columns of Members.csv"));
+    m_ui.click(m_ui.waitFor(
+        QStringLiteral("the identity column's menu"),
+        [&] {
+            return m_ui.find([](QQuickItem *i) {
+                return UiProbe::inherits(i, "QQuickComboBox")
+                    && UiProbe::accessibleName(i) == QLatin1String("Tells people apart");
+            });
+        },
+        5000));
+    m_ui.clickButton(QStringLiteral("Member no"));
+    m_ui.screenshot(QStringLiteral("columns"));
+    m_ui.clickButton(QStringLiteral("Done"));
+    m_ui.waitUntil(
+        QStringLiteral("config.json keeping the chosen identity column"),
+        [&] {
+            const QJsonArray sheets = m_records.config().value(QLatin1String("spreadsheets")).toArray();
+            return sheets.size() == 1
+                && sheets.first().toObject().value(QLatin1String("identityColumn")).toString()
+                == QLatin1String("Member no");
+        },
+        10000);
+
+    say(QStringLiteral("a message with three column placeholders and a fallback"));
+    QQuickItem *editor = m_ui.waitFor(
+        QStringLiteral("the message editor"),
+        [&] {
+            return m_ui.find([](QQuickItem *i) {
+                return UiProbe::inherits(i, "QQuickTextEdit") && UiProbe::accessibleName(i) == QLatin1String("Message");
+            });
+        },
+        10000);
+    m_ui.clearField(editor);
+    m_ui.type(editor, kSheetTemplate);
+    m_ui.waitUntil(
+        QStringLiteral("the editor showing the typed message"),
+        [&] { return UiProbe::textOf(editor) == kSheetTemplate; }, 5000);
+    m_ui.click(m_ui.waitForRevealed(
+        QStringLiteral("Add note for Anna Berg"),
+        [&] {
+            return m_ui.inRowOf(QStringLiteral("Anna Berg"), [](QQuickItem *i) {
+                return UiProbe::textOf(i) == QLatin1String("Add note")
+                    || UiProbe::accessibleName(i) == QLatin1String("Add note");
+            });
+        },
+        10000));
+    m_ui.type(m_ui.waitForRevealed(
+                  QStringLiteral("the note field of Anna Berg"),
+                  [&] {
+                      return m_ui.inRowOf(QStringLiteral("Anna Berg"), [](QQuickItem *i) {
+                          return i->property("placeholderText").toString() == QLatin1String("Personal note");
+                      });
+                  },
+                  10000),
+        kSheetNote);
+    for (const Member &m : members)
+        m_ui.waitForRevealed(
+            QStringLiteral("%1's text").arg(m.name), [&] { return m_ui.findText(textFor(m)); }, 10000);
+    for (const Member &m : members) {
+        QQuickItem *box = m_ui.waitForRevealed(
+            QStringLiteral("the checkbox of %1").arg(m.name), [&] { return m_ui.checkboxFor(m.name); }, 10000);
+        if (!UiProbe::isChecked(box))
+            m_ui.click(box);
+    }
+    m_ui.screenshot(QStringLiteral("spreadsheet-message"));
+    const qint64 before = m_records.lastRowid();
+    sendSpreadsheetRun(int(members.size()), kSheetRunName);
+
+    say(QStringLiteral("the file edited and sorted the other way; Zed added"));
+    write(kMembersEdited);
+    m_ui.waitForRevealed(
+        QStringLiteral("Zed in the list"), [&] { return m_ui.findText(textFor(zed)); }, 20000);
+    // Anna's note stayed with her, though her row moved from the top to the bottom.
+    m_ui.waitForRevealed(
+        QStringLiteral("Anna's text with her note"), [&] { return m_ui.findText(textFor(members.first())); }, 10000);
+    m_ui.clickButton(QStringLiteral("Select All"));
+    m_ui.screenshot(QStringLiteral("spreadsheet-edited"));
+    sendSpreadsheetRun(1, kSheetRunName);
+
+    say(QStringLiteral("nobody texted twice; each got their own text"));
+    QMap<QString, QList<OutsideRecords::Message>> byHandle;
+    for (const OutsideRecords::Message &m : m_records.sentMessages(before))
+        byHandle[m.handle].append(m);
+    QList<Member> everybody = members;
+    everybody.append(zed);
+    expect(byHandle.size() == everybody.size(),
+        QStringLiteral("Messages recorded texts to %1").arg(QStringList(byHandle.keys()).join(QLatin1String(", "))));
+    for (const Member &m : everybody) {
+        const QList<OutsideRecords::Message> got = byHandle.value(m.phone);
+        expect(got.size() == 1, QStringLiteral("%1 got %2 texts").arg(m.name).arg(got.size()));
+        expect(got.first().text == textFor(m),
+            QStringLiteral("%1 got \"%2\", expected \"%3\"").arg(m.name, got.first().text, textFor(m)));
+    }
+    const QJsonObject notes = m_records.config().value(QLatin1String("notes")).toObject();
+    bool kept = false;
+    for (auto it = notes.begin(); it != notes.end(); ++it)
+        kept = kept || (it.key().endsWith(QLatin1String("Members.csv#17")) && it.value().toString() == kSheetNote);
+    expect(kept,
+        QStringLiteral("config.json lost Anna's note: %1")
+            .arg(QString::fromUtf8(QJsonDocument(notes).toJson(QJsonDocument::Compact))));
+}
+
+void RoadDriver::sendSpreadsheetRun(int checked, const QString &runName)
+{
+    say(QStringLiteral("send to %1 under %2").arg(checked).arg(runName));
+    m_ui.clickButton(QStringLiteral("Send to %1\u2026").arg(checked), 20000);
+    m_ui.waitForText(
+        checked == 1 ? QStringLiteral("Send to 1 person?") : QStringLiteral("Send to %1 people?").arg(checked));
+    QQuickItem *name = m_ui.waitFor(
+        QStringLiteral("the Run name field"),
+        [&] {
+            return m_ui.find(
+                [](QQuickItem *i) { return i->property("placeholderText").toString() == QLatin1String("Run name"); });
+        },
+        5000);
+    if (UiProbe::textOf(name) != runName) {
+        m_ui.clearField(name);
+        m_ui.type(name, runName);
+    }
+    m_ui.waitUntil(
+        QStringLiteral("the run name reading %1").arg(runName), [&] { return UiProbe::textOf(name) == runName; }, 5000);
+    m_ui.clickButton(QStringLiteral("Start Sending"));
+    m_ui.waitForTextContaining(QStringLiteral("Finished: %1 sent.").arg(checked), 200000);
+    m_ui.screenshot(QStringLiteral("spreadsheet-finished-%1").arg(checked));
 }

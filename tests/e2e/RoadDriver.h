@@ -15,6 +15,10 @@
 //   and finishes → Ann's reply shows in the activity list, Grace's "Stop" makes her one who can't be
 //   texted, with "Allow again…" asking first → a second run under the same name sends nobody.
 //
+// Then the same road on a spreadsheet: a file dropped on the window, its columns chosen, a message with
+// column placeholders and a fallback sent; the file edited and sorted the other way, a row added, and a run
+// under the same name texts only the new person, the note kept.
+//
 // Then it checks what the run left outside the application: the run log's rows, the texts the substitute
 // recorded, and config.json. A picture of the window is saved at every step.
 class RoadDriver
@@ -48,6 +52,8 @@ private:
     void repliesAndAStop();
     void checkOutsideRecords();
     void secondRunSendsNobody();
+    void spreadsheetRoad();
+    void sendSpreadsheetRun(int checked, const QString &runName);
 
     QString m_home;
     QString m_substitute;

@@ -1,14 +1,18 @@
 #include "UiProbe.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaProperty>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 
@@ -194,6 +198,29 @@ void UiProbe::click(QQuickItem *item)
     std::fprintf(stderr, "e2e:   click %s%s at %d,%d\n", item->metaObject()->className(),
         item->objectName().isEmpty() ? "" : qPrintable(QLatin1Char('#') + item->objectName()), at.x(), at.y());
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+}
+
+void UiProbe::rightClick(QQuickItem *item)
+{
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    std::fprintf(stderr, "e2e:   right-click %s at %d,%d\n", item->metaObject()->className(), at.x(), at.y());
+    QTest::mouseClick(m_window, Qt::RightButton, Qt::NoModifier, at);
+    settle();
+}
+
+void UiProbe::dropFile(const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile(path) });
+    const QPoint at(m_window->width() / 2, m_window->height() / 2);
+    std::fprintf(stderr, "e2e:   drop %s at %d,%d\n", qPrintable(path), at.x(), at.y());
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &drop);
     settle();
 }
 

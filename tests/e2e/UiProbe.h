@@ -51,6 +51,9 @@ public:
     void settle(int ms = 150);
 
     void click(QQuickItem *item);
+    void rightClick(QQuickItem *item);
+    // Drops a file on the middle of the window, as a file manager's drag does.
+    void dropFile(const QString &path);
     void clickButton(const QString &text, int timeoutMs = 10000);
     // Focuses the field and types as a person does, one key at a time; line feeds are Return presses.
     void type(QQuickItem *field, const QString &text);

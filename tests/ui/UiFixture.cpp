@@ -15,6 +15,7 @@
 #include <OptOutStore.h>
 #include <Phone.h>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJSEngine>
 #include <QQuickWindow>
@@ -364,6 +365,17 @@ QString UiFixture::makeDataFolder(const QString &name) const
 {
     const QString path = QDir(AppFolder::applicationSupportFolder()).filePath(name);
     QDir().mkpath(path);
+    return path;
+}
+
+QString UiFixture::writeHomeFile(const QString &name, const QString &text) const
+{
+    if (!m_world)
+        return {};
+    const QString path = QDir(m_world->home.path()).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+        return {};
     return path;
 }
 

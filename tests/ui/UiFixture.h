@@ -83,6 +83,8 @@ public:
     // Makes a folder of that name in the per-user data folder that holds Parlane's (where syncing programs
     // keep their address books) and answers its path.
     Q_INVOKABLE QString makeDataFolder(const QString &name) const;
+    // Writes a file of that name and UTF-8 text in the test's home (a spreadsheet to add) and answers its path.
+    Q_INVOKABLE QString writeHomeFile(const QString &name, const QString &text) const;
     // A key press and release delivered to a window (a QWindow, such as an ApplicationWindow), through the
     // application's shortcut handling as typed keys go.
     Q_INVOKABLE void keyClick(QObject *window, int key, int modifiers = 0);

@@ -70,6 +70,7 @@ TestCase {
         for (const entry of entries(menu(window, "File")))
             verify(!/new|window/i.test(entry), entry);
         verify(entries(menu(window, "File"))[0].startsWith("Settings\u2026"));
+        verify(entries(menu(window, "File")).includes("Add Spreadsheet\u2026 [Ctrl+O]"));
     }
 
     function test_help_pages() {

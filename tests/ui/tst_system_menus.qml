@@ -116,7 +116,7 @@ TestCase {
         compare(roles["About Parlane"], Platform.MenuItem.AboutRole);
         compare(roles["Settings\u2026"], Platform.MenuItem.PreferencesRole);
         compare(roles["Quit Parlane"], Platform.MenuItem.QuitRole);
-        for (const text of ["Select All", "Clear Selection", "Reload from Contacts", "Send\u2026", "Terms of Use",
+        for (const text of ["Add Spreadsheet\u2026", "Select All", "Clear Selection", "Reload from Contacts", "Send\u2026", "Terms of Use",
                             "Pacing and Safeguards"])
             compare(roles[text], Platform.MenuItem.TextHeuristicRole, text);
     }

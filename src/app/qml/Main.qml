@@ -66,6 +66,13 @@ ApplicationWindow {
             }
             MenuSeparator { }
             Action {
+                text: "Add Spreadsheet\u2026"
+                shortcut: "Ctrl+O"
+                enabled: !window.runner.isActive
+                onTriggered: content.sidebar.askForSpreadsheet()
+            }
+            MenuSeparator { }
+            Action {
                 text: "Quit Parlane"
                 // Spelled out: the standard key is empty on some platforms' themes.
                 shortcut: "Ctrl+Q"
@@ -123,6 +130,13 @@ ApplicationWindow {
         firstStart: window.model.firstStart
         runner: window.runner
         desktop: window.model.desktop
+    }
+
+    // A spreadsheet dropped on the window is added as a list.
+    DropArea {
+        anchors.fill: parent
+        enabled: !window.runner.isActive
+        onDropped: drop => window.model.recipients.addDroppedFiles(drop.urls)
     }
 
     // The application's alert: its message, one "OK", and any way of dismissing it clears the message.
@@ -229,12 +243,14 @@ ApplicationWindow {
         id: systemMenus
         readonly property AppModel appModel: window.model
         function showSettings() { window.showSettings() }
+        function askForSpreadsheet() { content.sidebar.askForSpreadsheet() }
         function requestQuit() { window.requestQuit() }
         active: window.systemMenuBar
         delegate: SystemMenuBar {
             // qmllint disable unqualified
             model: systemMenus.appModel
             onSettingsRequested: systemMenus.showSettings()
+            onSpreadsheetRequested: systemMenus.askForSpreadsheet()
             onQuitRequested: systemMenus.requestQuit()
             // qmllint enable unqualified
         }

@@ -13,6 +13,7 @@ Platform.MenuBar {
     readonly property Runner runner: model.runner
 
     signal settingsRequested()
+    signal spreadsheetRequested()
     signal quitRequested()
 
     Platform.Menu {
@@ -23,6 +24,13 @@ Platform.MenuBar {
             shortcut: "Ctrl+,"
             role: Platform.MenuItem.PreferencesRole
             onTriggered: bar.settingsRequested()
+        }
+        Platform.MenuSeparator { }
+        Platform.MenuItem {
+            text: "Add Spreadsheet\u2026"
+            shortcut: "Ctrl+O"
+            enabled: !bar.runner.isActive
+            onTriggered: bar.spreadsheetRequested()
         }
         Platform.MenuSeparator { }
         Platform.MenuItem {

@@ -36,6 +36,9 @@ Rectangle {
     property alias senderMenu: senderMenu
     property alias sendButton: sendButton
     property alias insertButton: insertButton
+    property alias placeholderButton: placeholderButton
+    property alias placeholderMenu: placeholderMenu
+    property alias placeholderWarning: placeholderWarning
     property alias senderButton: senderButton
     property alias stopButton: stopButton
     property alias pausedStopButton: pausedStopButton
@@ -171,7 +174,55 @@ Rectangle {
                         }
                     }
                 }
+                // A spreadsheet's columns are placeholders too; the menu offers every one of the list's.
+                AbstractButton {
+                    id: placeholderButton
+                    objectName: "insertPlaceholder"
+                    visible: root.composer.columnPlaceholders.length > 0
+                    enabled: !root.runner.isActive
+                    text: "Insert Placeholder"
+                    padding: 2
+                    opacity: enabled ? 1 : 0.4
+                    Accessible.role: Accessible.ButtonMenu
+                    Accessible.name: text
+                    focusPolicy: Qt.StrongFocus
+                    onClicked: placeholderMenu.open()
+                    Accessible.onPressAction: if (enabled) placeholderMenu.open()
+                    FocusRing { shown: placeholderButton.visualFocus; radius: 4; inset: -2 }
+                    contentItem: RowLayout {
+                        spacing: 4
+                        Label { textFormat: Text.PlainText; text: placeholderButton.text; font: Theme.body; color: Theme.accent }
+                        Icon { name: "expand_more"; size: 14; color: Theme.secondary }
+                    }
+                    background: null
+
+                    Menu {
+                        id: placeholderMenu
+                        y: placeholderButton.height + 2
+                        Repeater {
+                            model: root.composer.placeholders
+                            MenuItem {
+                                required property string modelData
+                                text: modelData
+                                onTriggered: editor.insert(editor.cursorPosition, modelData) // qmllint disable unqualified
+                            }
+                        }
+                    }
+                }
                 Item { Layout.fillWidth: true }
+            }
+
+            // Text in braces that names no placeholder of the list is sent as written: said before it is.
+            Label {
+                id: placeholderWarning
+                objectName: "placeholderWarning"
+                visible: text !== ""
+                textFormat: Text.PlainText
+                text: root.composer.placeholderWarningText
+                font: Theme.caption
+                color: Theme.orange
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
             }
 
             Label {

@@ -148,6 +148,17 @@ Sheet {
     }
 
     Label {
+        objectName: "placeholderWarning"
+        visible: text !== ""
+        textFormat: Text.PlainText
+        text: sheet.recipients.placeholderWarning
+        font: Theme.caption
+        color: Theme.orange
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+
+    Label {
         textFormat: Text.PlainText
         text: "Keep your Mac open and your iPhone on until it finishes. Sending the same run again skips anyone already sent."
         font: Theme.caption

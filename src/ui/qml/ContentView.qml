@@ -30,6 +30,7 @@ Item {
     property alias termsSheet: termsSheet
     property alias accessHelpSheet: accessHelpSheet
     property alias senderSetupSheet: senderSetupSheet
+    property alias columnsSheet: columnsSheet
 
     implicitWidth: 1240
     implicitHeight: 740
@@ -107,6 +108,15 @@ Item {
         ConfirmSendSheet {
             runController: root.runController
             recipients: root.recipients
+        }
+    }
+    SheetHost {
+        id: columnsSheet
+        shown: root.recipients.columnsChoice.open
+        sheetTitle: root.recipients.columnsChoice.title
+        onDismissed: root.recipients.columnsChoice.close()
+        ColumnsSheet {
+            choice: root.recipients.columnsChoice
         }
     }
     SheetHost {

@@ -14,6 +14,7 @@ Text {
         case "sidebar.left": return "view_sidebar"
         case "person.2": return "people"
         case "person.3": return "groups"
+        case "tablecells": return "table_chart"
         case "person.crop.circle.badge.exclamationmark": return "no_accounts"
         case "person.crop.circle.badge.questionmark": return "person_search"
         case "checkmark.circle": return "check_circle_outline"

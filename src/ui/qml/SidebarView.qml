@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Parlane
 
 // The list of lists: All Contacts, then every Contacts group, with their counts. Choosing a row chooses
@@ -12,6 +13,12 @@ Rectangle {
     required property Runner runner
 
     property alias list: listView
+    property alias spreadsheetDialog: spreadsheetDialog
+
+    // The file dialog for "Add Spreadsheet…", here and in the File menu.
+    function askForSpreadsheet() {
+        spreadsheetDialog.open()
+    }
 
     color: Theme.sidebarBackground
     enabled: !runner.isActive
@@ -50,6 +57,32 @@ Rectangle {
             Accessible.role: Accessible.Heading
         }
 
+        // The added spreadsheets stand under a heading of their own; the address book's lists under none.
+        section.property: "section"
+        section.delegate: Label {
+            required property string section
+            textFormat: Text.PlainText
+            text: section
+            visible: section !== ""
+            height: visible ? implicitHeight : 0
+            font: Theme.sectionHeader
+            color: Theme.secondary
+            leftPadding: 18
+            topPadding: 14
+            bottomPadding: 4
+            Accessible.role: Accessible.Heading
+        }
+
+        footer: LinkButton {
+            id: addSpreadsheetButton
+            objectName: "addSpreadsheet"
+            x: 14
+            topPadding: 14
+            text: "Add Spreadsheet\u2026"
+            symbol: "plus.circle"
+            onClicked: root.askForSpreadsheet() // qmllint disable unqualified
+        }
+
         delegate: ItemDelegate {
             id: row
 
@@ -58,13 +91,17 @@ Rectangle {
             required property string name
             required property string listCount
             required property string symbol
+            required property bool spreadsheet
+            required property string caption
+            required property bool problem
 
             readonly property bool selected: ListView.isCurrentItem
 
             width: ListView.view.width
-            height: 30
+            height: caption !== "" ? 48 : 30
             leftPadding: 18
             rightPadding: 18
+            bottomPadding: caption !== "" ? 18 : 0
             focusPolicy: Qt.NoFocus
             Accessible.name: name + ", " + listCount
             Accessible.role: Accessible.ListItem
@@ -113,6 +150,41 @@ Rectangle {
                 visible: row.hovered && rowName.truncated
                 text: row.name
             }
+            // A spreadsheet's line under its name: why it shows nobody, or how its text was read.
+            Label {
+                objectName: "listCaption"
+                visible: row.caption !== ""
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 45; rightMargin: 18; bottomMargin: 5 }
+                textFormat: Text.PlainText
+                text: row.caption
+                font: Theme.caption
+                color: row.problem ? Theme.orange : Theme.secondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            TapHandler {
+                enabled: row.spreadsheet
+                acceptedButtons: Qt.RightButton
+                onTapped: spreadsheetMenu.popup()
+            }
+            Menu {
+                id: spreadsheetMenu
+                MenuItem {
+                    text: "Columns\u2026"
+                    onTriggered: root.recipients.openColumns(row.listId) // qmllint disable unqualified
+                }
+                MenuItem {
+                    text: "Remove from Parlane"
+                    onTriggered: root.recipients.removeSpreadsheet(row.listId) // qmllint disable unqualified
+                }
+            }
         }
+    }
+
+    FileDialog {
+        id: spreadsheetDialog
+        title: "Add Spreadsheet"
+        nameFilters: ["Spreadsheets (*.csv *.tsv *.txt *.xlsx *.ods)", "All files (*)"]
+        onAccepted: root.recipients.addSpreadsheet(String(spreadsheetDialog.selectedFile))
     }
 }

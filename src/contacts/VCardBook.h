@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StoreContact.h"
 #include "VCardParser.h"
+#include <StoreContact.h>
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "VCardBook.h"
 
-#include "ContactStore.h"
-#include "SystemPhoneLabel.h"
+#include <ContactStore.h>
+#include <SystemPhoneLabel.h>
 
 #include <QCryptographicHash>
 #include <algorithm>

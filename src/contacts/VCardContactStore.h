@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ContactStore.h"
 #include "VCardBook.h"
-#include "VCardFolderWatch.h"
+#include <ContactStore.h>
+#include <VCardFolderWatch.h>
 
 #include <QFileInfo>
 #include <QList>
