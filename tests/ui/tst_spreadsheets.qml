@@ -112,4 +112,25 @@ TestCase {
         tryVerify(() => !Fixture.model.recipients.loading);
         tryCompare(view.detail.recipientsPane.rows, "count", 4);
     }
+
+    // The list's menu is reached from the keyboard too: the menu key, or Shift+F10, on the chosen list.
+    function test_the_list_menu_from_the_keyboard_data() {
+        return [
+            { tag: "menu key", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+            { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier },
+        ];
+    }
+
+    function test_the_list_menu_from_the_keyboard(data) {
+        const view = show();
+        const menu = view.sidebar.spreadsheetMenu;
+        const lists = view.sidebar.list.count;
+        view.sidebar.list.forceActiveFocus();
+        keyClick(data.key, data.modifiers);
+        tryVerify(() => menu.opened);
+        compare(menu.itemAt(0).text, "Columns\u2026");
+        menu.itemAt(1).triggered();
+        tryVerify(() => !Fixture.model.recipients.isSpreadsheet);
+        tryCompare(view.sidebar.list, "count", lists - 1);
+    }
 }

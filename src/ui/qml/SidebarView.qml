@@ -14,10 +14,20 @@ Rectangle {
 
     property alias list: listView
     property alias spreadsheetDialog: spreadsheetDialog
+    property alias spreadsheetMenu: spreadsheetMenu
 
     // The file dialog for "Add Spreadsheet…", here and in the File menu.
     function askForSpreadsheet() {
         spreadsheetDialog.open()
+    }
+
+    // A spreadsheet list's menu: under the mouse for a right-click, under the row for the keyboard.
+    function openSpreadsheetMenu(listId: string, row: Item) {
+        spreadsheetMenu.listId = listId
+        if (row)
+            spreadsheetMenu.popup(row, 18, row.height)
+        else
+            spreadsheetMenu.popup()
     }
 
     color: Theme.sidebarBackground
@@ -46,6 +56,14 @@ Rectangle {
         Accessible.name: "Lists"
         Keys.onUpPressed: if (currentIndex > 0) root.recipients.selectList(lists.listIdAt(currentIndex - 1))
         Keys.onDownPressed: if (currentIndex + 1 < count) root.recipients.selectList(lists.listIdAt(currentIndex + 1))
+        // The chosen spreadsheet's menu by the keys the desktop opens a context menu with.
+        Keys.onMenuPressed: if (root.recipients.isSpreadsheet) root.openSpreadsheetMenu(lists.listIdAt(currentIndex), currentItem)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && root.recipients.isSpreadsheet) {
+                root.openSpreadsheetMenu(lists.listIdAt(currentIndex), currentItem)
+                event.accepted = true
+            }
+        }
 
         header: Label {
             textFormat: Text.PlainText
@@ -165,19 +183,21 @@ Rectangle {
             TapHandler {
                 enabled: row.spreadsheet
                 acceptedButtons: Qt.RightButton
-                onTapped: spreadsheetMenu.popup()
+                onTapped: root.openSpreadsheetMenu(row.listId, null) // qmllint disable unqualified
             }
-            Menu {
-                id: spreadsheetMenu
-                MenuItem {
-                    text: "Columns\u2026"
-                    onTriggered: root.recipients.openColumns(row.listId) // qmllint disable unqualified
-                }
-                MenuItem {
-                    text: "Remove from Parlane"
-                    onTriggered: root.recipients.removeSpreadsheet(row.listId) // qmllint disable unqualified
-                }
-            }
+        }
+    }
+
+    Menu {
+        id: spreadsheetMenu
+        property string listId
+        MenuItem {
+            text: "Columns\u2026"
+            onTriggered: root.recipients.openColumns(spreadsheetMenu.listId)
+        }
+        MenuItem {
+            text: "Remove from Parlane"
+            onTriggered: root.recipients.removeSpreadsheet(spreadsheetMenu.listId)
         }
     }
 
