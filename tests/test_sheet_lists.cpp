@@ -75,6 +75,7 @@ private slots:
     void rowsArePeople();
     void identitySurvivesSortingAndInsertedRows_data();
     void identitySurvivesSortingAndInsertedRows();
+    void anEmptyCellWithoutFallbackMakesThePersonUnusable_data();
     void anEmptyCellWithoutFallbackMakesThePersonUnusable();
     void unknownPlaceholdersAreWarnedOf();
     void addingChoosingColumnsAndRemoving();
@@ -174,11 +175,23 @@ void SheetListsTest::identitySurvivesSortingAndInsertedRows()
     QVERIFY(!m.recipients()->isSelected(byName(m, "Zed New")->id));
 }
 
+void SheetListsTest::anEmptyCellWithoutFallbackMakesThePersonUnusable_data()
+{
+    QTest::addColumn<int>("more"); // rows after the five: a long list's texts are rendered on the worker
+
+    QTest::newRow("a short list") << 0;
+    QTest::newRow("a long list") << 3000;
+}
+
 void SheetListsTest::anEmptyCellWithoutFallbackMakesThePersonUnusable()
 {
+    QFETCH(int, more);
     ModelFixture f;
     const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
-    writeFile(path, kMembers);
+    QByteArray members = kMembers;
+    for (int i = 0; i < more; ++i)
+        members += QStringLiteral("%1;Zed%1 Young;555 %2;9:00;1\r\n").arg(100 + i).arg(2000000 + i).toUtf8();
+    writeFile(path, members);
     AppConfig c;
     c.spreadsheets = { { path, {}, {}, {}, {} } };
     QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
@@ -190,6 +203,9 @@ void SheetListsTest::anEmptyCellWithoutFallbackMakesThePersonUnusable()
     m.recipients()->setSelected(byName(m, "Anna Berg")->id, true);
 
     m.composer()->setTemplate(QStringLiteral("Hi {first_name}, your pick-up time is {pickup_TIME}."));
+    // Nobody receives a text with a hole in it, also while the texts are still being rendered.
+    QCOMPARE(m.recipients()->checkedItems().size(), 1);
+    QTRY_VERIFY(!m.recipients()->renderingTexts());
     QVERIFY(!byName(m, "Ben Cole")->usable);
     QCOMPARE(byName(m, "Ben Cole")->issueText(), QStringLiteral("No value for {pickup_TIME}."));
     QCOMPARE(byName(m, "Ben Cole")->text, QString());
@@ -204,6 +220,7 @@ void SheetListsTest::anEmptyCellWithoutFallbackMakesThePersonUnusable()
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QCOMPARE(byName(m, "Ben Cole")->issueText(), QStringLiteral("No value for {pickup_TIME}."));
     m.composer()->setTemplate(QStringLiteral("Hi {first_name}, your pick-up time is {pickup_TIME|to be told}."));
+    QTRY_VERIFY(!m.recipients()->renderingTexts());
     QVERIFY(byName(m, "Ben Cole")->usable);
     QVERIFY(!byName(m, "Ben Cole")->hasIssue());
     QCOMPARE(byName(m, "Ben Cole")->text, QStringLiteral("Hi Ben, your pick-up time is to be told."));

@@ -24,6 +24,16 @@ namespace {
 // the texts' hand-over. Below it a render takes a few milliseconds at most, and showing the texts at once
 // is worth more than the trip to the worker.
 constexpr qsizetype kRenderOnWorkerFrom = 2000;
+// One person's text as a render of the message holds it, in place; true when whether they can be texted
+// changed (a spreadsheet's empty cell).
+bool renderPerson(Recipient &r, const Composer::Renderer &render)
+{
+    if (!render.columns.isEmpty())
+        return renderRecipient(r, render.versions, render.notes.value(r.id), render.columns);
+    r.text = r.usable ? render(r.phone, r.firstName, r.id) : QString();
+    return false;
+}
+
 // Large enough that freeing it would hold up the window (a spreadsheet of a hundred thousand rows).
 constexpr qsizetype kFreedElsewhere = 5000;
 
@@ -556,8 +566,17 @@ QList<Item> RecipientsController::checkedItems() const
     const std::optional<Composer::Renderer> render
         = m_renderingTexts ? std::optional<Composer::Renderer>(m_composer.renderer()) : std::nullopt;
     for (const Recipient &r : m_recipients) {
-        if (r.usable && m_selection.contains(r.id))
-            items.append(Item { r.name, r.phone, render ? (*render)(r.phone, r.firstName, r.id) : r.text });
+        if (!r.usable || !m_selection.contains(r.id))
+            continue;
+        if (!render) {
+            items.append(Item { r.name, r.phone, r.text });
+            continue;
+        }
+        // Whom the message of now leaves without a value is not sent.
+        Recipient now = r;
+        renderPerson(now, *render);
+        if (now.usable)
+            items.append(Item { r.name, r.phone, now.text });
     }
     return items;
 }
@@ -566,7 +585,9 @@ QString RecipientsController::currentText(const Recipient &r) const
 {
     if (!m_renderingTexts)
         return r.text;
-    return r.usable ? m_composer.renderer()(r.phone, r.firstName, r.id) : QString();
+    Recipient now = r;
+    renderPerson(now, m_composer.renderer());
+    return now.usable ? now.text : QString();
 }
 
 QString RecipientsController::proposedRunName() const
@@ -805,9 +826,7 @@ void RecipientsController::refreshTexts(const std::optional<QString> &only)
 {
     // A render on the worker holds the notes of its start: one note changed meanwhile renders everybody
     // again there, as a key does.
-    // A spreadsheet's texts also decide who can be texted (an empty cell), which the checks follow at once:
-    // they are rendered here.
-    if (m_composer.columns().isEmpty() && (m_renderingTexts || (!only && m_recipients.size() >= kRenderOnWorkerFrom))) {
+    if (m_renderingTexts || (!only && m_recipients.size() >= kRenderOnWorkerFrom)) {
         renderTextsTask();
         return;
     }
@@ -840,16 +859,29 @@ QCoro::Task<> RecipientsController::renderTextsTask()
     const quint64 generation = ++m_textsGeneration;
     m_renderingTexts = true;
     QPointer<RecipientsController> self(this);
+    // What a render decides of a person: the text and, in a spreadsheet, whether a cell it needs is empty.
+    struct Rendered
+    {
+        QString id;
+        QString text;
+        bool usable = false;
+        QString missingValue;
+        std::optional<QString> issue;
+        std::optional<QString> heldIssue;
+    };
     auto job = [render = m_composer.renderer(), people = m_recipients] {
-        QList<std::pair<QString, QString>> texts;
+        QList<Rendered> texts;
         texts.reserve(people.size());
-        for (const Recipient &r : people)
-            texts.append({ r.id, r.usable ? render(r.phone, r.firstName, r.id) : QString() });
+        for (const Recipient &r : people) {
+            Recipient now = r;
+            renderPerson(now, render);
+            texts.append(Rendered { r.id, now.text, now.usable, now.missingValue, now.issue, now.heldIssue });
+        }
         return texts;
     };
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     auto rendering = m_worker.run(std::move(job));
-    const QList<std::pair<QString, QString>> texts = co_await rendering;
+    const QList<Rendered> texts = co_await rendering;
     if (!self || generation != m_textsGeneration)
         co_return;
     m_renderingTexts = false;
@@ -857,15 +889,29 @@ QCoro::Task<> RecipientsController::renderTextsTask()
     if (texts.size() != m_recipients.size())
         co_return;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (std::as_const(m_recipients).at(i).id != texts.at(i).first)
+        if (std::as_const(m_recipients).at(i).id != texts.at(i).id)
             co_return;
     }
+    bool usability = false;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const Recipient &r = std::as_const(m_recipients).at(i);
+        const Rendered &done = texts.at(i);
         // Someone who opted out meanwhile keeps no text.
-        if (r.usable && r.text != texts.at(i).second)
-            m_recipients[i].text = texts.at(i).second;
+        if (r.optedOut || (!r.usable && r.missingValue.isEmpty()))
+            continue;
+        if (done.usable != r.usable || done.missingValue != r.missingValue) {
+            Recipient &changed = m_recipients[i];
+            usability |= done.usable != changed.usable;
+            changed.usable = done.usable;
+            changed.missingValue = done.missingValue;
+            changed.issue = done.issue;
+            changed.heldIssue = done.heldIssue;
+        }
+        if (r.text != done.text)
+            m_recipients[i].text = done.text;
     }
+    if (usability)
+        usabilityChanged();
     // Also when no text changed: the list waits for this to show what else the message changed.
     emit recipientTextsChanged();
 }

@@ -91,15 +91,15 @@ void Composer::setNote(const QString &note, const QString &forID)
     emit textsOutdated(forID);
 }
 
-QString Composer::render(const QStringList &versions, const QString &phone, const QString &firstName,
-    const QString &id) const
+QString Composer::render(
+    const QStringList &versions, const QString &phone, const QString &firstName, const QString &id) const
 {
     return renderText(versions, phone, firstName, note(id));
 }
 
 Composer::Renderer Composer::renderer() const
 {
-    return Renderer { currentVersions(), m_settings.config().notes };
+    return Renderer { currentVersions(), m_settings.config().notes, m_columns };
 }
 
 QString Composer::Renderer::operator()(const QString &phone, const QString &firstName, const QString &id) const

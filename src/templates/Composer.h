@@ -40,8 +40,8 @@ public:
     Q_INVOKABLE void setNote(const QString &note, const QString &forID);
 
     // One person's text from the given versions.
-    QString render(const QStringList &versions, const QString &phone, const QString &firstName,
-        const QString &id) const;
+    QString render(
+        const QStringList &versions, const QString &phone, const QString &firstName, const QString &id) const;
 
     // What the texts are rendered from at one moment, held by value: a worker thread renders with it while
     // the user goes on typing.
@@ -49,6 +49,9 @@ public:
     {
         QStringList versions;
         QMap<QString, QString> notes;
+        // The chosen list's columns; none for a list of the address book.
+        PlaceholderColumns columns;
+        // An address-book person's text: a spreadsheet's people are rendered with their cells.
         QString operator()(const QString &phone, const QString &firstName, const QString &id) const;
     };
     Renderer renderer() const;
