@@ -192,9 +192,7 @@ ApplicationWindow {
         onActiveChanged: if (active && !activeFocusItem) settingsView.forceActiveFocus()
         // The screen is loaded by its address, not named here: a name would bring its imports (the file
         // dialogs among them) into the main window's first frame.
-        // qmllint disable missing-property
         onClosing: settingsView.item?.closePopups()
-        // qmllint enable missing-property
         onVisibleChanged: if (visible) settingsView.make()
 
         // A settings window closes as the desktop's do: Escape, or the Close keys.
@@ -232,19 +230,28 @@ ApplicationWindow {
         }
     }
 
-    // Inside the menu bar "window" names the bar's own window; the main window's requests reach it from here.
-    Instantiator {
+    // The system's menu bar, where the application uses one. Made from its file only then: its menus bring
+    // the platform's menu types (and with them the widgets library) that no other screen needs, so naming it
+    // here would load them before every first frame.
+    QtObject {
         id: systemMenus
-        readonly property AppModel appModel: window.model
-        function showSettings() { window.showSettings() }
-        function requestQuit() { window.requestQuit() }
-        active: window.systemMenuBar
-        delegate: SystemMenuBar {
-            // qmllint disable unqualified
-            model: systemMenus.appModel
-            onSettingsRequested: systemMenus.showSettings()
-            onQuitRequested: systemMenus.requestQuit()
-            // qmllint enable unqualified
+        property QtObject object: null
+        readonly property bool wanted: window.systemMenuBar
+        onWantedChanged: systemMenus.follow()
+        Component.onCompleted: systemMenus.follow()
+
+        function follow() {
+            if (systemMenus.wanted && !systemMenus.object) {
+                const made = Qt.createComponent(Qt.resolvedUrl("SystemMenuBar.qml")).createObject(window, {
+                    model: window.model
+                })
+                made.settingsRequested.connect(window.showSettings)
+                made.quitRequested.connect(window.requestQuit)
+                systemMenus.object = made
+            } else if (!systemMenus.wanted && systemMenus.object) {
+                systemMenus.object.destroy()
+                systemMenus.object = null
+            }
         }
     }
 
