@@ -14,6 +14,9 @@ if [ -z "$clang" ]; then
     exit 77
 fi
 rm -rf "$scratch"
+# The spreadsheet reader's zip library looks up its own compressors, which a Darwin configure would seek
+# under a Mac's names.
+library() { find /usr/lib /usr/lib64 -name "lib$1.so" -print -quit 2>/dev/null; }
 # This machine's libraries stand in for the Mac's: a configure only looks them up. The font is the one
 # the build here uses, since a Mac's place for it (~/Library/Fonts) is empty here.
 env -u MACOSX_DEPLOYMENT_TARGET cmake -S "$src" -B "$scratch" -G Ninja -DCMAKE_SYSTEM_NAME=Darwin \
@@ -22,6 +25,8 @@ env -u MACOSX_DEPLOYMENT_TARGET cmake -S "$src" -B "$scratch" -G Ninja -DCMAKE_S
     -DSQLite3_LIBRARY="$sqlite" -DSQLite3_INCLUDE_DIR=/usr/include \
     -DPhoneNumber_LIBRARY="$phone" -DPhoneNumber_PROTOBUF_LIBRARY="$protobuf" -DPhoneNumber_INCLUDE_DIR=/usr/include \
     -DOPENGL_gl_LIBRARY="$opengl" -DOPENGL_INCLUDE_DIR=/usr/include -DPARLANE_ICON_FONT="$font" \
+    -DBZIP2_LIBRARY_RELEASE="$(library bz2)" -DBZIP2_INCLUDE_DIR=/usr/include \
+    -DZLIB_LIBRARY="$(library z)" -DZLIB_INCLUDE_DIR=/usr/include \
     >"$scratch.log" 2>&1 || { cat "$scratch.log"; echo "the Darwin configure failed"; exit 1; }
 
 python3 - "$scratch/Parlane.app/Contents/Info.plist" "$scratch/build.ninja" <<'PY'
