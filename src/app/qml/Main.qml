@@ -47,7 +47,7 @@ ApplicationWindow {
     }
 
     function showSettings() {
-        settingsView.active = true
+        settingsView.make()
         settingsWindow.show()
         settingsWindow.raise()
         settingsWindow.requestActivate()
@@ -204,8 +204,17 @@ ApplicationWindow {
         color: Theme.windowBackground
         // The window's keys (Tab, Escape) need a focus inside it from the start.
         onActiveChanged: if (active && !activeFocusItem) settingsView.forceActiveFocus()
-        onClosing: (settingsView.item as SettingsView)?.closePopups()
-        onVisibleChanged: if (visible) settingsView.active = true
+        // The screen is loaded by its address, not named here: a name would bring its imports (the file
+        // dialogs among them) into the main window's first frame.
+        onClosing: settingsView.item?.closePopups()
+        onVisibleChanged: if (visible) settingsView.make()
+
+        // A settings window closes as the desktop's do: Escape, or the Close keys.
+        Shortcut {
+            sequences: ["Ctrl+W"]
+            context: Qt.WindowShortcut
+            onActivated: settingsWindow.close()
+        }
 
         // The window's contents are made the first time it is shown: most starts never open it, and the
         // main window's first frame would wait for them.
@@ -214,45 +223,50 @@ ApplicationWindow {
             anchors.fill: parent
             active: false
             focus: true
-            sourceComponent: SettingsView {
-                focus: true
-                // Qt 6.4's qmllint does not see this file's ids from inside a component, though QML does.
-                // qmllint disable unqualified
-                settings: window.model.settings
-                recipients: window.model.recipients
-                history: window.model.history
-                testSend: window.model.testSend
-                runner: window.runner
 
-                // A settings window closes as the desktop's do: Escape, or the Close keys. Escape comes as a
-                // key that nothing inside took, so an open drop-down closes first and the main window's sheets
-                // keep their own Escape.
-                Keys.onEscapePressed: settingsWindow.close()
-                Shortcut {
-                    sequences: ["Ctrl+W"]
-                    context: Qt.WindowShortcut
-                    onActivated: settingsWindow.close()
-                }
-                // qmllint enable unqualified
+            function make() {
+                if (settingsView.active)
+                    return
+                settingsView.active = true
+                settingsView.setSource(Qt.resolvedUrl("../SettingsView.qml"), {
+                    focus: true,
+                    settings: window.model.settings,
+                    recipients: window.model.recipients,
+                    history: window.model.history,
+                    testSend: window.model.testSend,
+                    runner: window.runner
+                })
             }
+
+            // Escape comes as a key that nothing inside took, so an open drop-down closes first and the
+            // main window's sheets keep their own Escape.
+            Keys.onEscapePressed: settingsWindow.close()
         }
     }
 
-    // Inside the menu bar "window" names the bar's own window; the main window's requests reach it from here.
-    Instantiator {
+    // The system's menu bar, where the application uses one. Made from its file only then: its menus bring
+    // the platform's menu types (and with them the widgets library) that no other screen needs, so naming it
+    // here would load them before every first frame.
+    QtObject {
         id: systemMenus
-        readonly property AppModel appModel: window.model
-        function showSettings() { window.showSettings() }
-        function askForSpreadsheet() { content.sidebar.askForSpreadsheet() }
-        function requestQuit() { window.requestQuit() }
-        active: window.systemMenuBar
-        delegate: SystemMenuBar {
-            // qmllint disable unqualified
-            model: systemMenus.appModel
-            onSettingsRequested: systemMenus.showSettings()
-            onSpreadsheetRequested: systemMenus.askForSpreadsheet()
-            onQuitRequested: systemMenus.requestQuit()
-            // qmllint enable unqualified
+        property QtObject object: null
+        readonly property bool wanted: window.systemMenuBar
+        onWantedChanged: systemMenus.follow()
+        Component.onCompleted: systemMenus.follow()
+
+        function follow() {
+            if (systemMenus.wanted && !systemMenus.object) {
+                const made = Qt.createComponent(Qt.resolvedUrl("SystemMenuBar.qml")).createObject(window, {
+                    model: window.model
+                })
+                made.settingsRequested.connect(window.showSettings)
+                made.spreadsheetRequested.connect(() => content.sidebar.askForSpreadsheet())
+                made.quitRequested.connect(window.requestQuit)
+                systemMenus.object = made
+            } else if (!systemMenus.wanted && systemMenus.object) {
+                systemMenus.object.destroy()
+                systemMenus.object = null
+            }
         }
     }
 

@@ -94,13 +94,21 @@ Sheet {
             }
         }
 
-        FullDiskAccessAnimation {
+        // Loaded by its address, not named: a name would bring the drawing's shapes module into the main
+        // window's first frame, though this sheet is made only when it shows.
+        Loader {
             id: animation
-            objectName: "animation"
-            desktop: sheet.desktop
             Layout.preferredWidth: 320
             Layout.preferredHeight: 200
             Layout.alignment: Qt.AlignTop
+            Component.onCompleted: animation.setSource(Qt.resolvedUrl("FullDiskAccessAnimation.qml"), {
+                objectName: "animation"
+            })
+        }
+        Binding {
+            target: animation.item
+            property: "desktop"
+            value: sheet.desktop
         }
     }
 
