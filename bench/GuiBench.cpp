@@ -4,6 +4,7 @@
 // one phase and prints what it saw; the time of a row is the phase's longest block. The baselines of the
 // first frame are the application on an empty home and, below it, an empty Qt Quick window.
 
+#include "BenchData.h"
 #include "BenchEnv.h"
 
 #include <AppConfig.h>
@@ -55,8 +56,11 @@ Launch launch(const QString &program, const QStringList &arguments, const QStrin
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!home.isEmpty())
+    if (!home.isEmpty()) {
         env.insert(QStringLiteral("HOME"), home);
+        // Where the generated home keeps the data folder, named as well: a Mac does not find it by HOME.
+        env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), BenchData::supportFolder(home));
+    }
     env.insert(QStringLiteral("LD_PRELOAD"), BenchEnv::guiProbeLibrary());
     env.insert(QStringLiteral("PARLANE_GUI_PROBE"), phase);
     env.remove(QStringLiteral("XDG_DATA_HOME"));

@@ -3,6 +3,7 @@
 // reading done by the least code in this process, one parse of the address book and the sending-number
 // question stepped bare on one plain connection.
 
+#include "BenchData.h"
 #include "BenchEnv.h"
 #include "PeakMemory.h"
 
@@ -30,6 +31,8 @@ bool report(const QString &home)
     for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME" })
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), home);
+    // Where the generated home keeps the data folder, named as well: a Mac does not find it by HOME.
+    env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), BenchData::supportFolder(home));
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());

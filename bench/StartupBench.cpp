@@ -3,6 +3,7 @@
 // process to the first frame built after the model finished starting up; next to the floor, an empty
 // Qt Quick window's first frame.
 
+#include "BenchData.h"
 #include "BenchEnv.h"
 
 #include <AppConfig.h>
@@ -33,6 +34,8 @@ Launch launch(const QString &home, bool empty)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!empty) {
         env.insert(QStringLiteral("HOME"), home);
+        // Where the generated home keeps the data folder, named as well: a Mac does not find it by HOME.
+        env.insert(QStringLiteral("PARLANE_SUPPORT_FOLDER"), BenchData::supportFolder(home));
         env.insert(QStringLiteral("LD_PRELOAD"), BenchEnv::probeLibrary());
     }
     env.remove(QStringLiteral("XDG_DATA_HOME"));
