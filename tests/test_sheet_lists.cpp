@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <RecipientsController.h>
 #include <SheetList.h>
 #include <qcoro/qcorotask.h>
@@ -82,6 +83,7 @@ private slots:
     void aFileThatGivesNobodyStaysInTheSidebar_data();
     void aFileThatGivesNobodyStaysInTheSidebar();
     void aChangedFileIsReadAgain();
+    void aListIsReadWhereTheSharedPoolHasOneThread();
 };
 
 void SheetListsTest::rowsArePeople_data()
@@ -340,6 +342,26 @@ void SheetListsTest::aFileThatGivesNobodyStaysInTheSidebar()
     QCOMPARE(list.count, 0);
     QVERIFY(m.recipients()->recipients().isEmpty());
     QCOMPARE(m.config().selectedListId, SheetList::idOf(path));
+}
+
+// A machine with few cores gives the shared pool few threads; the read, which runs there itself, must not
+// wait on that pool for the work it splits up.
+void SheetListsTest::aListIsReadWhereTheSharedPoolHasOneThread()
+{
+    ModelFixture f;
+    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
+    writeFile(path, kMembers);
+    AppConfig c;
+    c.spreadsheets = { { path, {}, {}, {}, {} } };
+    QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    AppModel &m = f.makeModel();
+    m.recipients()->selectList(SheetList::idOf(path));
+    const bool read = QTest::qWaitFor([&] { return !m.recipients()->loading() && byName(m, "Anna Berg"); }, 10000);
+    shared->setMaxThreadCount(threads);
+    QVERIFY(read);
 }
 
 void SheetListsTest::aChangedFileIsReadAgain()

@@ -3,6 +3,7 @@
 #include <CellText.h>
 #include <Phone.h>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <SpreadsheetFile.h>
 
@@ -94,7 +95,10 @@ SheetList readSheetList(const QString &path, const AppConfig::Spreadsheet &choic
     std::vector<qsizetype> slices;
     for (qsizetype from = 0; from < rows; from += kSlice)
         slices.push_back(from);
-    QtConcurrent::blockingMap(slices, [&](qsizetype from) {
+    // On a pool of their own: this read runs on the shared pool itself, and waiting there for slices queued
+    // behind other such reads would never end where the pool has as few threads as reads going on.
+    static QThreadPool slicePool;
+    QtConcurrent::blockingMap(&slicePool, slices, [&](qsizetype from) {
         for (qsizetype i = from; i < std::min(rows, from + kSlice); ++i) {
             const QString written = cell(table.rows.at(i), roles.phone);
             if (!scientificNotationProblem(written))
