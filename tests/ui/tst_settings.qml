@@ -256,8 +256,10 @@ TestCase {
                 break;
         }
         verify(seen.includes("addFolder"), seen.join(", "));
-
         findChild(w, "addFolder").forceActiveFocus(Qt.TabFocusReason);
+        waitForRendering(w);
+        grabImage(w).save(Fixture.shotPath("settings-focus"));
+
         const field = findChild(w, "delayMin");
         mouseClick(field);
         verify(field.activeFocus);
