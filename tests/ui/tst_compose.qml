@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Parlane
 import ParlaneTest
+import "FocusRings.js" as FocusRings
 import "Run.js" as Run
 
 // The compose pane: the editor and Insert, the sending number, and the send controls through a run.
@@ -140,6 +141,27 @@ TestCase {
             verify(Fixture.advanceUntil(() => Fixture.model.runController.confirmingRun, 5000));
         }
         shot(view, "send-" + data.tag);
+    }
+
+    // A button reached by Tab is marked once: by its ring, not by a blue frame inside the ring as well.
+    function test_tab_marks_a_button_once_data() {
+        return [
+            { tag: "sending number", button: "senderButton" },
+            { tag: "send", button: "sendButton" },
+            { tag: "insert", button: "insertButton" },
+        ];
+    }
+
+    function test_tab_marks_a_button_once(data) {
+        const view = show({ picks: ["c-ana"] });
+        const button = view[data.button];
+        verify(button.enabled);
+        const unfocused = FocusRings.outlines(view);
+        button.forceActiveFocus(Qt.TabFocusReason);
+        verify(button.visualFocus);
+        const rings = FocusRings.rings(view, unfocused);
+        compare(rings.length, 1, "rings: " + rings);
+        verify(FocusRings.belongsTo(rings[0], button), "the ring is " + rings[0]);
     }
 
     function test_send_without_a_number_alerts() {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Parlane
 import ParlaneTest
+import "FocusRings.js" as FocusRings
 
 // The settings window against a real model: the numbers found in the fixture history, the pacing fields,
 // the test send, and what a run disables.
@@ -233,6 +234,38 @@ TestCase {
         compare(Fixture.model.settings.config.maxFailures, before + 1);
         keyClick(Qt.Key_Down);
         compare(Fixture.model.settings.config.maxFailures, before);
+    }
+
+    // Each stop on the Tab road shows one ring, drawn by the control that has the focus, and a click that
+    // takes the focus takes the ring along.
+    function test_one_focus_ring_at_a_time() {
+        const w = open({});
+        w.view.forceActiveFocus();
+        const unfocused = FocusRings.outlines(w);
+        const first = findChild(w, "sendFrom");
+        first.forceActiveFocus(Qt.TabFocusReason);
+        const seen = [];
+        for (let i = 0; i < 30; ++i) {
+            const focused = Window.activeFocusItem;
+            const rings = FocusRings.rings(w, unfocused);
+            compare(rings.length, 1, "rings with " + focused + " (" + focused.objectName + ") focused: " + rings);
+            verify(FocusRings.belongsTo(rings[0], focused), "the ring is " + rings[0] + ", the focus " + focused);
+            seen.push(focused.objectName);
+            keyClick(Qt.Key_Tab);
+            if (Window.activeFocusItem === first)
+                break;
+        }
+        verify(seen.includes("addFolder"), seen.join(", "));
+        findChild(w, "addFolder").forceActiveFocus(Qt.TabFocusReason);
+        waitForRendering(w);
+        grabImage(w).save(Fixture.shotPath("settings-focus"));
+
+        const field = findChild(w, "delayMin");
+        mouseClick(field);
+        verify(field.activeFocus);
+        const rings = FocusRings.rings(w, unfocused);
+        compare(rings.length, 1, "rings after the click: " + rings);
+        verify(FocusRings.belongsTo(rings[0], field), "the ring is " + rings[0]);
     }
 
     // The test send says what it sends.

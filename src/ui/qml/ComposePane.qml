@@ -267,7 +267,8 @@ Rectangle {
                     implicitHeight: 26
                     radius: 6
                     color: senderButton.down ? "#e4e4e8" : Theme.controlBackground
-                    border.color: senderButton.visualFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.18)
+                    // The focus shows in the ring alone, as on every button.
+                    border.color: Qt.rgba(0, 0, 0, 0.18)
                     opacity: senderButton.enabled ? 1 : 0.6
                 }
                 contentItem: RowLayout {

@@ -47,8 +47,9 @@ Button {
                                  : root.down ? Qt.darker(Theme.accent, 1.15)
                                  : root.hovered ? Qt.lighter(Theme.accent, 1.07) : Theme.accent)
                               : root.down ? "#e4e4e8" : root.hovered && root.enabled ? "#fafafa" : Theme.controlBackground
-        border.width: root.prominent ? (root.visualFocus ? 2 : 0) : 1
-        border.color: root.prominent ? Qt.darker(Theme.accent, 1.4) : root.visualFocus ? Theme.accent : Qt.rgba(0, 0, 0, 0.18)
+        // The focus shows in the ring alone: a bezel turning blue as well would read as a second ring.
+        border.width: root.prominent ? 0 : 1
+        border.color: Qt.rgba(0, 0, 0, 0.18)
 
         // The faint lower edge of a raised button.
         Rectangle {
