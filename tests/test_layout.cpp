@@ -138,7 +138,7 @@ void LayoutTest::timeSpecCallFound_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("found");
-    // The spec names are split across two literals so that this file passes its own scan.
+    // The flagged names are split across two literals so that this file passes its own scan.
     QTest::newRow("constructor in UTC") << QStringLiteral("QDateTime t(d, tm, Qt"
                                                           "::UTC);")
                                         << true;
@@ -151,19 +151,19 @@ void LayoutTest::timeSpecCallFound_data()
     QTest::newRow("start of a day") << QStringLiteral("d.startOfDay(Qt"
                                                       "::UTC)")
                                     << true;
-    QTest::newRow("spec set afterwards") << QStringLiteral("t.setTime"
-                                                           "Spec(Qt::TimeZone);")
-                                         << true;
-    QTest::newRow("spec conversion") << QStringLiteral("t.toTime"
-                                                       "Spec (Qt::TimeZone)")
-                                     << true;
+    QTest::newRow("kind of time set afterwards") << QStringLiteral("t.setTime"
+                                                                   "Spec(Qt::TimeZone);")
+                                                 << true;
+    QTest::newRow("kind of time converted") << QStringLiteral("t.toTime"
+                                                              "Spec (Qt::TimeZone)")
+                                            << true;
     QTest::newRow("offset set afterwards") << QStringLiteral("t.setOffset"
                                                              "FromUtc(60);")
                                            << true;
     QTest::newRow("zone form") << QStringLiteral("QDateTime t(d, tm, QTimeZone::utc());") << false;
     QTest::newRow("local by default") << QStringLiteral("QDateTime t(d, tm);") << false;
     QTest::newRow("conversions") << QStringLiteral("t.toUTC(); t.toLocalTime(); t.toOffsetFromUtc(60);") << false;
-    QTest::newRow("reading the spec") << QStringLiteral("if (t.timeSpec() == Qt::TimeZone)") << false;
+    QTest::newRow("reading the kind of time") << QStringLiteral("if (t.timeSpec() == Qt::TimeZone)") << false;
     QTest::newRow("current time") << QStringLiteral("QDateTime::currentDateTimeUtc()") << false;
 }
 
@@ -200,7 +200,8 @@ void LayoutTest::noTimeSpecCalls()
     // The scan read the tree, not an empty folder.
     QVERIFY(files > 100);
     QVERIFY2(calls.isEmpty(),
-        qPrintable(QStringLiteral("QDateTime takes a QTimeZone, not a time spec:\n") + calls.join(QLatin1Char('\n'))));
+        qPrintable(QStringLiteral("QDateTime takes a QTimeZone, not one of Qt's UTC, local-time or offset constants:\n")
+            + calls.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(LayoutTest)
