@@ -64,6 +64,23 @@ const QByteArray kMembers = "Member no;Name;Mobile;Pickup time;Table\r\n"
                             "4;Dee Ek;5.55123E+09;12:00;5\r\n"
                             "5;Eve Fox;(555) 123-0001;13:00;6\r\n";
 
+// Members.csv in the fixture's home (left out when there are no bytes), saved in the settings as an added
+// spreadsheet; empty when it could not be set up.
+QString addedSheet(ModelFixture &f, const QByteArray &bytes)
+{
+    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
+    if (!bytes.isEmpty()) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return {};
+    }
+    AppConfig c;
+    c.spreadsheets = { { path, {}, {}, {}, {} } };
+    if (!QDir().mkpath(f.home.dataFolder()) || !c.save(f.home.configFile()))
+        return {};
+    return path;
+}
+
 } // namespace
 
 class SheetListsTest : public QObject
@@ -189,14 +206,11 @@ void SheetListsTest::anEmptyCellWithoutFallbackMakesThePersonUnusable()
 {
     QFETCH(int, more);
     ModelFixture f;
-    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
     QByteArray members = kMembers;
     for (int i = 0; i < more; ++i)
         members += QStringLiteral("%1;Zed%1 Young;555 %2;9:00;1\r\n").arg(100 + i).arg(2000000 + i).toUtf8();
-    writeFile(path, members);
-    AppConfig c;
-    c.spreadsheets = { { path, {}, {}, {}, {} } };
-    QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
+    const QString path = addedSheet(f, members);
+    QVERIFY(!path.isEmpty());
     AppModel &m = f.makeModel();
     m.recipients()->selectList(SheetList::idOf(path));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
@@ -325,12 +339,8 @@ void SheetListsTest::aFileThatGivesNobodyStaysInTheSidebar()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, problem);
     ModelFixture f;
-    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
-    if (!bytes.isEmpty())
-        writeFile(path, bytes);
-    AppConfig c;
-    c.spreadsheets = { { path, {}, {}, {}, {} } };
-    QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
+    const QString path = addedSheet(f, bytes);
+    QVERIFY(!path.isEmpty());
     AppModel &m = f.makeModel();
     m.recipients()->selectList(SheetList::idOf(path));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
@@ -349,11 +359,8 @@ void SheetListsTest::aFileThatGivesNobodyStaysInTheSidebar()
 void SheetListsTest::aListIsReadWhereTheSharedPoolHasOneThread()
 {
     ModelFixture f;
-    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
-    writeFile(path, kMembers);
-    AppConfig c;
-    c.spreadsheets = { { path, {}, {}, {}, {} } };
-    QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
+    const QString path = addedSheet(f, kMembers);
+    QVERIFY(!path.isEmpty());
     QThreadPool *shared = QThreadPool::globalInstance();
     const int threads = shared->maxThreadCount();
     shared->setMaxThreadCount(1);
@@ -367,11 +374,8 @@ void SheetListsTest::aListIsReadWhereTheSharedPoolHasOneThread()
 void SheetListsTest::aChangedFileIsReadAgain()
 {
     ModelFixture f;
-    const QString path = QDir(f.home.path()).filePath(QStringLiteral("Members.csv"));
-    writeFile(path, kMembers);
-    AppConfig c;
-    c.spreadsheets = { { path, {}, {}, {}, {} } };
-    QVERIFY(QDir().mkpath(f.home.dataFolder()) && c.save(f.home.configFile()));
+    const QString path = addedSheet(f, kMembers);
+    QVERIFY(!path.isEmpty());
     AppModel &m = f.makeModel();
     m.recipients()->selectList(SheetList::idOf(path));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
