@@ -160,24 +160,13 @@ void RecipientListModel::textsChanged()
     m_syncPending = false;
     m_template = tmpl;
     m_lastUpdated = 0;
-    // Neighbouring changed rows go out as one range, as sync() sends them.
-    qsizetype i = 0;
-    while (i < m_rows.size()) {
-        qsizetype j = i;
-        for (; j < m_rows.size(); ++j) {
-            const QString text = m_personalised ? people[m_sources[j]].text : QString();
-            if (text == m_rows[j].text)
-                break;
-            m_rows[j].text = text;
-        }
-        if (j > i) {
-            m_lastUpdated += int(j - i);
-            emit dataChanged(index(int(i)), index(int(j - 1)));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
+    updateRows([&](Row &row, qsizetype at) {
+        const QString text = m_personalised ? people[m_sources[at]].text : QString();
+        if (text == row.text)
+            return false;
+        row.text = text;
+        return true;
+    });
 }
 
 void RecipientListModel::checksChanged()
@@ -189,15 +178,23 @@ void RecipientListModel::checksChanged()
     }
     // Otherwise a check changes its row's box alone: a list read, which checks thousands, is not built twice.
     m_lastUpdated = 0;
+    updateRows([&](Row &row, qsizetype) {
+        const bool checked = m_model->isSelected(row.id);
+        if (checked == row.checked)
+            return false;
+        row.checked = checked;
+        return true;
+    });
+}
+
+template<typename Update> void RecipientListModel::updateRows(Update update)
+{
+    // Neighbouring changed rows go out as one range, as sync() sends them.
     qsizetype i = 0;
     while (i < m_rows.size()) {
         qsizetype j = i;
-        for (; j < m_rows.size(); ++j) {
-            const bool checked = m_model->isSelected(m_rows[j].id);
-            if (checked == m_rows[j].checked)
-                break;
-            m_rows[j].checked = checked;
-        }
+        while (j < m_rows.size() && update(m_rows[j], j))
+            ++j;
         if (j > i) {
             m_lastUpdated += int(j - i);
             emit dataChanged(index(int(i)), index(int(j - 1)));

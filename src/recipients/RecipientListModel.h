@@ -113,6 +113,8 @@ private:
     void configChanged();
     void textsChanged();
     void checksChanged();
+    // Runs update(row, at) over the rows; each run of rows it changed (it answers true) is told to the view at once.
+    template<typename Update> void updateRows(Update update);
 
     QPointer<RecipientsController> m_model;
     QList<Row> m_rows;
