@@ -401,7 +401,7 @@ void SpreadsheetsTest::xmlTokens_data()
     QTest::newRow("an element left open") << QByteArray("<a><b>text</b>") << "<a><b>[text]</b>!";
     QTest::newRow("an end without a start") << QByteArray("<a/></a>") << "<a></a>!";
     QTest::newRow("a tag cut short") << QByteArray("<a><b r=\"1") << "<a>!";
-    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE<\0t\0>\0\xE9\0<\0/\0t\0>\0", 20) << "<t>[é]</t>";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE<\0t\0>\0\xE9\0<\0/\0t\0>\0", 18) << "<t>[é]</t>";
 }
 
 void SpreadsheetsTest::xmlTokens()
