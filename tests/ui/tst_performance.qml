@@ -38,9 +38,13 @@ TestCase {
         mouseClick(editor);
         editor.cursorPosition = editor.length;
         const samples = [];
+        let typed = "";
         for (let i = 0; i < 10; ++i) {
+            typed += String.fromCharCode(97 + i);
             const t0 = Fixture.wallMicros();
             keyClick(Qt.Key_A + (i % 26));
+            // Texts of a list this long are rendered on a worker: the rows follow a moment after the key.
+            tryVerify(() => pane.list.itemAtIndex(1000).text.endsWith(typed), 5000);
             const t1 = Fixture.wallMicros();
             waitForRendering(view);
             samples.push({ update: (t1 - t0) / 1000, rendered: (Fixture.wallMicros() - t0) / 1000 });
