@@ -474,12 +474,12 @@ void ReportTest::badInput_data()
     QTest::newRow("unknown option") << QStringList { "--report", "--verbose" } << QStringList {}
                                     << "Parlane has no option \u201C--verbose\u201D." << false << true;
     QTest::newRow("options without --report")
-        << QStringList { "--json" } << QStringList {} << "--json and --list go with --report." << false << false;
+        << QStringList { "--json" } << QStringList {} << "--json, --runs and --list go with --report." << false << false;
     QTest::newRow("a list without its name")
         << QStringList { "--report", "--list" } << QStringList {} << "Missing value after '--list'." << false << false;
     QTest::newRow("an argument of no option")
         << QStringList { "--report", "friends" } << QStringList {}
-        << "The report takes no other arguments than --json and --list NAME." << false << false;
+        << "The report takes no other arguments than --json, --runs and --list NAME." << false << false;
     QTest::newRow("an added folder that is gone")
         << QStringList { "--report" } << QStringList { "/nonexistent/contacts" }
         << "The address book folder /nonexistent/contacts doesn't exist." << true << false;
