@@ -113,8 +113,10 @@ QList<RunSummary> RunSummary::readAll(const QString &logsFolder, const QList<Opt
         qint64 ms;
         qsizetype run;
     };
+    // Only the numbers that opted out: the texts of everybody else are never asked for.
     QHash<QString, QList<Text>> texts;
-    const bool attribute = !optOuts.isEmpty();
+    for (const OptOut &o : optOuts)
+        texts.insert(o.phone, {});
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         QString problem;
@@ -124,11 +126,11 @@ QList<RunSummary> RunSummary::readAll(const QString &logsFolder, const QList<Opt
             s.problem = problem;
         else if (entries->isEmpty() && QFileInfo(path).size() > RunLogFormat::header().size() + 2)
             s.problem = QStringLiteral("This log holds no entry Parlane can read.");
-        if (attribute && entries) {
-            for (const LogEntry &e : *entries) {
-                if (e.countsAsSent() && !e.phone.isEmpty() && e.time.isValid())
-                    texts[e.phone].append(Text { e.time.toMSecsSinceEpoch(), runs.size() });
-            }
+        for (const LogEntry &e : entries ? *entries : QList<LogEntry>()) {
+            if (!e.countsAsSent() || !e.time.isValid())
+                continue;
+            if (const auto wanted = texts.find(e.phone); wanted != texts.end())
+                wanted->append(Text { e.time.toMSecsSinceEpoch(), runs.size() });
         }
         runs.append(std::move(s));
     }
