@@ -128,7 +128,7 @@ void BM_RunSummaries_Floor(benchmark::State &state)
                 bytes += f.readAll().size();
             ++files;
         }
-        benchmark::DoNotOptimize(bytes);
+        state.counters["MB"] = double(bytes) / 1e6;
         return files;
     });
 }
