@@ -320,9 +320,11 @@ void RunsTest::theViewsModelOverLogsWithADamagedOne()
     QCoro::waitFor(m.recipients()->loadListsTask());
     const QString logs = f.home.logsFolder();
     const QString friends = QStringLiteral("Friends 2025-03-08");
+    // Ann's text left from another of the user's lines.
+    LogEntry ann = entry(friends, "+15551230001", "sent", kStart.addDays(35));
+    ann.line = QStringLiteral("+15550104477");
     writeLog(QDir(logs).filePath(RunLogFormat::fileName(friends)),
-        { entry(friends, "+15551230001", "sent", kStart.addDays(35)),
-            entry(friends, "+15551230002", "failed", kStart.addDays(35).addSecs(60)) });
+        { ann, entry(friends, "+15551230002", "failed", kStart.addDays(35).addSecs(60)) });
     writeLog(QDir(logs).filePath(RunLogFormat::fileName("Spring party")),
         { entry("Spring party", "+15551230002", "sent_unverified", kStart) });
     writeLog(QDir(logs).filePath("broken.csv"), {}, QByteArray("not,a\nrun log\n"));
@@ -333,6 +335,7 @@ void RunsTest::theViewsModelOverLogsWithADamagedOne()
     runs.setRunController(m.runController());
     runs.setReplies(m.replies());
     runs.setRunner(m.runner());
+    runs.setSenderNumber(QStringLiteral("+15559876543"));
     runs.show();
     QVERIFY(runs.shown());
     QTRY_COMPARE(runs.count(), 3);
@@ -369,7 +372,10 @@ void RunsTest::theViewsModelOverLogsWithADamagedOne()
     // Newest first, in the activity view's words.
     QCOMPARE(entryAt(0, RunEntriesModel::NameRole).toString(), QStringLiteral("Person 0002"));
     QCOMPARE(entryAt(0, RunEntriesModel::DetailLineRole).toString(), QStringLiteral("failed \u00B7 iMessage"));
-    QCOMPARE(entryAt(1, RunEntriesModel::SymbolRole).toString(), QStringLiteral("checkmark.circle.fill"));
+    QCOMPARE(entryAt(1, RunEntriesModel::DetailLineRole).toString(),
+        QStringLiteral("sent \u00B7 iMessage \u00B7 from (555) 010-4477, not (555) 987-6543"));
+    QCOMPARE(entryAt(1, RunEntriesModel::SymbolRole).toString(), QStringLiteral("exclamationmark.triangle.fill"));
+    QCOMPARE(entryAt(1, RunEntriesModel::ToneRole).toString(), QStringLiteral("orange"));
 
     // Sending again chooses the list and the run name; the person it sent shows as already sent.
     QVERIFY(runs.canSendAgain());

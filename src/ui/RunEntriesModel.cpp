@@ -2,6 +2,8 @@
 
 #include "SheetTexts.h"
 
+#include <HistoryLine.h>
+#include <Phone.h>
 #include <QLocale>
 #include <ReplyTracker.h>
 
@@ -9,11 +11,12 @@ RunEntriesModel::RunEntriesModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void RunEntriesModel::setEntries(const QList<LogEntry> &entries, ReplyTracker *replies)
+void RunEntriesModel::setEntries(const QList<LogEntry> &entries, ReplyTracker *replies, const QString &senderNumber)
 {
     const qsizetype old = m_entries.size();
     beginResetModel();
     m_entries = entries;
+    m_sender = senderNumber;
     if (m_replies)
         disconnect(m_replies, nullptr, this, nullptr);
     m_replies = replies;
@@ -27,6 +30,11 @@ void RunEntriesModel::setEntries(const QList<LogEntry> &entries, ReplyTracker *r
     endResetModel();
     if (old != m_entries.size())
         emit countChanged();
+}
+
+bool RunEntriesModel::wrongLine(const LogEntry &e) const
+{
+    return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
 }
 
 void RunEntriesModel::syncReplies()
@@ -53,6 +61,9 @@ QVariant RunEntriesModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return e.status;
     case DetailLineRole:
+        if (wrongLine(e))
+            return texts.detailLine(e.status, e.service, e.detail) + QStringLiteral(" \u00B7 from ")
+                + displayPhone(e.line) + QStringLiteral(", not ") + displayPhone(m_sender);
         return texts.detailLine(e.status, e.service, e.detail);
     case TimeTextRole: {
         if (!e.time.isValid())
@@ -64,9 +75,9 @@ QVariant RunEntriesModel::data(const QModelIndex &index, int role) const
         return QLocale().toString(day, QStringLiteral("d MMM")) + QLatin1Char(' ') + texts.timeOfDay(e.time);
     }
     case SymbolRole:
-        return texts.statusSymbol(e.status);
+        return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
     case ToneRole:
-        return texts.statusTone(e.status);
+        return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
     case ReplyLineRole: {
         if (!m_replies || !e.countsAsSent())
             return QString();

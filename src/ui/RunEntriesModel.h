@@ -32,8 +32,9 @@ public:
 
     explicit RunEntriesModel(QObject *parent = nullptr);
 
-    // `replies`: the tracker when these are the entries of the run name it follows, else null.
-    void setEntries(const QList<LogEntry> &entries, ReplyTracker *replies);
+    // `replies`: the tracker when these are the entries of the run name it follows, else null. A text that
+    // left from another line than `senderNumber` says so, as in the activity list.
+    void setEntries(const QList<LogEntry> &entries, ReplyTracker *replies, const QString &senderNumber);
     int count() const { return int(m_entries.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -45,8 +46,10 @@ signals:
 
 private:
     void syncReplies();
+    bool wrongLine(const LogEntry &e) const;
 
     QList<LogEntry> m_entries; // in the log's order; row r shows entry size - 1 - r
     QPointer<ReplyTracker> m_replies;
+    QString m_sender;
     QDate m_lastDay; // the newest entry's day: entries of other days carry their date
 };

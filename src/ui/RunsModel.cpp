@@ -103,6 +103,14 @@ void RunsModel::setRunner(Runner *runner)
     emit canSendAgainChanged();
 }
 
+void RunsModel::setSenderNumber(const QString &number)
+{
+    if (m_sender == number)
+        return;
+    m_sender = number;
+    emit wiringChanged();
+}
+
 void RunsModel::setLoading(bool on)
 {
     if (m_loading == on)
@@ -215,7 +223,7 @@ QCoro::Task<> RunsModel::chooseTask(int row)
         emit canSendAgainChanged();
     }
     if (path.isEmpty()) {
-        m_entries.setEntries({}, nullptr);
+        m_entries.setEntries({}, nullptr, m_sender);
         co_return;
     }
     QPointer<RunsModel> self(this);
@@ -227,7 +235,7 @@ QCoro::Task<> RunsModel::chooseTask(int row)
     const bool followed = chosen >= 0 && m_replies
         && RunName::canonical(m_rows.at(chosen).run.runName).toCaseFolded()
             == RunName::canonical(followedRunName()).toCaseFolded();
-    m_entries.setEntries(entries, followed ? m_replies.data() : nullptr);
+    m_entries.setEntries(entries, followed ? m_replies.data() : nullptr, m_sender);
 }
 
 int RunsModel::chosenRow() const

@@ -32,6 +32,8 @@ class RunsModel : public QAbstractListModel
     Q_PROPERTY(RunController *runController READ runController WRITE setRunController NOTIFY wiringChanged)
     Q_PROPERTY(ReplyTracker *replies READ replies WRITE setReplies NOTIFY wiringChanged)
     Q_PROPERTY(Runner *runner READ runner WRITE setRunner NOTIFY wiringChanged)
+    // The chosen sending number: a text that went out on another line says so in its row.
+    Q_PROPERTY(QString senderNumber READ senderNumber WRITE setSenderNumber NOTIFY wiringChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -70,6 +72,8 @@ public:
     void setReplies(ReplyTracker *replies);
     Runner *runner() const;
     void setRunner(Runner *runner);
+    QString senderNumber() const { return m_sender; }
+    void setSenderNumber(const QString &number);
 
     bool shown() const { return m_shown; }
     bool loading() const { return m_loading; }
@@ -131,6 +135,7 @@ private:
     QPointer<RunController> m_runController;
     QPointer<ReplyTracker> m_replies;
     QPointer<Runner> m_runner;
+    QString m_sender;
     bool m_shown = false;
     bool m_loading = false;
     QList<Row> m_rows;

@@ -49,6 +49,7 @@ Item {
         runController: root.runController
         replies: root.replies
         runner: root.runner
+        senderNumber: root.settings.config.senderNumber
     }
 
     SplitView {
