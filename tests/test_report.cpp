@@ -11,6 +11,7 @@
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ManualClock.h>
+#include <OptOutStore.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,12 +19,12 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
-#include <SheetList.h>
 #include <QTest>
 #include <QTimeZone>
 #include <Report.h>
 #include <RunLog.h>
 #include <RunName.h>
+#include <SheetList.h>
 #include <TestHome.h>
 #include <VCardContactStore.h>
 
@@ -162,6 +163,7 @@ private slots:
     void badInput_data();
     void badInput();
     void spreadsheetsAddedAndNot();
+    void runsAsTheWindowCountsThem();
 };
 
 void ReportTest::initTestCase()
@@ -416,18 +418,24 @@ void ReportTest::numbersReadInTheSettingsRegion_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("phone"); // empty: no usable number
     QTest::addColumn<QString>("notice");
-    QTest::newRow("a British mobile in the United Kingdom") << "GB" << kSender << "07911 123456" << "+447911123456"
+    QTest::newRow("a British mobile in the United Kingdom") << "GB" << kSender << "07911 123456"
+                                                            << "+447911123456"
                                                             << "New thread. Your iPhone uses their preferred line, "
                                                                "or your default line.";
     QTest::newRow("a British mobile with a digit missing")
-        << "GB" << kSender << "07911 12345" << ""
+        << "GB" << kSender << "07911 12345"
+        << ""
         << "07911 12345 doesn't look like a complete number for the United Kingdom.";
     QTest::newRow("the trunk zero after the country code") << "US" << kSender << "+44 (0)20 7946 0958"
                                                            << "+442079460958"
                                                            << "New thread. Your iPhone uses their preferred line, "
                                                               "or your default line.";
-    QTest::newRow("no area code") << "US" << kSender << "(000) 000-0000" << "" << "No usable phone number.";
-    QTest::newRow("no region chosen: the sending number's") << "" << "+447911123456" << "07911 123456"
+    QTest::newRow("no area code") << "US" << kSender << "(000) 000-0000"
+                                  << ""
+                                  << "No usable phone number.";
+    QTest::newRow("no region chosen: the sending number's") << ""
+                                                            << "+447911123456"
+                                                            << "07911 123456"
                                                             << "+447911123456"
                                                             << "New thread. Your iPhone uses their preferred line, "
                                                                "or your default line.";
@@ -473,13 +481,13 @@ void ReportTest::badInput_data()
         << false << false;
     QTest::newRow("unknown option") << QStringList { "--report", "--verbose" } << QStringList {}
                                     << "Parlane has no option \u201C--verbose\u201D." << false << true;
-    QTest::newRow("options without --report")
-        << QStringList { "--json" } << QStringList {} << "--json and --list go with --report." << false << false;
+    QTest::newRow("options without --report") << QStringList { "--json" } << QStringList {}
+                                              << "--json, --runs and --list go with --report." << false << false;
     QTest::newRow("a list without its name")
         << QStringList { "--report", "--list" } << QStringList {} << "Missing value after '--list'." << false << false;
     QTest::newRow("an argument of no option")
         << QStringList { "--report", "friends" } << QStringList {}
-        << "The report takes no other arguments than --json and --list NAME." << false << false;
+        << "The report takes no other arguments than --json, --runs and --list NAME." << false << false;
     QTest::newRow("an added folder that is gone")
         << QStringList { "--report" } << QStringList { "/nonexistent/contacts" }
         << "The address book folder /nonexistent/contacts doesn't exist." << true << false;
@@ -534,7 +542,8 @@ void ReportTest::spreadsheetsAddedAndNot()
     // By its name, in any case: each person with the cells of their row; the message decides who lacks a value.
     const QJsonObject byName = report.gather(QStringLiteral("members.CSV"));
     QCOMPARE(people(byName),
-        (QStringList { "Ann Lee|+15550100001||usable|-|-|-", "Bob Stone|+15550100002||unusable|-|-|No value for {tisch}." }));
+        (QStringList {
+            "Ann Lee|+15550100001||usable|-|-|-", "Bob Stone|+15550100002||unusable|-|-|No value for {tisch}." }));
     const QJsonObject ann = byName.value("list").toObject().value("people").toArray().first().toObject();
     QCOMPARE(ann.value("fields").toObject().toVariantMap(),
         (QVariantMap { { "Nr", "7" }, { "Name", "Ann Lee" }, { "Handy", "+15550100001" }, { "Tisch", "4" } }));
@@ -548,6 +557,88 @@ void ReportTest::spreadsheetsAddedAndNot()
     const QString text = Report::text(byPath);
     QVERIFY2(text.contains("Guests.csv: 2 (not added)"), qPrintable(text));
     QVERIFY2(text.contains("phone: \u201CPhone\u201D"), qPrintable(text));
+}
+
+void ReportTest::runsAsTheWindowCountsThem()
+{
+    TestHome home;
+    const QString added = QDir(home.path()).filePath("kpeoplevcard");
+    writeCollections(home, added);
+    writeSettings({ added });
+    ManualClock clock(kNow);
+    ContactsService contacts(std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
+    QString friends;
+    for (const QJsonValue &v : Report(contacts, nullptr, clock).gather().value("lists").toArray()) {
+        if (v.toObject().value("name").toString() == QLatin1String("Close Friends"))
+            friends = v.toObject().value("id").toString();
+    }
+    QVERIFY(!friends.isEmpty());
+    AppConfig c = AppConfig::load(AppFolder::configFile());
+    c.selectedListId = friends;
+    QVERIFY(c.save(AppFolder::configFile()));
+
+    // Today's run of the chosen list texted Ann and Bob; Bob answered "Stop". A run of a name typed by hand
+    // texted Ann earlier.
+    const QString today = RunName::proposed("Close Friends", kNow);
+    const auto log = [](const QString &runName, const QString &phone, const QDateTime &t, const QString &status) {
+        LogEntry e;
+        e.time = t;
+        e.runName = runName;
+        e.name = phone;
+        e.phone = phone;
+        e.service = "iMessage";
+        e.status = status;
+        QVERIFY(appendLog(e));
+    };
+    log("Spring party", "+15550100001", kNow.addDays(-7), "sent_unverified");
+    log(today, "+15550100001", kNow.addSecs(-600), "sent");
+    log(today, "+15550100002", kNow.addSecs(-540), "sent");
+    {
+        HistoryWriter w(home.historyFile());
+        const auto insert = [&](const QString &handle, bool fromMe, const QDateTime &t, const QString &text) {
+            HistoryWriter::Message m;
+            m.handle = handle;
+            m.fromMe = fromMe;
+            m.sent = m.delivered = fromMe;
+            m.line = kSender;
+            m.date = HistoryTime::fromDateTime(t);
+            m.text = text;
+            w.insertMessage(m);
+        };
+        insert("+15550100001", true, kNow.addSecs(-605), "Hi Ann");
+        insert("+15550100002", true, kNow.addSecs(-545), "Hi Bob");
+        insert("+15550100002", false, kNow.addSecs(-300), "Stop");
+    }
+
+    const QJsonObject r = Report(contacts, nullptr, clock).gather(std::nullopt, true);
+    QCOMPARE(r.value("reportFormat").toInt(), 1);
+    const QJsonArray runs = r.value("runs").toArray();
+    QCOMPARE(runs.size(), 2);
+    const QJsonObject first = runs[0].toObject();
+    QCOMPARE(first.value("runName").toString(), today);
+    QCOMPARE(first.value("list").toObject(), (QJsonObject { { "id", friends }, { "name", "Close Friends" } }));
+    QCOMPARE(first.value("sent").toInt(), 2);
+    QCOMPARE(first.value("replied").toInt(), 1);
+    // Not in optouts.json yet: counted as the window counts it after its next look.
+    QCOMPARE(first.value("askedToStop").toInt(), 1);
+    QCOMPARE(first.value("newest").toString(), QStringLiteral("2025-03-09T10:51:00Z"));
+    const QJsonObject second = runs[1].toObject();
+    QCOMPARE(second.value("runName").toString(), QStringLiteral("Spring party"));
+    QVERIFY(second.value("list").isNull());
+    QVERIFY(second.value("replied").isNull());
+    QCOMPARE(second.value("notConfirmed").toInt(), 1);
+    QVERIFY(second.value("problem").isNull());
+    QVERIFY(!QFile::exists(OptOutStore::defaultPath()));
+
+    const QString text = Report::text(r);
+    for (const QString &expected : { QStringLiteral("Runs, newest first:"),
+             "  \u201C" + today + "\u201D from the list \u201CClose Friends\u201D, last text 9 Mar 2025",
+             QStringLiteral("      2 sent, 0 not confirmed, 0 failed, 0 skipped, 1 replied, 1 asked to stop"),
+             QStringLiteral(
+                 "      0 sent, 1 not confirmed, 0 failed, 0 skipped, replies not looked for, 0 asked to stop") })
+        QVERIFY2(text.contains(expected), qPrintable(expected + "\n\n" + text));
+    // Without --runs the report has no runs.
+    QVERIFY(!Report(contacts, nullptr, clock).gather().contains("runs"));
 }
 
 QTEST_GUILESS_MAIN(ReportTest)

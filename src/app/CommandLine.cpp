@@ -78,7 +78,7 @@ Request read(int argc, char **argv)
             wrong(QStringLiteral("--version goes alone."));
         } else if (a == QLatin1String("--report")) {
             report = true;
-        } else if (a == QLatin1String("--json")) {
+        } else if (a == QLatin1String("--json") || a == QLatin1String("--runs")) {
             reportOption = true;
         } else if (a == QLatin1String("--list")) {
             reportOption = true;
@@ -121,7 +121,7 @@ QString versionLine()
 QString usage()
 {
     return QStringLiteral(
-        "Usage: parlane [--report [--json] [--list NAME]]\n"
+        "Usage: parlane [--report [--json] [--runs] [--list NAME]]\n"
         "\n"
         "Sends the same personal text to many people you know, one at a time, from your own number.\n"
         "Without options it opens the window.\n"
@@ -129,6 +129,7 @@ QString usage()
         "  --report       print what Parlane sees and exit, without a window: the data folder, the settings,\n"
         "                 the Messages history, the sending numbers, the address book and its lists\n"
         "  --json         with --report: print it as JSON\n"
+        "  --runs         with --report: also every run name of the logs folder with its counts\n"
         "  --list NAME    with --report: also every person of the list NAME (its name in any case, or its id)\n"
         "  -h, --help     print this and exit\n"
         "  --version      print the version and exit\n");

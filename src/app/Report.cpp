@@ -20,6 +20,7 @@
 #include <ReplyTracker.h>
 #include <RunLog.h>
 #include <RunName.h>
+#include <RunSummary.h>
 #include <SendingNumbers.h>
 #include <SheetList.h>
 #include <Templates.h>
@@ -184,6 +185,53 @@ QJsonObject spreadsheetJson(const SheetList &sheet, const AppConfig::Spreadsheet
     return o;
 }
 
+// Every run name of the logs folder with its counts, as the Runs view counts them: the replies of the run
+// name the window follows (the chosen list's of today), and the opt-outs as the window has them after its
+// next look at the history.
+QJsonArray runsJson(
+    const QList<ListInfo> &lists, const AppConfig &config, MessagesDB *db, OptOutStore optOuts, const QDateTime &now)
+{
+    QStringList names;
+    for (const ListInfo &g : lists)
+        names.append(g.name);
+    std::optional<QString> followed;
+    if (config.selectedListId) {
+        for (const ListInfo &g : lists) {
+            if (g.id == *config.selectedListId)
+                followed = RunName::proposed(g.name, now);
+        }
+    }
+    std::optional<ReplyScan> scan;
+    if (db && followed) {
+        try {
+            scan = ReplyScan::of(*db, *followed, AppFolder::logsFolder(), now);
+        } catch (const DBError &) { }
+    }
+    if (scan) {
+        for (const ReplyScan::Found &f : scan->optOuts) {
+            const Replies::Message &m = *f.replies.optOut;
+            optOuts.note(OptOut { f.phone, f.name, m.text.value_or(QString()), m.time, now, std::nullopt });
+        }
+    }
+    QList<RunSummary> runs = RunSummary::readAll(AppFolder::logsFolder(), optOuts.records());
+    if (scan)
+        RunSummary::noteReplies(runs, *followed, int(scan->replies.size()));
+    QJsonArray out;
+    for (const RunSummary &s : std::as_const(runs)) {
+        QJsonObject o { { "runName", s.runName }, { "logFile", s.path },
+            { "newest", s.newest.isValid() ? QJsonValue(timeText(s.newest)) : QJsonValue() }, { "sent", s.sent },
+            { "notConfirmed", s.unconfirmed }, { "failed", s.failed }, { "skipped", s.skipped },
+            { "replied", s.replied ? QJsonValue(*s.replied) : QJsonValue() }, { "askedToStop", s.optedOut } };
+        const std::optional<qsizetype> from = RunSummary::listIndex(s.runName, names);
+        o.insert("list",
+            from ? QJsonValue(QJsonObject { { "id", lists.at(*from).id }, { "name", lists.at(*from).name } })
+                 : QJsonValue());
+        o.insert("problem", s.problem.isEmpty() ? QJsonValue() : QJsonValue(s.problem));
+        out.append(o);
+    }
+    return out;
+}
+
 } // namespace
 
 Report::Report(ContactsService &contacts, const AliasSource *aliases, Clock &clock)
@@ -192,7 +240,7 @@ Report::Report(ContactsService &contacts, const AliasSource *aliases, Clock &clo
     , m_clock(clock)
 { }
 
-QJsonObject Report::gather(const std::optional<QString> &list)
+QJsonObject Report::gather(const std::optional<QString> &list, bool runs)
 {
     QJsonObject r;
     r.insert("reportFormat", format);
@@ -246,11 +294,14 @@ QJsonObject Report::gather(const std::optional<QString> &list)
         sheetArray.append(spreadsheetJson(*sheets.at(i), config.spreadsheets.value(i), true));
     r.insert("spreadsheets", sheetArray);
 
+    for (const std::shared_ptr<const SheetList> &sheet : std::as_const(sheets))
+        lists.append(ListInfo { sheet->id, sheet->name, sheet->people.size(), true });
+    if (runs)
+        r.insert("runs", runsJson(lists, config, db.get(), optOuts, m_clock.now()));
+
     if (!list)
         return r;
     QList<ListInfo> named;
-    for (const std::shared_ptr<const SheetList> &sheet : std::as_const(sheets))
-        lists.append(ListInfo { sheet->id, sheet->name, sheet->people.size(), true });
     // A spreadsheet's file, added or not, is read with its stored or its own columns: a file can be looked
     // at before it is added.
     std::shared_ptr<const SheetList> file;
@@ -323,14 +374,14 @@ QJsonObject Report::gather(const std::optional<QString> &list)
     if (db) {
         try {
             scan = ReplyScan::of(*db, runName, AppFolder::logsFolder(), m_clock.now());
-        } catch (const DBError &) {
-        }
+        } catch (const DBError &) { }
     }
     QSet<QString> notYetNoted;
     if (scan) {
         for (const ReplyScan::Found &f : scan->optOuts) {
             const Replies::Message &m = *f.replies.optOut;
-            if (optOuts.note(OptOut { f.phone, f.name, m.text.value_or(QString()), m.time, m_clock.now(), std::nullopt }))
+            if (optOuts.note(
+                    OptOut { f.phone, f.name, m.text.value_or(QString()), m.time, m_clock.now(), std::nullopt }))
                 notYetNoted.insert(f.phone);
         }
     }
@@ -352,8 +403,8 @@ QJsonObject Report::gather(const std::optional<QString> &list)
         if (const auto opted = p.phone.isEmpty() ? std::nullopt : optOuts.active(p.phone)) {
             const bool noted = !notYetNoted.contains(p.phone);
             o.insert("optedOut",
-                QJsonObject { { "reply", opted->reply }, { "replyTime", timeText(opted->replyTime) },
-                    { "noted", noted } });
+                QJsonObject {
+                    { "reply", opted->reply }, { "replyTime", timeText(opted->replyTime) }, { "noted", noted } });
         }
         peopleArray.append(o);
     }
@@ -502,6 +553,36 @@ QString Report::text(const QJsonObject &r)
         }
     }
 
+    if (r.contains("runs")) {
+        const QJsonArray runs = r.value("runs").toArray();
+        lines.append(QString());
+        lines.append(runs.isEmpty() ? QStringLiteral("Runs: none yet") : QStringLiteral("Runs, newest first:"));
+        for (const QJsonValue &v : runs) {
+            const QJsonObject run = v.toObject();
+            QString head = "  " + quoted(run.value("runName").toString());
+            if (run.value("list").isObject())
+                head += QStringLiteral(" from the list ")
+                    + quoted(run.value("list").toObject().value("name").toString());
+            if (run.value("newest").isString()) {
+                const QDateTime at = QDateTime::fromString(run.value("newest").toString(), Qt::ISODate);
+                head += QStringLiteral(", last text ")
+                    + QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
+            }
+            lines.append(head);
+            const QJsonValue replied = run.value("replied");
+            lines.append(QStringLiteral("      %1 sent, %2 not confirmed, %3 failed, %4 skipped, %5, %6 asked to stop")
+                             .arg(run.value("sent").toInteger())
+                             .arg(run.value("notConfirmed").toInteger())
+                             .arg(run.value("failed").toInteger())
+                             .arg(run.value("skipped").toInteger())
+                             .arg(replied.isDouble() ? QStringLiteral("%1 replied").arg(replied.toInteger())
+                                                     : QStringLiteral("replies not looked for"))
+                             .arg(run.value("askedToStop").toInteger()));
+            if (run.value("problem").isString())
+                lines.append("      " + run.value("problem").toString());
+        }
+    }
+
     if (r.contains("list")) {
         const QJsonObject list = r.value("list").toObject();
         const QJsonArray people = list.value("people").toArray();
@@ -534,17 +615,20 @@ QString Report::text(const QJsonObject &r)
             const QJsonObject replied = p.value("replied").toObject();
             if (!replied.isEmpty()) {
                 const QDateTime at = QDateTime::fromString(replied.value("time").toString(), Qt::ISODate);
-                const QString when = QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("d MMM HH:mm"));
+                const QString when
+                    = QLocale(QLocale::English).toString(at.toLocalTime(), QStringLiteral("d MMM HH:mm"));
                 lines.append(replied.value("firstLine").isString()
-                        ? QStringLiteral("      Replied %1: %2").arg(when, quoted(replied.value("firstLine").toString()))
+                        ? QStringLiteral("      Replied %1: %2")
+                              .arg(when, quoted(replied.value("firstLine").toString()))
                         : QStringLiteral("      Replied %1 (attachment or reaction)").arg(when));
             }
             const QJsonObject opted = p.value("optedOut").toObject();
             if (!opted.isEmpty())
-                lines.append(QStringLiteral("      Opted out: replied %1%2")
-                                 .arg(quoted(opted.value("reply").toString()),
-                                     opted.value("noted").toBool() ? QString()
-                                                                   : QStringLiteral(" (noted when the window next looks)")));
+                lines.append(
+                    QStringLiteral("      Opted out: replied %1%2")
+                        .arg(quoted(opted.value("reply").toString()),
+                            opted.value("noted").toBool() ? QString()
+                                                          : QStringLiteral(" (noted when the window next looks)")));
         }
     }
     return lines.join('\n') + '\n';

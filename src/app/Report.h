@@ -31,8 +31,9 @@ public:
     Report(ContactsService &contacts, const AliasSource *aliases, Clock &clock);
 
     // The report as the JSON object the README documents. `list` is a list's name (in any letter case) or
-    // its identifier; its people are told too. Throws ReportError.
-    QJsonObject gather(const std::optional<QString> &list = std::nullopt);
+    // its identifier; its people are told too. With `runs`, every run name of the logs folder is told with
+    // its counts, as the Runs view shows them. Throws ReportError.
+    QJsonObject gather(const std::optional<QString> &list = std::nullopt, bool runs = false);
 
     // The same report for a person to read.
     static QString text(const QJsonObject &report);

@@ -48,13 +48,15 @@ int ReportCommand::run(int argc, char **argv, const QString &historyFile, const 
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print it as JSON."));
     const QCommandLineOption list(
         QStringLiteral("list"), QStringLiteral("Also tell every person of the list NAME."), QStringLiteral("NAME"));
-    parser.addOptions({ report, json, list });
+    const QCommandLineOption runs(
+        QStringLiteral("runs"), QStringLiteral("Also tell every run name of the logs folder with its counts."));
+    parser.addOptions({ report, json, list, runs });
     if (!parser.parse(QCoreApplication::arguments()))
         return badInput(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return badInput(QStringLiteral("The report takes no other arguments than --json and --list NAME."));
+        return badInput(QStringLiteral("The report takes no other arguments than --json, --runs and --list NAME."));
     if (!parser.isSet(report))
-        return badInput(QStringLiteral("--json and --list go with --report."));
+        return badInput(QStringLiteral("--json, --runs and --list go with --report."));
     if (parser.values(list).size() > 1)
         return badInput(QStringLiteral("The report tells of one list at a time."));
 
@@ -71,7 +73,8 @@ int ReportCommand::run(int argc, char **argv, const QString &historyFile, const 
     Report gathering(contacts, &aliases, clock);
     QJsonObject result;
     try {
-        result = gathering.gather(parser.isSet(list) ? std::optional<QString>(parser.value(list)) : std::nullopt);
+        result = gathering.gather(
+            parser.isSet(list) ? std::optional<QString>(parser.value(list)) : std::nullopt, parser.isSet(runs));
     } catch (const ReportError &e) {
         return badInput(e.description());
     }

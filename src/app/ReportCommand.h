@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// `parlane --report [--json] [--list NAME]`: prints what Parlane sees and exits, without a window
+// `parlane --report [--json] [--runs] [--list NAME]`: prints what Parlane sees and exits, without a window
 // (CommandLine tells when it is asked for).
 // Exit status 0, or 2 with a sentence on standard error for input it cannot answer for: an unknown
 // option, a list that isn't there, an address-book folder that can't be read (the report is printed all

@@ -66,6 +66,7 @@ TestCase {
         compare(entries(menu(window, "People")), ["Select All [Shift+Ctrl+A]", "Clear Selection [Shift+Ctrl+D]", "-",
                                                    "Reload from Contacts [Ctrl+R]", "-", "Send\u2026 [Ctrl+Return]"]);
         compare(entries(menu(window, "Help")), ["Terms of Use", "Pacing and Safeguards"]);
+        compare(entries(menu(window, "Window")), ["Runs [Shift+Ctrl+R]"]);
         // No second main window can be opened.
         for (const entry of entries(menu(window, "File")))
             verify(!/new|window/i.test(entry), entry);
@@ -91,6 +92,14 @@ TestCase {
         verify(!Fixture.model.recipients.isSelected("c-eva"));
         press(window, Qt.Key_D, Qt.ShiftModifier | Qt.ControlModifier);
         compare(Fixture.model.recipients.selectionCount, 0);
+    }
+
+    function test_runs_shortcut() {
+        const window = open({});
+        verify(!window.content.runs.shown);
+        press(window, Qt.Key_R, Qt.ShiftModifier | Qt.ControlModifier);
+        verify(window.content.runs.shown);
+        verify(window.content.runsView.visible);
     }
 
     function test_reload_shortcut() {

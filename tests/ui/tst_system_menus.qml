@@ -116,7 +116,7 @@ TestCase {
         compare(roles["About Parlane"], Platform.MenuItem.AboutRole);
         compare(roles["Settings\u2026"], Platform.MenuItem.PreferencesRole);
         compare(roles["Quit Parlane"], Platform.MenuItem.QuitRole);
-        for (const text of ["Add Spreadsheet\u2026", "Select All", "Clear Selection", "Reload from Contacts", "Send\u2026", "Terms of Use",
+        for (const text of ["Add Spreadsheet\u2026", "Select All", "Clear Selection", "Reload from Contacts", "Send\u2026", "Runs", "Terms of Use",
                             "Pacing and Safeguards"])
             compare(roles[text], Platform.MenuItem.TextHeuristicRole, text);
     }
@@ -142,6 +142,7 @@ TestCase {
             { tag: "Pacing and Safeguards", item: "Pacing and Safeguards", picks: [],
               check: w => Fixture.openedUrls.length === 1 && Fixture.openedUrls[0] === SitePages.safeguards },
             { tag: "About", item: "About Parlane", picks: [], check: w => aboutSpy.count === 1 },
+            { tag: "Runs", item: "Runs", picks: [], check: w => w.content.runs.shown },
         ];
     }
 

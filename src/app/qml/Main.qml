@@ -106,6 +106,14 @@ ApplicationWindow {
             }
         }
         ShortcutMenu {
+            title: "&Window"
+            Action {
+                text: "Runs"
+                shortcut: "Shift+Ctrl+R"
+                onTriggered: content.runs.show()
+            }
+        }
+        ShortcutMenu {
             title: "&Help"
             Action {
                 text: "Terms of Use"
@@ -262,6 +270,7 @@ ApplicationWindow {
                 made.settingsRequested.connect(window.showSettings)
                 made.spreadsheetRequested.connect(() => content.sidebar.askForSpreadsheet())
                 made.quitRequested.connect(window.requestQuit)
+                made.runsRequested.connect(() => content.runs.show())
                 systemMenus.object = made
             } else if (!systemMenus.wanted && systemMenus.object) {
                 systemMenus.object.destroy()

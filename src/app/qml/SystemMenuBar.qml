@@ -15,6 +15,7 @@ Platform.MenuBar {
     signal settingsRequested()
     signal spreadsheetRequested()
     signal quitRequested()
+    signal runsRequested()
 
     Platform.Menu {
         objectName: "fileMenu"
@@ -65,6 +66,15 @@ Platform.MenuBar {
             text: "Send\u2026"
             shortcut: "Ctrl+Return"
             onTriggered: bar.runner.state === Runner.State.paused ? bar.runner.resume() : bar.model.runController.requestSend()
+        }
+    }
+    Platform.Menu {
+        objectName: "windowMenu"
+        title: "Window"
+        Platform.MenuItem {
+            text: "Runs"
+            shortcut: "Shift+Ctrl+R"
+            onTriggered: bar.runsRequested()
         }
     }
     Platform.Menu {

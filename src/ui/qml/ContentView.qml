@@ -31,6 +31,8 @@ Item {
     property alias accessHelpSheet: accessHelpSheet
     property alias senderSetupSheet: senderSetupSheet
     property alias columnsSheet: columnsSheet
+    property alias runs: runs
+    property alias runsView: runsView
 
     implicitWidth: 1240
     implicitHeight: 740
@@ -38,6 +40,16 @@ Item {
     ListsModel {
         id: lists
         controller: root.recipients
+    }
+
+    // Every past run, shown in the place of the list and the message when the sidebar's "Runs" is chosen.
+    RunsModel {
+        id: runs
+        recipients: root.recipients
+        runController: root.runController
+        replies: root.replies
+        runner: root.runner
+        senderNumber: root.settings.config.senderNumber
     }
 
     SplitView {
@@ -52,13 +64,24 @@ Item {
             id: sidebar
             recipients: root.recipients
             runner: root.runner
+            runs: runs
             // Narrower in a small window, where the people need the room more than the lists' names.
             SplitView.minimumWidth: 180
             SplitView.preferredWidth: root.width < 1100 ? 190 : 230
             SplitView.maximumWidth: 300
         }
 
+        RunsView {
+            id: runsView
+            visible: runs.shown
+            runs: runs
+            desktop: root.desktop
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: 380 + 1 + 340
+        }
+
         RowLayout {
+            visible: !runs.shown
             spacing: 0
             SplitView.fillWidth: true
             SplitView.minimumWidth: 380 + 1 + 340

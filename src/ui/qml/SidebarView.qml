@@ -11,6 +11,8 @@ Rectangle {
 
     required property RecipientsController recipients
     required property Runner runner
+    // The past runs, opened by the entry at the foot of the sidebar; none hides the entry.
+    property RunsModel runs: null
 
     property alias list: listView
     property alias spreadsheetDialog: spreadsheetDialog
@@ -42,11 +44,11 @@ Rectangle {
 
     ListView {
         id: listView
-        anchors.fill: parent
-        anchors.topMargin: 10
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: runsEntry.top; topMargin: 10 }
         clip: true
         model: lists
-        currentIndex: lists.selectedRow
+        // While the runs are shown no list is the chosen row.
+        currentIndex: root.runs && root.runs.shown ? -1 : lists.selectedRow
         boundsBehavior: Flickable.StopAtBounds
         opacity: root.enabled ? 1 : 0.5
         keyNavigationEnabled: false
@@ -162,7 +164,10 @@ Rectangle {
                 }
             }
             // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
-            onClicked: root.recipients.selectList(row.listId) // qmllint disable unqualified
+            onClicked: {
+                root.recipients.selectList(row.listId) // qmllint disable unqualified
+                root.runs?.close() // qmllint disable unqualified
+            }
             // A name cut short shows whole on hover.
             PlainToolTip {
                 visible: row.hovered && rowName.truncated
@@ -186,6 +191,44 @@ Rectangle {
                 onTapped: root.openSpreadsheetMenu(row.listId, null) // qmllint disable unqualified
             }
         }
+    }
+
+    // Every past run: a view of its own in the place of the list.
+    ItemDelegate {
+        id: runsEntry
+        objectName: "runsEntry"
+        readonly property bool selected: root.runs !== null && root.runs.shown
+        visible: root.runs !== null
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 10 }
+        height: visible ? 30 : 0
+        leftPadding: 18
+        rightPadding: 18
+        focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.ListItem
+        Accessible.name: "Runs"
+        Accessible.selected: runsEntry.selected
+        background: Rectangle {
+            anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+            radius: 5
+            color: runsEntry.selected ? Theme.selectedRow : (runsEntry.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+        }
+        contentItem: RowLayout {
+            spacing: 7
+            Icon {
+                name: "clock"
+                size: 17
+                color: Theme.accent
+                Layout.preferredWidth: 20
+            }
+            Label {
+                textFormat: Text.PlainText
+                text: "Runs"
+                font: Theme.body
+                color: Theme.label
+                Layout.fillWidth: true
+            }
+        }
+        onClicked: root.runs.show()
     }
 
     Menu {
