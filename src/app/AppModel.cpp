@@ -146,7 +146,8 @@ QCoro::Task<> AppModel::bootstrapTask()
     }
     // All Contacts needs no list read to be found or named: its people come with the lists. Any other list
     // is looked for among the lists first, and All Contacts chosen when it is gone.
-    if (!m_recipients->isAllContacts()) {
+    const bool listsRead = !m_recipients->isAllContacts();
+    if (listsRead) {
         co_await m_recipients->loadListsTask();
         if (!self)
             co_return;
@@ -163,7 +164,12 @@ QCoro::Task<> AppModel::bootstrapTask()
     if (!self)
         co_return;
     const QString region = phoneRegion();
-    co_await m_recipients->loadRecipientsTask();
+    QCoro::Task<> peopleRead = m_recipients->loadRecipientsTask();
+    // The lists also come with the people, but read alone they come sooner: the sidebar's rows are then
+    // made in a turn of their own, not in the one that makes the first people's.
+    if (!listsRead)
+        m_recipients->loadLists();
+    co_await peopleRead;
     if (!self)
         co_return;
     m_replies->refresh();

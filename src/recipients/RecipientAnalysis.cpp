@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,17 +19,18 @@ namespace {
 // of `result`'s people went.
 QList<Recipient> sortedByName(QList<Recipient> &result, std::vector<qsizetype> &position)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Each name's key made once: the sort compares every name many times.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(result.size()));
-    for (const Recipient &r : std::as_const(result))
-        keys.push_back(collator.sortKey(r.name));
+    // Each name's key made once, in slices side by side: the sort compares every name many times.
+    std::vector<std::optional<QCollatorSortKey>> keys(size_t(result.size()));
+    inSlices(result.size(), 4096, [&](qsizetype from, qsizetype to) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (qsizetype i = from; i < to; ++i)
+            keys[size_t(i)] = collator.sortKey(std::as_const(result).at(i).name);
+    });
     std::vector<qsizetype> order(size_t(result.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        [&](qsizetype a, qsizetype b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
     QList<Recipient> sorted;
     sorted.reserve(result.size());
     position.assign(size_t(result.size()), 0);
@@ -146,8 +148,9 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
 
 AnalysedCards analysedSheet(const SheetList &list)
 {
+    // Each row's key, and each usable row's number.
     QHash<QString, int> firstRow;
-    firstRow.reserve(list.people.size());
+    firstRow.reserve(2 * list.people.size());
     const QString identity = list.roles.identity >= 0 ? list.columns.value(list.roles.identity) : QString();
     QList<Recipient> result;
     result.reserve(list.people.size());
@@ -226,9 +229,9 @@ bool renderRecipient(Recipient &r, const QStringList &versions, const QString &n
 }
 
 QList<Recipient> withHistory(
-    const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
+    AnalysedCards analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
 {
-    QList<Recipient> result = analysed.people;
+    QList<Recipient> result = std::move(analysed.people);
     LineNotices noticeFor(sender);
     // The run log's marks first, while the people just copied are still at hand: the lookups between them
     // would push them out of the caches again.
