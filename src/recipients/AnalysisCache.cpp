@@ -1,6 +1,5 @@
 #include "AnalysisCache.h"
 
-#include <InSlices.h>
 #include <PhoneRegion.h>
 #include <Templates.h>
 
@@ -37,14 +36,10 @@ bool sameCards(const QList<StoreContact> &a, const QList<StoreContact> &b)
 
 void render(AnalysedCards &analysed, const QStringList &versions, const QMap<QString, QString> &notes)
 {
-    Recipient *people = analysed.people.data();
-    const QList<qsizetype> &textable = analysed.textable;
-    inSlices(textable.size(), 1024, [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            Recipient &r = people[textable.at(i)];
-            r.text = renderText(versions, r.phone, r.firstName, notes.value(r.id));
-        }
-    });
+    for (const qsizetype at : std::as_const(analysed.textable)) {
+        Recipient &r = analysed.people[at];
+        r.text = renderText(versions, r.phone, r.firstName, notes.value(r.id));
+    }
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QCollator>
 #include <algorithm>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -19,18 +18,17 @@ namespace {
 // of `result`'s people went.
 QList<Recipient> sortedByName(QList<Recipient> &result, std::vector<qsizetype> &position)
 {
-    // Each name's key made once, in slices side by side: the sort compares every name many times.
-    std::vector<std::optional<QCollatorSortKey>> keys(size_t(result.size()));
-    inSlices(result.size(), 4096, [&](qsizetype from, qsizetype to) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        for (qsizetype i = from; i < to; ++i)
-            keys[size_t(i)] = collator.sortKey(std::as_const(result).at(i).name);
-    });
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Each name's key made once: the sort compares every name many times.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(result.size()));
+    for (const Recipient &r : std::as_const(result))
+        keys.push_back(collator.sortKey(r.name));
     std::vector<qsizetype> order(size_t(result.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; });
+        [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     QList<Recipient> sorted;
     sorted.reserve(result.size());
     position.assign(size_t(result.size()), 0);
