@@ -47,6 +47,9 @@ void BenchEnv::setBuildFolder(const QString &folder)
 
 QString BenchEnv::appProgram()
 {
+    // Another build of the application, for comparing two builds in one run on the same data.
+    if (const QString other = qEnvironmentVariable("PARLANE_BENCH_APP"); !other.isEmpty())
+        return other;
     return QDir(buildStore()).filePath(QStringLiteral("parlane"));
 }
 

@@ -126,24 +126,28 @@ QCoro::Task<> AppModel::bootstrapTask()
 {
     m_bootstrapStarted = true;
     QPointer<AppModel> self(this);
-    // The history check and the address book are read side by side. The people are shown without waiting
-    // for the check: their notices are worded against the sending number the settings hold, and follow the
-    // one the check may choose when it ends (no row moves, no check changes).
-    QCoro::Task<> historyChecked = m_history->refreshTask();
+    // The people come first: their notices are worded against the sending number the settings hold, and
+    // follow the one the history check may choose when it ends (no row moves, no check changes). The check
+    // and the first look for replies read the whole history; run beside the list's read they would slow
+    // it, and nothing of the people waits for them.
     QCoro::Task<> optOutsRead = m_replies->loadTask();
     const bool allowed = co_await m_recipients->requestAccess();
     if (!self)
         co_return;
     if (!allowed) {
-        co_await historyChecked;
         co_await optOutsRead;
+        if (!self)
+            co_return;
+        m_replies->refresh();
+        co_await m_history->refreshTask();
         if (self)
             setBootstrapped(true);
         co_return;
     }
     // All Contacts needs no list read to be found or named: its people come with the lists. Any other list
     // is looked for among the lists first, and All Contacts chosen when it is gone.
-    if (!m_recipients->isAllContacts()) {
+    const bool listsRead = !m_recipients->isAllContacts();
+    if (listsRead) {
         co_await m_recipients->loadListsTask();
         if (!self)
             co_return;
@@ -160,10 +164,16 @@ QCoro::Task<> AppModel::bootstrapTask()
     if (!self)
         co_return;
     const QString region = phoneRegion();
-    co_await m_recipients->loadRecipientsTask();
+    QCoro::Task<> peopleRead = m_recipients->loadRecipientsTask();
+    // The lists also come with the people, but read alone they come sooner: the sidebar's rows are then
+    // made in a turn of their own, not in the one that makes the first people's.
+    if (!listsRead)
+        m_recipients->loadLists();
+    co_await peopleRead;
     if (!self)
         co_return;
-    co_await historyChecked;
+    m_replies->refresh();
+    co_await m_history->refreshTask();
     if (!self)
         co_return;
     // Without a region chosen, a sending number the check chose brings its country's region: the people's

@@ -1,10 +1,10 @@
 #include "SheetList.h"
 
+#include "InSlices.h"
+
 #include <CellText.h>
 #include <Phone.h>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <SpreadsheetFile.h>
 
 namespace {
@@ -88,18 +88,11 @@ SheetList readSheetList(const QString &path, const AppConfig::Spreadsheet &choic
         return list;
     }
 
-    // Reading the numbers is most of the work, and each is read on its own: in slices, on every core.
+    // Reading the numbers is most of the work, and each is read on its own.
     const qsizetype rows = table.rows.size();
     QList<QString> numbers(rows);
-    constexpr qsizetype kSlice = 2048;
-    std::vector<qsizetype> slices;
-    for (qsizetype from = 0; from < rows; from += kSlice)
-        slices.push_back(from);
-    // On a pool of their own: this read runs on the shared pool itself, and waiting there for slices queued
-    // behind other such reads would never end where the pool has as few threads as reads going on.
-    static QThreadPool slicePool;
-    QtConcurrent::blockingMap(&slicePool, slices, [&](qsizetype from) {
-        for (qsizetype i = from; i < std::min(rows, from + kSlice); ++i) {
+    inSlices(rows, 2048, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
             const QString written = cell(table.rows.at(i), roles.phone);
             if (!scientificNotationProblem(written))
                 numbers[i] = normalizedPhone(written).value_or(QString());

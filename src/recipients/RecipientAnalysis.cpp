@@ -1,6 +1,7 @@
 #include "RecipientAnalysis.h"
 
 #include <HistoryLine.h>
+#include <InSlices.h>
 #include <MessagesDB.h>
 #include <Phone.h>
 #include <Templates.h>
@@ -75,11 +76,29 @@ private:
 
 AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsService &contacts)
 {
+    // Reading the numbers is most of the work, and each card's is read on its own.
+    std::vector<std::optional<ContactsService::BestPhone>> phones(size_t(people.size()));
+    std::vector<std::optional<QString>> problems(size_t(people.size()));
+    inSlices(people.size(), 256, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const StoreContact &c = people.at(i);
+            phones[size_t(i)] = contacts.bestPhone(c);
+            if (phones[size_t(i)])
+                continue;
+            // A number with a digit missing or one too many is said so, rather than that there is none.
+            for (const LabeledPhone &p : c.phoneNumbers) {
+                if ((problems[size_t(i)] = phoneNumberProblem(p.number)))
+                    break;
+            }
+        }
+    });
+
     QSet<QString> seen;
     seen.reserve(people.size());
     QList<Recipient> result;
     result.reserve(people.size());
-    for (const StoreContact &c : people) {
+    for (qsizetype card = 0; card < people.size(); ++card) {
+        const StoreContact &c = people.at(card);
         Recipient r;
         r.firstName = !c.givenName.isEmpty() ? c.givenName : c.nickname;
         QStringList nameParts;
@@ -88,7 +107,7 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
                 nameParts.append(part);
         }
         const QString fullName = nameParts.join(QLatin1Char(' '));
-        const auto phone = contacts.bestPhone(c);
+        const std::optional<ContactsService::BestPhone> &phone = phones[size_t(card)];
         if (phone) {
             r.phone = phone->number;
             r.phoneLabel = phone->label;
@@ -98,14 +117,7 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
         r.company = c.organizationName.trimmed();
 
         if (!phone) {
-            r.issue = kNoPhone;
-            // A number with a digit missing or one too many is said so, rather than that there is none.
-            for (const LabeledPhone &p : c.phoneNumbers) {
-                if (const auto problem = phoneNumberProblem(p.number)) {
-                    r.issue = *problem;
-                    break;
-                }
-            }
+            r.issue = problems[size_t(card)].value_or(kNoPhone);
             r.usable = false;
         } else if (r.firstName.isEmpty()) {
             r.issue = kNoFirstName;
@@ -134,8 +146,9 @@ AnalysedCards analysedCards(const QList<StoreContact> &people, const ContactsSer
 
 AnalysedCards analysedSheet(const SheetList &list)
 {
+    // Each row's key, and each usable row's number.
     QHash<QString, int> firstRow;
-    firstRow.reserve(list.people.size());
+    firstRow.reserve(2 * list.people.size());
     const QString identity = list.roles.identity >= 0 ? list.columns.value(list.roles.identity) : QString();
     QList<Recipient> result;
     result.reserve(list.people.size());
@@ -214,9 +227,9 @@ bool renderRecipient(Recipient &r, const QStringList &versions, const QString &n
 }
 
 QList<Recipient> withHistory(
-    const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
+    AnalysedCards analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup)
 {
-    QList<Recipient> result = analysed.people;
+    QList<Recipient> result = std::move(analysed.people);
     LineNotices noticeFor(sender);
     // The run log's marks first, while the people just copied are still at hand: the lookups between them
     // would push them out of the caches again.

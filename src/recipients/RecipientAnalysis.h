@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-
 // The people of a list as the recipients pane shows them, sorted by name: the number a text would go to,
 // the first name, whether they can be texted at all, whether the run name already sent them (`sent`),
 // and the notice about the line of the conversation with them. Without a `lookup` (the history can't be
@@ -42,9 +41,10 @@ AnalysedCards analysedSheet(const SheetList &list);
 // Renders one person's text; a person of a list with columns whose message needs a value they lack is
 // not usable while it does, with the notice that names the placeholder. Returns whether `usable` changed.
 bool renderRecipient(Recipient &r, const QStringList &versions, const QString &note, const PlaceholderColumns &columns);
-// The rest of the analysis, the conversations asked in the cards' order.
+// The rest of the analysis, the conversations asked in the cards' order. An analysis no one keeps is
+// handed over (moved) and its people written in place.
 QList<Recipient> withHistory(
-    const AnalysedCards &analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
+    AnalysedCards analysed, const QString &sender, const QSet<QString> &sent, const ConversationLookup &lookup);
 
 // Words again, against `sender`, the notices about the lines of the conversations `withHistory` found: a
 // list read against one sending number is brought to another without reading it again. The rows, their
@@ -54,5 +54,5 @@ bool rewordLineNotices(QList<Recipient> &recipients, const QString &sender);
 // Marks the people who asked not to be texted as not usable, with a notice that says so; `notice` words
 // it. Returns whether anybody changed. People allowed again are not restored here: their analysis has to
 // be made afresh.
-bool markOptedOut(QList<Recipient> &recipients, const OptOutStore &optOuts,
-    const std::function<QString(const OptOut &)> &notice);
+bool markOptedOut(
+    QList<Recipient> &recipients, const OptOutStore &optOuts, const std::function<QString(const OptOut &)> &notice);

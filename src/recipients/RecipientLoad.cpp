@@ -6,6 +6,7 @@
 #include <ContactsLog.h>
 #include <ContactsService.h>
 #include <ConversationLookup.h>
+#include <InSlices.h>
 #include <MessagesDB.h>
 #include <QSet>
 #include <RunLog.h>
@@ -77,8 +78,11 @@ RecipientLoad RecipientLoad::read(ContactsService &contacts, AnalysisCache &cach
         load.recipients = withHistory(analysedSheet(*sheet), sender, sent, lookup);
         // After the history: a missing value outweighs the notice about the conversation, and keeps it.
         const PlaceholderColumns columns(sheet->columns);
-        for (Recipient &r : load.recipients)
-            renderRecipient(r, versions, notes.value(r.id), columns);
+        Recipient *people = load.recipients.data();
+        inSlices(load.recipients.size(), 1024, [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                renderRecipient(people[i], versions, notes.value(people[i].id), columns);
+        });
         return load;
     }
     const AnalysedCards cards = cache.analysed(people, contacts, versions, notes);

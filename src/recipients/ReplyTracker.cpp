@@ -92,7 +92,6 @@ QCoro::Task<> ReplyTracker::read()
             + QStringLiteral(", and Parlane now starts with nobody on that list. The README says how to bring "
                              "those people back from the kept file."));
     emit optOutsChanged();
-    refresh();
 }
 
 std::optional<Replies> ReplyTracker::repliesOf(const QString &phone) const
@@ -132,7 +131,8 @@ ReplyTracker::Look ReplyTracker::look(
 
 QCoro::Task<> ReplyTracker::refreshTask()
 {
-    // Until the opt-outs are read, a scan could not tell a new one from an old one; loading refreshes.
+    // Until the opt-outs are read, a scan could not tell a new one from an old one; start-up looks once
+    // they are.
     if (!m_loaded)
         co_return;
     if (m_refreshing) {
