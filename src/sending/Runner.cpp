@@ -155,6 +155,12 @@ void Runner::endActivity()
     m_keepAwake.endActivity(token);
 }
 
+void Runner::setChannel(MessageChannel &channel)
+{
+    if (!isActive())
+        m_channel = &channel;
+}
+
 void Runner::setLogWriter(RunLogWriter &writer)
 {
     if (!isActive())

@@ -112,6 +112,9 @@ public:
     // Where the run log is written; the file itself unless a test puts a failing writer in its place. Not
     // during a run.
     void setLogWriter(RunLogWriter &writer);
+    // Where texts go. Not changed during a run: its texts keep the channel they started with.
+    MessageChannel &channel() const { return *m_channel; }
+    void setChannel(MessageChannel &channel);
     // Asked before each text; a person who asked not to be texted meanwhile is skipped. May be null.
     void setOptOutCheck(OptOutCheck *check) { m_optOuts = check; }
 
