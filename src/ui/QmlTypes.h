@@ -1,6 +1,7 @@
 #pragma once
 
 #include <AppConfig.h>
+#include <ChannelChoice.h>
 #include <ColumnsChoice.h>
 #include <Composer.h>
 #include <HistoryAccess.h>
@@ -87,6 +88,14 @@ struct QmlTestSend
     QML_FOREIGN(TestSend)
     QML_NAMED_ELEMENT(TestSend)
     QML_UNCREATABLE("The application owns the test send.")
+};
+
+struct QmlChannelChoice
+{
+    Q_GADGET
+    QML_FOREIGN(ChannelChoice)
+    QML_NAMED_ELEMENT(ChannelChoice)
+    QML_UNCREATABLE("The application owns the channel choice.")
 };
 
 struct QmlRunner

@@ -130,6 +130,7 @@ ApplicationWindow {
         firstStart: window.model.firstStart
         runner: window.runner
         desktop: window.model.desktop
+        channelChoice: window.model.channelChoice
     }
 
     // A spreadsheet dropped on the window is added as a list.
@@ -234,7 +235,8 @@ ApplicationWindow {
                     recipients: window.model.recipients,
                     history: window.model.history,
                     testSend: window.model.testSend,
-                    runner: window.runner
+                    runner: window.runner,
+                    channelChoice: window.model.channelChoice
                 })
             }
 

@@ -19,6 +19,7 @@ Item {
     required property FirstStartFlow firstStart
     required property Runner runner
     required property Desktop desktop
+    property ChannelChoice channelChoice: null
 
     readonly property string windowTitle: lists.windowTitle
     readonly property string statusLine: detail.statusLine
@@ -158,6 +159,7 @@ Item {
             recipients: root.recipients
             firstStart: root.firstStart
             desktop: root.desktop
+            channelChoice: root.channelChoice
         }
     }
     // qmllint enable unqualified
