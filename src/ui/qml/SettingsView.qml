@@ -458,7 +458,7 @@ Item {
             objectName: "channelSection"
             visible: view.channelChoice !== null && view.channelChoice.offered
             header: "Send with"
-            footer: "Messages sends from your Mac. Your Android phone sends by KDE Connect: pair it in KDE Connect and allow SMS there. The phone reports what it sent only as it first sees it, so a text can stay \"handed to the phone\"."
+            footer: "Messages sends from your Mac. Your Android phone sends by KDE Connect once it is paired there and allows SMS. A text the phone has not reported as sent stays \"handed to the phone\", and counts as sent."
             enabled: !view.runActive
 
             FormRow {
