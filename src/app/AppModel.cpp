@@ -11,10 +11,12 @@
 #include <HistoryAccess.h>
 #include <MessagesAppChannel.h>
 #include <MessagesTransport.h>
+#include <PhoneCheck.h>
 #include <PhoneRegion.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
@@ -48,10 +50,12 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
         phones = [client] { return client->smsDevices(); };
 #endif
     m_channelChoice = std::make_unique<ChannelChoice>(*m_settings, *m_runner, phones);
+    m_phoneCheck = std::make_unique<PhoneCheck>(*m_runner, *env.clock);
     applyChannel();
     connect(m_settings.get(), &Settings::configChanged, this, &AppModel::applyChannel);
     connect(m_runner.get(), &Runner::stateChanged, this, &AppModel::applyChannel);
     connect(m_testSend.get(), &TestSend::testingChanged, this, &AppModel::applyChannel);
+    connect(m_phoneCheck.get(), &PhoneCheck::finished, this, &AppModel::applyChannel);
     m_runController->setSource(m_recipients.get());
     m_runController->setOptOutCheck(m_replies.get());
     m_runner->setOptOutCheck(m_replies.get());
@@ -91,9 +95,14 @@ AppConfig AppModel::loadSettings(Clock &clock, std::optional<QString> *damaged)
 
 void AppModel::applyChannel()
 {
-    // The channel a run or a test send holds on to stays until it is over.
-    if (m_runner->isActive() || m_testSend->testing())
+    // The channel a run, a test send or a check with the phone holds on to stays until it is over.
+    if (m_runner->isActive() || m_testSend->testing() || (m_phoneCheck && m_phoneCheck->checking()))
         return;
+    // Told last, once the runner has its channel.
+    const auto told = qScopeGuard([this] {
+        if (m_phoneCheck)
+            m_phoneCheck->channelChanged();
+    });
     const std::optional<AppConfig::SendingPhone> &phone = config().sendingPhone;
 #ifndef Q_OS_MACOS
     if (phone && m_env.phones) {
@@ -124,6 +133,7 @@ AppModel::~AppModel()
     m_runner->setOptOutCheck(nullptr);
     m_replies.reset();
     m_testSend.reset();
+    m_phoneCheck.reset();
     m_channelChoice.reset();
     m_runController.reset();
     m_composer.reset();

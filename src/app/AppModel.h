@@ -22,6 +22,7 @@ class KdeConnectClient;
 class KeepAwake;
 class MessagesAppChannel;
 class MessagesTransport;
+class PhoneCheck;
 class RandomSource;
 class RecipientsController;
 class ReplyTracker;
@@ -37,6 +38,7 @@ Q_MOC_INCLUDE("Composer.h")
 Q_MOC_INCLUDE("Desktop.h")
 Q_MOC_INCLUDE("FirstStartFlow.h")
 Q_MOC_INCLUDE("HistoryAccess.h")
+Q_MOC_INCLUDE("PhoneCheck.h")
 Q_MOC_INCLUDE("RecipientsController.h")
 Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
@@ -62,6 +64,7 @@ class AppModel : public QObject
     Q_PROPERTY(RunController *runController READ runController CONSTANT)
     Q_PROPERTY(TestSend *testSend READ testSend CONSTANT)
     Q_PROPERTY(ChannelChoice *channelChoice READ channelChoice CONSTANT)
+    Q_PROPERTY(PhoneCheck *phoneCheck READ phoneCheck CONSTANT)
     Q_PROPERTY(Runner *runner READ runner CONSTANT)
     Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
     Q_PROPERTY(Desktop *desktop READ desktop CONSTANT)
@@ -106,6 +109,7 @@ public:
     RunController *runController() const { return m_runController.get(); }
     TestSend *testSend() const { return m_testSend.get(); }
     ChannelChoice *channelChoice() const { return m_channelChoice.get(); }
+    PhoneCheck *phoneCheck() const { return m_phoneCheck.get(); }
     Runner *runner() const { return m_runner.get(); }
     FirstStartFlow *firstStart() const { return m_firstStart.get(); }
     Desktop *desktop() const { return m_desktop.get(); }
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<RunController> m_runController;
     std::unique_ptr<TestSend> m_testSend;
     std::unique_ptr<ChannelChoice> m_channelChoice;
+    std::unique_ptr<PhoneCheck> m_phoneCheck;
     std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;

@@ -22,6 +22,8 @@ namespace {
 const QString kNotRunning = QStringLiteral("KDE Connect isn't running. Start it, pair your phone, then try again.");
 // The phone's clock and this computer's need not agree to the second.
 constexpr qint64 kClockSlackMs = 120 * 1000;
+// How far back a conversation is asked for again: a run texts each person once, and replies are few.
+constexpr int kThreadMessages = 20;
 
 qint64 msOf(qint64 historyDate)
 {
@@ -326,7 +328,20 @@ std::optional<Replies> KdeConnectChannel::repliesAfter(const QString &phone, con
 
 QCoro::Task<> KdeConnectChannel::askAgain()
 {
-    QCoro::Task<> asking = m_client.reloadConversations(m_deviceId);
-    co_await asking;
-    m_asked = true;
+    QSet<qint64> unreported;
+    for (const KdeConnectMessage &m : std::as_const(m_messages)) {
+        if (m.type == KdeConnectMessage::Outbox || m.type == KdeConnectMessage::Queued)
+            unreported.insert(m.threadId);
+    }
+    try {
+        QCoro::Task<> reloading = m_client.reloadConversations(m_deviceId);
+        co_await reloading;
+        m_asked = true;
+        for (const qint64 thread : std::as_const(unreported)) {
+            QCoro::Task<> asking = m_client.requestConversation(m_deviceId, thread, 0, kThreadMessages);
+            co_await asking;
+        }
+    } catch (const KdeConnectError &e) {
+        throw SendError(e.kind() == KdeConnectError::NotRunning ? kNotRunning : awaySentence(m_name));
+    }
 }

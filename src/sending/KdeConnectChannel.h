@@ -47,8 +47,10 @@ public:
     static QString awaySentence(const QString &name);
 
     // Drops what the daemon holds of the phone's conversations and asks for them again, so that texts the
-    // phone settled after it first showed them come with their states now (KdeConnectClient).
-    QCoro::Task<> askAgain();
+    // phone settled after it first showed them come with their states now (KdeConnectClient); the
+    // conversations of texts still unreported are asked for whole, as a later message hides them otherwise.
+    bool canAskAgain() const override { return true; }
+    QCoro::Task<> askAgain() override;
 
 signals:
     // A message came from the phone: a verdict, or a reply to look at.

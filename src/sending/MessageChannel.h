@@ -69,6 +69,12 @@ public:
     // The detail of a text the channel reported failed.
     virtual QString failedDetail(const SentRecord &record) const = 0;
 
+    // Whether the channel can be asked again what became of the texts it has not reported, and the asking:
+    // only when the user asks, since it resets what other programs see of the channel. Throws a
+    // UserFacingError when the channel cannot be asked.
+    virtual bool canAskAgain() const = 0;
+    virtual QCoro::Task<> askAgain() = 0;
+
     // The person's replies the channel itself holds to a text handed over at about `sent`; nothing when it
     // holds none (Messages' replies are read from the history by those who track them).
     virtual std::optional<Replies> repliesAfter(const QString &phone, const QDateTime &sent) const = 0;

@@ -83,3 +83,8 @@ QString MessagesAppChannel::unsettledDetail(bool recorded) const
     return recorded ? QStringLiteral("Messages hasn't confirmed it yet. Check the thread.")
                     : QStringLiteral("No record in Messages yet. Check the thread on your phone.");
 }
+
+QCoro::Task<> MessagesAppChannel::askAgain()
+{
+    co_return;
+}

@@ -33,6 +33,9 @@ public:
     QString unsettledDetail(bool recorded) const override;
     QString failedDetail(const SentRecord &record) const override { return record.errorDetail(); }
     std::optional<Replies> repliesAfter(const QString &, const QDateTime &) const override { return std::nullopt; }
+    // The history is read afresh at every look anyway.
+    bool canAskAgain() const override { return false; }
+    QCoro::Task<> askAgain() override;
 
 private:
     MessagesTransport &m_transport;

@@ -6,6 +6,7 @@
 #include <Composer.h>
 #include <HistoryAccess.h>
 #include <ListsModel.h>
+#include <PhoneCheck.h>
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
 #include <RecipientsController.h>
@@ -96,6 +97,14 @@ struct QmlChannelChoice
     QML_FOREIGN(ChannelChoice)
     QML_NAMED_ELEMENT(ChannelChoice)
     QML_UNCREATABLE("The application owns the channel choice.")
+};
+
+struct QmlPhoneCheck
+{
+    Q_GADGET
+    QML_FOREIGN(PhoneCheck)
+    QML_NAMED_ELEMENT(PhoneCheck)
+    QML_UNCREATABLE("The application owns the check with the phone.")
 };
 
 struct QmlRunner

@@ -1,7 +1,7 @@
 // parlane-phone-shots FOLDER: the screenshots of sending through the phone, made against the real KDE Connect
 // daemon and the fake phone: the settings window with the phone chosen (FOLDER/settings-phone.png) and the
 // activity of a run through it, with texts the phone reported sent and one it did not report
-// (FOLDER/activity-phone.png). Run with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software.
+// (FOLDER/activity-phone.png), with Check with the Phone under it. Run with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software.
 
 #include "Await.h"
 #include "KdeConnectRig.h"
@@ -14,6 +14,7 @@
 #include <HistoryAccess.h>
 #include <KdeConnectClient.h>
 #include <MemoryContactStore.h>
+#include <PhoneCheck.h>
 #include <ParlaneApp.h>
 #include <QDir>
 #include <QGuiApplication>
@@ -133,7 +134,8 @@ int main(int argc, char **argv)
     await(std::move(*runner.runTask()));
     const bool activityShot = shoot(engine, QStringLiteral("ActivityView.qml"),
         { { QStringLiteral("runner"), QVariant::fromValue(model.runner()) },
-            { QStringLiteral("replies"), QVariant::fromValue(model.replies()) } },
-        QSize(460, 260), out.filePath(QStringLiteral("activity-phone.png")));
+            { QStringLiteral("replies"), QVariant::fromValue(model.replies()) },
+            { QStringLiteral("phoneCheck"), QVariant::fromValue(model.phoneCheck()) } },
+        QSize(460, 300), out.filePath(QStringLiteral("activity-phone.png")));
     return settingsShot && activityShot ? 0 : 1;
 }

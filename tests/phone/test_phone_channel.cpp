@@ -11,6 +11,7 @@
 #include <HistoryAccess.h>
 #include <KdeConnectChannel.h>
 #include <KdeConnectClient.h>
+#include <PhoneCheck.h>
 #include <QDir>
 #include <QJsonArray>
 #include <QProcess>
@@ -44,7 +45,9 @@ const QByteArray kScenario = R"({
     "+4915100000106": {"reply": {"afterMs": 200, "text": "STOP"}},
     "+4915100000201": {"awayAfterMs": 100, "awayForMs": 0},
     "+4915100000402": {"outcome": "failed", "outboxFirst": false},
-    "+4915100000403": {"outcome": "silent"}
+    "+4915100000403": {"outcome": "silent"},
+    "+4915100000601": {"outcome": "sent", "outboxFirst": true},
+    "+4915100000602": {"outcome": "silent"}
   }
 })";
 
@@ -311,6 +314,31 @@ private slots:
         QVERIFY(!test.testing());
         QCOMPARE(textsPerNumber(recordedSince(before)), (QMap<QString, int> { { numberOf(number), 1 } }));
         QVERIFY(scripts.scripts.isEmpty());
+    }
+
+    // After the run, asking the phone again settles the texts it reported later, and leaves the one it still
+    // has not reported as it was. Last: the asking resets the daemon's view of the phone.
+    void checkingWithThePhoneSettlesWhatItReportedLater()
+    {
+        QVERIFY(shared());
+        KdeConnectChannel channel(*m_client, m_clock, m_rig->phone().deviceId(), QStringLiteral("Pixel 7"));
+        Runner runner(channel, m_clock, m_random, m_awake);
+        PhoneCheck check(runner, m_clock);
+        QVERIFY(!check.offered());
+        runner.start(QStringLiteral("Checked run"), itemsFor({ 601, 602 }), quickConfig());
+        QTRY_VERIFY_WITH_TIMEOUT(runner.message() == QStringLiteral("Checking the last sends."), 60000);
+        runner.stop();
+        await(std::move(*runner.runTask()));
+        QCOMPARE(runner.log().at(0).status, QStringLiteral("handed_to_phone"));
+        QCOMPARE(runner.log().at(1).status, QStringLiteral("handed_to_phone"));
+        QVERIFY(check.offered());
+
+        await(check.checkTask());
+        QCOMPARE(check.result(), QStringLiteral("Pixel 7 still hasn't reported 1 text."));
+        QCOMPARE(runner.log().at(0).status, QStringLiteral("sent"));
+        QCOMPARE(runner.log().at(1).status, QStringLiteral("handed_to_phone"));
+        QCOMPARE(loadLog(QStringLiteral("Checked run")).at(0).status, QStringLiteral("sent"));
+        QVERIFY(check.offered());
     }
 
     void cleanupTestCase()

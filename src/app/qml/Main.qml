@@ -131,6 +131,7 @@ ApplicationWindow {
         runner: window.runner
         desktop: window.model.desktop
         channelChoice: window.model.channelChoice
+        phoneCheck: window.model.phoneCheck
     }
 
     // A spreadsheet dropped on the window is added as a list.

@@ -20,6 +20,7 @@ Item {
     required property Runner runner
     required property Desktop desktop
     property ChannelChoice channelChoice: null
+    property PhoneCheck phoneCheck: null
 
     readonly property string windowTitle: lists.windowTitle
     readonly property string statusLine: detail.statusLine
@@ -92,6 +93,7 @@ Item {
                 runController: root.runController
                 replies: root.replies
                 runner: root.runner
+                phoneCheck: root.phoneCheck
                 Layout.preferredWidth: 340
                 Layout.fillHeight: true
             }
