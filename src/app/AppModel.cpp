@@ -26,6 +26,21 @@
 #ifndef Q_OS_MACOS
 #include <KdeConnectChannel.h>
 #include <KdeConnectClient.h>
+#include <KdeConnectError.h>
+#endif
+
+#ifndef Q_OS_MACOS
+namespace {
+// The phones to offer, from a daemon that runs already: listing them never starts one the user did not.
+QCoro::Task<QList<KdeConnectDevice>> runningPhones(KdeConnectClient *client)
+{
+    QCoro::Task<bool> asking = client->running();
+    if (!co_await asking)
+        throw KdeConnectError(KdeConnectError::NotRunning, QString());
+    QCoro::Task<QList<KdeConnectDevice>> listing = client->smsDevices();
+    co_return co_await listing;
+}
+} // namespace
 #endif
 
 AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
@@ -47,7 +62,7 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     ChannelChoice::PhoneLister phones;
 #ifndef Q_OS_MACOS
     if (KdeConnectClient *client = env.phones)
-        phones = [client] { return client->smsDevices(); };
+        phones = [client] { return runningPhones(client); };
 #endif
     m_channelChoice = std::make_unique<ChannelChoice>(*m_settings, *m_runner, phones);
     m_phoneCheck = std::make_unique<PhoneCheck>(*m_runner, *env.clock);

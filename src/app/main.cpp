@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     DBusKeepAwake keepAwake;
     DesktopWorkspace workspace;
     auto contactStore = std::make_unique<VCardContactStore>(AppFolder::contactsFolder());
-    // The user's Android phone, where KDE Connect runs; asked only once the user chooses to send with it.
+    // The user's Android phone, where KDE Connect runs; Parlane lists phones only from a daemon that runs.
     KdeConnectClient phones(QDBusConnection::sessionBus());
 #endif
 

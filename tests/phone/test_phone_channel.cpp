@@ -32,6 +32,7 @@ namespace {
 const QString kText = QStringLiteral("Hello from the run");
 const QString kHanded = QStringLiteral("Handed to Pixel 7; the phone has not reported it yet.");
 const QString kAway = QStringLiteral("Pixel 7 is not reachable. Resume when it is back.");
+const QString kNotRunning = QStringLiteral("KDE Connect isn't running. Start it, pair your phone, then try again.");
 
 // One number per behaviour; each test uses numbers of its own, so they never read each other's messages.
 const QByteArray kScenario = R"({
@@ -251,6 +252,25 @@ private slots:
         }
         QVERIFY(missing <= 1);
         QCOMPARE(sentPhones(QStringLiteral("Killed run")), QSet<QString>(numbers.begin(), numbers.end()));
+    }
+
+    // Without the daemon, the preflight's question and every text of a run say so, and nothing is logged.
+    void aDaemonNotRunningIsSaid()
+    {
+        KdeConnectRig rig;
+        QString error;
+        QVERIFY2(rig.startBus(&error), qPrintable(error));
+        KdeConnectClient client(rig.bus());
+        KdeConnectChannel channel(client, m_clock, QStringLiteral("fakephone0000000001"), QStringLiteral("Pixel 7"));
+        QCOMPARE(await(channel.missingAccess()), std::optional<QString>(kNotRunning));
+        Runner runner(channel, m_clock, m_random, m_awake);
+        runner.start(QStringLiteral("No daemon"), itemsFor({ 701 }), quickConfig());
+        QTRY_COMPARE_WITH_TIMEOUT(runner.state(), Runner::State::paused, 10000);
+        QCOMPARE(runner.message(), kNotRunning);
+        runner.stop();
+        await(std::move(*runner.runTask()));
+        QVERIFY(runner.log().isEmpty());
+        QVERIFY(loadLog(QStringLiteral("No daemon")).isEmpty());
     }
 
     // The paired phone is offered by name beside Messages, and choosing it is the one settings key that
