@@ -733,6 +733,8 @@ void RunLogTest::statuses_data()
     QTest::newRow("sent unverified") << "sent_unverified" << std::optional(EntryStatus::SentUnverified) << true;
     QTest::newRow("failed") << "failed" << std::optional(EntryStatus::Failed) << false;
     QTest::newRow("skipped") << "skipped" << std::optional(EntryStatus::Skipped) << false;
+    QTest::newRow("handed to the phone") << "handed_to_phone" << std::optional(EntryStatus::HandedToPhone) << true;
+    QTest::newRow("handed with more") << "handed_to_phone by hand" << std::optional<EntryStatus>() << false;
     // Texts a hand edit may leave: kept as they are, and sent only when they begin with "sent".
     QTest::newRow("sent with more") << "sent by hand" << std::optional<EntryStatus>() << true;
     QTest::newRow("capital") << "Sent" << std::optional<EntryStatus>() << false;

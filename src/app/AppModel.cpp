@@ -1,6 +1,7 @@
 #include "AppModel.h"
 
 #include <AppFolder.h>
+#include <ChannelChoice.h>
 #include <Clock.h>
 #include <Composer.h>
 #include <ContactStore.h>
@@ -8,24 +9,47 @@
 #include <Desktop.h>
 #include <FirstStartFlow.h>
 #include <HistoryAccess.h>
+#include <MessagesAppChannel.h>
 #include <MessagesTransport.h>
+#include <PhoneCheck.h>
 #include <PhoneRegion.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <TestSend.h>
+#ifndef Q_OS_MACOS
+#include <KdeConnectChannel.h>
+#include <KdeConnectClient.h>
+#include <KdeConnectError.h>
+#endif
+
+#ifndef Q_OS_MACOS
+namespace {
+// The phones to offer, from a daemon that runs already: listing them never starts one the user did not.
+QCoro::Task<QList<KdeConnectDevice>> runningPhones(KdeConnectClient *client)
+{
+    QCoro::Task<bool> asking = client->running();
+    if (!co_await asking)
+        throw KdeConnectError(KdeConnectError::NotRunning, QString());
+    QCoro::Task<QList<KdeConnectDevice>> listing = client->smsDevices();
+    co_return co_await listing;
+}
+} // namespace
+#endif
 
 AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject *parent)
     : QObject(parent)
     , m_env(env)
     , m_settings(std::make_unique<Settings>(*env.clock, loadSettings(*env.clock, &m_damagedSettings)))
     , m_transport(std::make_unique<MessagesTransport>(*env.scripts))
-    , m_runner(std::make_unique<Runner>(*m_transport, *env.clock, *env.random, *env.keepAwake))
+    , m_messagesChannel(std::make_unique<MessagesAppChannel>(*m_transport, *env.clock))
+    , m_runner(std::make_unique<Runner>(*m_messagesChannel, *env.clock, *env.random, *env.keepAwake))
     , m_contacts(std::make_unique<ContactsService>(std::move(store)))
     , m_history(std::make_unique<HistoryAccess>(*m_settings, *env.clock, env.aliases))
     , m_composer(std::make_unique<Composer>(*m_settings))
@@ -35,6 +59,18 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     , m_recipients(std::make_unique<RecipientsController>(
           *m_settings, *m_contacts, *m_composer, *m_runController, *m_runner, *env.clock))
 {
+    ChannelChoice::PhoneLister phones;
+#ifndef Q_OS_MACOS
+    if (KdeConnectClient *client = env.phones)
+        phones = [client] { return runningPhones(client); };
+#endif
+    m_channelChoice = std::make_unique<ChannelChoice>(*m_settings, *m_runner, phones);
+    m_phoneCheck = std::make_unique<PhoneCheck>(*m_runner, *env.clock);
+    applyChannel();
+    connect(m_settings.get(), &Settings::configChanged, this, &AppModel::applyChannel);
+    connect(m_runner.get(), &Runner::stateChanged, this, &AppModel::applyChannel);
+    connect(m_testSend.get(), &TestSend::testingChanged, this, &AppModel::applyChannel);
+    connect(m_phoneCheck.get(), &PhoneCheck::finished, this, &AppModel::applyChannel);
     m_runController->setSource(m_recipients.get());
     m_runController->setOptOutCheck(m_replies.get());
     m_runner->setOptOutCheck(m_replies.get());
@@ -72,6 +108,37 @@ AppConfig AppModel::loadSettings(Clock &clock, std::optional<QString> *damaged)
     return AppConfig::loadKeepingDamaged(AppFolder::configFile(), clock.now(), damaged);
 }
 
+void AppModel::applyChannel()
+{
+    // The channel a run, a test send or a check with the phone holds on to stays until it is over.
+    if (m_runner->isActive() || m_testSend->testing() || (m_phoneCheck && m_phoneCheck->checking()))
+        return;
+    // Told last, once the runner has its channel.
+    const auto told = qScopeGuard([this] {
+        if (m_phoneCheck)
+            m_phoneCheck->channelChanged();
+    });
+    const std::optional<AppConfig::SendingPhone> &phone = config().sendingPhone;
+#ifndef Q_OS_MACOS
+    if (phone && m_env.phones) {
+        if (!m_phoneChannel || m_phoneChannel->deviceId() != phone->deviceId || m_phoneChannel->name() != phone->name) {
+            auto channel = std::make_unique<KdeConnectChannel>(*m_env.phones, *m_env.clock, phone->deviceId, phone->name);
+            // A reply on the phone is seen at once, not at the next minute's look.
+            connect(channel.get(), &KdeConnectChannel::messagesChanged, m_replies.get(), &ReplyTracker::refresh);
+            m_runner->setChannel(*channel);
+            m_testSend->setChannel(channel.get());
+            m_phoneChannel = std::move(channel);
+        }
+        m_runner->setChannel(*m_phoneChannel);
+        m_testSend->setChannel(m_phoneChannel.get());
+        return;
+    }
+#endif
+    Q_UNUSED(phone);
+    m_runner->setChannel(*m_messagesChannel);
+    m_testSend->setChannel(nullptr);
+}
+
 AppModel::~AppModel()
 {
     // The feature objects go before the settings they hold on to; what typing left unsaved is written.
@@ -81,6 +148,8 @@ AppModel::~AppModel()
     m_runner->setOptOutCheck(nullptr);
     m_replies.reset();
     m_testSend.reset();
+    m_phoneCheck.reset();
+    m_channelChoice.reset();
     m_runController.reset();
     m_composer.reset();
     m_history.reset();

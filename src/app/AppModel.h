@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class AliasSource;
+class ChannelChoice;
 class Clock;
 class Composer;
 class ContactStore;
@@ -16,8 +17,12 @@ class ContactsService;
 class Desktop;
 class FirstStartFlow;
 class HistoryAccess;
+class KdeConnectChannel;
+class KdeConnectClient;
 class KeepAwake;
+class MessagesAppChannel;
 class MessagesTransport;
+class PhoneCheck;
 class RandomSource;
 class RecipientsController;
 class ReplyTracker;
@@ -28,10 +33,12 @@ class Settings;
 class TestSend;
 class Workspace;
 
+Q_MOC_INCLUDE("ChannelChoice.h")
 Q_MOC_INCLUDE("Composer.h")
 Q_MOC_INCLUDE("Desktop.h")
 Q_MOC_INCLUDE("FirstStartFlow.h")
 Q_MOC_INCLUDE("HistoryAccess.h")
+Q_MOC_INCLUDE("PhoneCheck.h")
 Q_MOC_INCLUDE("RecipientsController.h")
 Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
@@ -56,6 +63,8 @@ class AppModel : public QObject
     Q_PROPERTY(HistoryAccess *history READ history CONSTANT)
     Q_PROPERTY(RunController *runController READ runController CONSTANT)
     Q_PROPERTY(TestSend *testSend READ testSend CONSTANT)
+    Q_PROPERTY(ChannelChoice *channelChoice READ channelChoice CONSTANT)
+    Q_PROPERTY(PhoneCheck *phoneCheck READ phoneCheck CONSTANT)
     Q_PROPERTY(Runner *runner READ runner CONSTANT)
     Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
     Q_PROPERTY(Desktop *desktop READ desktop CONSTANT)
@@ -70,6 +79,8 @@ public:
         AliasSource *aliases = nullptr;
         KeepAwake *keepAwake = nullptr;
         Workspace *workspace = nullptr;
+        // The KDE Connect daemon, where the system has one to offer the user's phones through; may be null.
+        KdeConnectClient *phones = nullptr;
     };
 
     enum class ClockField { sendingStart, sendingEnd };
@@ -97,6 +108,8 @@ public:
     HistoryAccess *history() const { return m_history.get(); }
     RunController *runController() const { return m_runController.get(); }
     TestSend *testSend() const { return m_testSend.get(); }
+    ChannelChoice *channelChoice() const { return m_channelChoice.get(); }
+    PhoneCheck *phoneCheck() const { return m_phoneCheck.get(); }
     Runner *runner() const { return m_runner.get(); }
     FirstStartFlow *firstStart() const { return m_firstStart.get(); }
     Desktop *desktop() const { return m_desktop.get(); }
@@ -128,6 +141,8 @@ signals:
 
 private:
     static AppConfig loadSettings(Clock &clock, std::optional<QString> *damaged);
+    // Puts the chosen channel under the runner; a choice made during a run waits for its end.
+    void applyChannel();
 
     Environment m_env;
     // Where a settings file that could not be read was moved at start-up; set before m_settings is made.
@@ -137,12 +152,17 @@ private:
     bool m_bootstrapped = false;
     bool m_bootstrapStarted = false;
     std::unique_ptr<MessagesTransport> m_transport;
+    std::unique_ptr<MessagesAppChannel> m_messagesChannel;
+    // The chosen phone's channel, while one is chosen and the system can reach it.
+    std::unique_ptr<KdeConnectChannel> m_phoneChannel;
     std::unique_ptr<Runner> m_runner;
     std::unique_ptr<ContactsService> m_contacts;
     std::unique_ptr<HistoryAccess> m_history;
     std::unique_ptr<Composer> m_composer;
     std::unique_ptr<RunController> m_runController;
     std::unique_ptr<TestSend> m_testSend;
+    std::unique_ptr<ChannelChoice> m_channelChoice;
+    std::unique_ptr<PhoneCheck> m_phoneCheck;
     std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;

@@ -25,6 +25,7 @@
 #include <MacWorkspace.h>
 #else
 #include <DBusKeepAwake.h>
+#include <KdeConnectClient.h>
 #include <PreferencesAliasSource.h>
 #include <VCardContactStore.h>
 #endif
@@ -111,9 +112,15 @@ int main(int argc, char *argv[])
     DBusKeepAwake keepAwake;
     DesktopWorkspace workspace;
     auto contactStore = std::make_unique<VCardContactStore>(AppFolder::contactsFolder());
+    // The user's Android phone, where KDE Connect runs; Parlane lists phones only from a daemon that runs.
+    KdeConnectClient phones(QDBusConnection::sessionBus());
 #endif
 
-    AppModel model({ &clock, &random, &scripts, &aliases, &keepAwake, &workspace }, std::move(contactStore));
+    AppModel::Environment environment { &clock, &random, &scripts, &aliases, &keepAwake, &workspace };
+#ifndef Q_OS_MACOS
+    environment.phones = &phones;
+#endif
+    AppModel model(environment, std::move(contactStore));
     // However the application ends its event loop, what typing left unsaved is written first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.settings().flush(); });
 

@@ -252,6 +252,11 @@ QByteArray AppConfig::toJson() const
         o.insert(QStringLiteral("addressBookFolders"), QJsonArray::fromStringList(addressBookFolders));
     if (!spreadsheets.isEmpty())
         o.insert(QStringLiteral("spreadsheets"), spreadsheetsJson(spreadsheets));
+    if (sendingPhone) {
+        o.insert(QStringLiteral("sendingPhone"),
+            QJsonObject { { QStringLiteral("deviceId"), sendingPhone->deviceId },
+                { QStringLiteral("name"), sendingPhone->name } });
+    }
     // QJsonObject keeps its keys sorted, so every level comes out in sorted order.
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -295,6 +300,15 @@ std::optional<AppConfig> AppConfig::fromJson(const QByteArray &bytes)
         if (!region.isString())
             return std::nullopt;
         c.phoneRegion = region.toString();
+    }
+    const QJsonValue phone = o.value(QStringLiteral("sendingPhone"));
+    if (!phone.isUndefined() && !phone.isNull()) {
+        const QJsonObject p = phone.toObject();
+        if (!phone.isObject() || !p.value(QStringLiteral("deviceId")).isString()
+            || !p.value(QStringLiteral("name")).isString() || p.value(QStringLiteral("deviceId")).toString().isEmpty())
+            return std::nullopt;
+        c.sendingPhone = SendingPhone { p.value(QStringLiteral("deviceId")).toString(),
+            p.value(QStringLiteral("name")).toString() };
     }
     return c;
 }

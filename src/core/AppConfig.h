@@ -29,6 +29,8 @@ struct AppConfig
     Q_PROPERTY(QString termsAccepted MEMBER termsAccepted)
     Q_PROPERTY(QString phoneRegion READ phoneRegionText WRITE setPhoneRegionText)
     Q_PROPERTY(QStringList addressBookFolders MEMBER addressBookFolders)
+    Q_PROPERTY(QString sendingPhoneId READ sendingPhoneId)
+    Q_PROPERTY(QString sendingPhoneName READ sendingPhoneName)
 
 public:
     QString senderNumber;
@@ -53,6 +55,17 @@ public:
     // collections one level down. Written only when there are some, so files of users who added none
     // keep their form.
     QStringList addressBookFolders;
+
+    // The user's phone that texts go through, by KDE Connect, instead of Messages: its device id, and its
+    // name as it was when chosen, for the sentences while it is away.
+    struct SendingPhone
+    {
+        QString deviceId;
+        QString name;
+        bool operator==(const SendingPhone &) const = default;
+    };
+    // Written only when chosen, so files of users who send through Messages keep their form.
+    std::optional<SendingPhone> sendingPhone;
 
     // A spreadsheet the user added as a list, and the columns chosen for it, each named by its header;
     // a column left empty is found from the file.
@@ -119,6 +132,8 @@ public:
     {
         phoneRegion = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
     }
+    QString sendingPhoneId() const { return sendingPhone ? sendingPhone->deviceId : QString(); }
+    QString sendingPhoneName() const { return sendingPhone ? sendingPhone->name : QString(); }
     QVariantMap templatesMap() const;
     QVariantMap notesMap() const;
 };

@@ -10,8 +10,9 @@ constexpr QLatin1StringView kTexts[] = {
     QLatin1StringView("sent_unverified"),
     QLatin1StringView("failed"),
     QLatin1StringView("skipped"),
+    QLatin1StringView("handed_to_phone"),
 };
-static_assert(std::size(kTexts) == size_t(EntryStatus::Skipped) + 1);
+static_assert(std::size(kTexts) == size_t(EntryStatus::HandedToPhone) + 1);
 
 } // namespace
 
@@ -31,5 +32,6 @@ std::optional<EntryStatus> entryStatus(QStringView text)
 
 bool statusCountsAsSent(QStringView text)
 {
-    return text.startsWith(statusText(EntryStatus::Sent));
+    // The phone may still send it, or already has: texting the person again could reach them twice.
+    return text.startsWith(statusText(EntryStatus::Sent)) || text == statusText(EntryStatus::HandedToPhone);
 }

@@ -6,12 +6,14 @@
 
 // What became of a text, as a run log stores it in an entry's status field. A log edited by hand may hold any
 // other text there: such a status is kept as it is, names none of these, and counts as sent only when it
-// begins with the text of Sent, as the texts of every status of a text handed to Messages do.
+// begins with the text of Sent, as the texts of every status of a text handed to Messages do, or is
+// HandedToPhone's.
 enum class EntryStatus {
     Sent, // Messages recorded the text as sent or delivered
     SentUnverified, // handed to Messages, no verdict from the history yet
     Failed, // not sent: the script failed, or Messages recorded an error
     Skipped, // never handed over: the person asked not to be texted during the run
+    HandedToPhone, // taken by the user's phone, which has not reported it sent or failed
 };
 
 // The status's text in the log.

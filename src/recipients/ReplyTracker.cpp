@@ -7,6 +7,7 @@
 #include <NextSignal.h>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <Runner.h>
 #include <qcoro/qcorofuture.h>
 
@@ -156,10 +157,8 @@ QCoro::Task<> ReplyTracker::refreshTask()
             continue;
         // A look that met a locked history is made again next time, whatever the stamps say.
         m_lastStamp = l.scan->complete ? std::optional<ReplyScan::Stamp>(l.stamp) : std::nullopt;
-        if (runName == m_runner.runName() && l.scan->replies != m_replies) {
-            m_replies = l.scan->replies;
-            emit repliesChanged();
-        }
+        if (runName == m_runner.runName())
+            m_scanReplies = l.scan->replies;
         bool noted = false;
         for (const ReplyScan::Found &f : l.scan->optOuts) {
             const Replies::Message &m = *f.replies.optOut;
@@ -172,8 +171,46 @@ QCoro::Task<> ReplyTracker::refreshTask()
             emit optOutsChanged();
         }
     } while (m_refreshAgain);
+    co_await takeChannelReplies(m_clock.now());
+    if (!self)
+        co_return;
     m_refreshing = false;
     emit refreshed();
+}
+
+QCoro::Task<> ReplyTracker::takeChannelReplies(QDateTime now)
+{
+    // Replies the channel itself holds (the phone's inbox), to each number's first text of the run name, as
+    // the history's scan takes them.
+    QHash<QString, ReplyScan::Found> replies = m_scanReplies;
+    QSet<QString> seen;
+    bool noted = false;
+    const MessageChannel &channel = m_runner.channel();
+    for (const LogEntry &e : m_runner.log()) {
+        if (!e.countsAsSent() || seen.contains(e.phone))
+            continue;
+        seen.insert(e.phone);
+        const std::optional<Replies> r = channel.repliesAfter(e.phone, e.time);
+        if (!r)
+            continue;
+        if (!replies.contains(e.phone))
+            replies.insert(e.phone, ReplyScan::Found { e.phone, e.name, *r });
+        if (r->optOut) {
+            const Replies::Message &m = *r->optOut;
+            noted |= m_store.note(OptOut { e.phone, e.name, m.text.value_or(QString()), m.time, now, std::nullopt });
+        }
+    }
+    if (replies != m_replies) {
+        m_replies = replies;
+        emit repliesChanged();
+    }
+    if (noted) {
+        QPointer<ReplyTracker> self(this);
+        co_await save();
+        if (!self)
+            co_return;
+        emit optOutsChanged();
+    }
 }
 
 void ReplyTracker::refreshEveryMinute()

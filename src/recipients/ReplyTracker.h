@@ -91,6 +91,7 @@ private:
         ReplyWatch &watch, const QString &runName, const std::optional<ReplyScan::Stamp> &last, const QDateTime &now);
     QCoro::Task<> save();
     QCoro::Task<> read();
+    QCoro::Task<> takeChannelReplies(QDateTime now);
 
     Runner &m_runner;
     Clock &m_clock;
@@ -99,6 +100,8 @@ private:
     bool m_loaded = false;
     bool m_loadStarted = false;
     QHash<QString, ReplyScan::Found> m_replies;
+    // What the last look at the history found; `replies` adds what the run's channel holds.
+    QHash<QString, ReplyScan::Found> m_scanReplies;
     std::optional<ReplyScan::Stamp> m_lastStamp;
     // What the looks have read so far; used by one look at a time, on the worker.
     std::shared_ptr<ReplyWatch> m_watch = std::make_shared<ReplyWatch>();

@@ -85,12 +85,16 @@ std::optional<QString> RunController::preflight() const
     const qsizetype selected = m_source ? m_source->selectionCount() : 0;
     if (!config.selectedListId)
         return QStringLiteral("Choose a list first.");
-    if (config.senderNumber.isEmpty())
-        return QStringLiteral("Choose the number you send from.");
-    if (m_history.status() == HistoryAccess::Status::UnknownForm)
-        return m_history.historyError();
-    if (!m_history.readable())
-        return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
+    // A phone tells of its own texts; the history and the sending number are Messages' alone.
+    if (!config.sendingPhone) {
+        if (config.senderNumber.isEmpty())
+            return QStringLiteral("Choose the number you send from.");
+        if (m_history.status() == HistoryAccess::Status::UnknownForm)
+            return m_history.historyError();
+        if (!m_history.readable())
+            return QStringLiteral(
+                "Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
+    }
     if (m_source && m_source->loading())
         return QStringLiteral("The list is still loading. Send again once its people are shown.");
     // Under another run name the list is read again before the run starts, and checked then.
@@ -132,8 +136,16 @@ QCoro::Task<> RunController::requestSendTask()
     co_await NextTurn { this };
     if (!self || m_runner.isActive())
         co_return;
-    if (const auto message = preflight())
+    if (const auto message = preflight()) {
         emit alertRaised(*message);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> asking = m_runner.channel().missingAccess();
+    const std::optional<QString> missing = co_await asking;
+    if (!self || m_runner.isActive())
+        co_return;
+    if (missing)
+        emit alertRaised(*missing);
     else
         setConfirmingRun(true);
 }

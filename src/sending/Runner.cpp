@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "MessagesAppChannel.h"
 #include "RunLogWriter.h"
 #include "SendingLog.h"
 
@@ -40,10 +41,15 @@ struct Runner::ResumeAwaiter
     bool await_resume() const noexcept { return answer; }
 };
 
-
 Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
+    : Runner(*new MessagesAppChannel(transport, clock), clock, random, keepAwake, parent)
+{
+    m_ownChannel.reset(static_cast<MessagesAppChannel *>(m_channel));
+}
+
+Runner::Runner(MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
     : QObject(parent)
-    , m_transport(transport)
+    , m_channel(&channel)
     , m_logWriter(&RunLogWriter::files())
     , m_clock(clock)
     , m_random(random)
@@ -149,6 +155,12 @@ void Runner::endActivity()
     m_keepAwake.endActivity(token);
 }
 
+void Runner::setChannel(MessageChannel &channel)
+{
+    if (!isActive())
+        m_channel = &channel;
+}
+
 void Runner::setLogWriter(RunLogWriter &writer)
 {
     if (!isActive())
@@ -197,7 +209,7 @@ QCoro::Task<> Runner::reconcileTask()
     co_await writesDone();
     if (!self)
         co_return;
-    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_runName, m_clock.now());
+    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, m_runName, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     if (!self)
         co_return;
@@ -236,7 +248,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 
     // Who this run name has already texted: its log, first brought up to date with the history.
     co_await writesDone();
-    const QFuture<HistoryCheck::LogCheck> reading = m_worker.run(HistoryCheck::checkLog, m_runName, m_clock.now());
+    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, m_runName, m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     co_await adoptLogCheck(check, m_logGeneration);
     if (!check.readable) {
@@ -292,6 +304,18 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
             co_await addEntry(skipped);
             setDone(m_done + 1);
             continue;
+        }
+        {
+            // A phone away or unpaired takes nothing: nothing is handed over, and a resume tries the same
+            // person again.
+            QCoro::Task<std::optional<QString>> asking = m_channel->unavailable();
+            const std::optional<QString> away = co_await asking;
+            if (away) {
+                if (!co_await pause(*away))
+                    break;
+                --i;
+                continue;
+            }
         }
         setCurrent(item.name);
         const Outcome outcome = co_await sendOne(item, config);

@@ -2,6 +2,7 @@
 
 #include "HistoryCheck.h"
 #include "Item.h"
+#include "MessageChannel.h"
 #include "MessagesTransport.h"
 #include "OptOutCheck.h"
 #include "Pending.h"
@@ -12,21 +13,24 @@
 #include <QList>
 #include <QObject>
 #include <SentRecord.h>
+#include <Worker.h>
 #include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <Worker.h>
 #include <qcoro/qcorotask.h>
 
 class Clock;
 class RandomSource;
 class KeepAwake;
+class MessagesAppChannel;
 class RunLogWriter;
 
-// The sending engine: sends a run's texts one at a time, paced, inside the sending hours, verified
-// against the Messages history, pausing itself when a safeguard trips. Lives on the main thread and never
-// holds it up: the hand-over to Messages is awaited, and every read of the history and of the run log runs
-// on a worker thread with its answer applied back here.
+// The sending engine: sends a run's texts one at a time, paced, inside the sending hours, each handed to its
+// channel (Messages, or the user's phone) and verified by what the channel can tell, pausing itself when a
+// safeguard trips or the channel cannot take a text. Lives on the main thread and never holds it up: the
+// hand-over is awaited, and every read of the history and of the run log runs on a worker thread with its
+// answer applied back here.
 //
 // A text counts as sent in its run log from the moment it is handed to Messages: its line is written just
 // before, as SentUnverified, and rewritten in place once its outcome is known (a failed script makes it
@@ -61,8 +65,12 @@ public:
     // The system activity a run holds to keep the computer awake.
     static constexpr quint64 kActivityOptions = 0x00FFFFFF;
 
+    // Sends through Messages by the transport's scripts.
     Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake,
         QObject *parent = nullptr);
+    // Sends through `channel`, which outlives the runner.
+    Runner(
+        MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent = nullptr);
     ~Runner() override;
 
     State state() const { return m_state; }
@@ -104,6 +112,9 @@ public:
     // Where the run log is written; the file itself unless a test puts a failing writer in its place. Not
     // during a run.
     void setLogWriter(RunLogWriter &writer);
+    // Where texts go. Not changed during a run: its texts keep the channel they started with.
+    MessageChannel &channel() const { return *m_channel; }
+    void setChannel(MessageChannel &channel);
     // Asked before each text; a person who asked not to be texted meanwhile is skipped. May be null.
     void setOptOutCheck(OptOutCheck *check) { m_optOuts = check; }
 
@@ -182,7 +193,9 @@ private:
     void setCurrent(std::optional<QString> c);
     void setNextIn(std::optional<int> n);
 
-    MessagesTransport &m_transport;
+    // The channel of a runner made with a transport: Messages.
+    std::unique_ptr<MessagesAppChannel> m_ownChannel;
+    MessageChannel *m_channel;
     RunLogWriter *m_logWriter;
     Clock &m_clock;
     RandomSource &m_random;

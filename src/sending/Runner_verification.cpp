@@ -6,7 +6,6 @@
 #include <Clock.h>
 #include <HistoryLine.h>
 #include <HistoryTime.h>
-#include <MessagesDB.h>
 #include <Phone.h>
 #include <RunLog.h>
 #include <qcoro/qcorofuture.h>
@@ -16,10 +15,7 @@
 
 namespace {
 
-const QString kIMessageLabel = QStringLiteral("iMessage");
 const QString kFallbackLabel = QStringLiteral("SMS (fallback)");
-const QString kNoRecordDetail = QStringLiteral("No record in Messages yet. Check the thread on your phone.");
-const QString kUnconfirmedDetail = QStringLiteral("Messages hasn't confirmed it yet. Check the thread.");
 
 QString serviceShown(const SentRecord &record, const QString &label)
 {
@@ -32,11 +28,14 @@ QString serviceShown(const SentRecord &record, const QString &label)
 
 QCoro::Task<Runner::Outcome> Runner::sendOne(Item item, AppConfig config)
 {
-    const Attempt first = co_await attempt(item, Service::iMessage, kIMessageLabel, config, std::nullopt);
+    const Service service = m_channel->firstService();
+    const Attempt first = co_await attempt(item, service, m_channel->label(service), config, std::nullopt);
     if (first.unlogged)
         co_return Outcome { first.entry, std::nullopt, first.unlogged };
-    if (first.record && first.record->error != 0) {
-        const Attempt second = co_await attempt(item, Service::sms, kFallbackLabel, config, first.slot);
+    const std::optional<Service> fallback
+        = first.record ? m_channel->fallbackFor(*first.record, service) : std::nullopt;
+    if (fallback) {
+        const Attempt second = co_await attempt(item, *fallback, m_channel->label(*fallback), config, first.slot);
         // Stopped before the fallback's line was written: the iMessage entry stays as the file has it.
         if (second.unlogged)
             co_return Outcome { first.entry, first.slot, second.unlogged };
@@ -50,8 +49,10 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
 {
     const qint64 since = HistoryTime::fromDateTime(m_clock.now());
     // Taken before the entry is written, so that the entry a restart reads holds it.
-    const QFuture<qint64> marking = m_worker.run(&HistoryCheck::mark);
+    QCoro::Task<qint64> marking = m_channel->mark(m_worker);
     const qint64 mark = co_await marking;
+    const EntryStatus unsettled = m_channel->unsettledStatus();
+    const QString noRecordDetail = m_channel->unsettledDetail(false);
 
     // The person counts as sent in the run log before the text is handed over: a crash at any moment from
     // here on can at worst leave someone unsent, never texted twice by a later run under the same name.
@@ -62,8 +63,8 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     handedOver.name = item.name;
     handedOver.phone = item.phone;
     handedOver.service = label;
-    handedOver.setStatus(EntryStatus::SentUnverified);
-    handedOver.detail = kNoRecordDetail;
+    handedOver.setStatus(unsettled);
+    handedOver.detail = noRecordDetail;
     handedOver.mark = mark;
     std::optional<EntryId> slot;
     if (!replacing) {
@@ -86,11 +87,11 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     }
 
     std::optional<QString> scriptError;
-    const QCoro::Task<> handOver = m_transport.send(item.phone, service, item.text);
+    const QCoro::Task<> handOver = m_channel->handOver(item, service);
     try {
         co_await handOver;
     } catch (const SendError &e) {
-        qCDebug(lcSending, "Messages refused a script: %s", qUtf8Printable(e.description()));
+        qCDebug(lcSending, "%s refused a text: %s", qUtf8Printable(m_channel->name()), qUtf8Printable(e.description()));
         scriptError = e.description();
     }
 
@@ -104,15 +105,18 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         // A script that gives up waiting for Messages (a time-out) may still have let the text out: the
         // history decides, and only a text it has no record of is a failed one.
         // A stop asked for meanwhile gets one look instead of the whole wait.
-        if (m_stopRequested) {
-            const QList<HistoryCheck::Question> question { { item.phone, since, mark } };
-            const QFuture<std::optional<QList<std::optional<SentRecord>>>> looking
-                = m_worker.run(HistoryCheck::sentRecords, question);
-            const std::optional<QList<std::optional<SentRecord>>> looked = co_await looking;
+        if (m_channel->refusalIsFinal()) {
+            // Nothing to look for: the channel never took the text.
+        } else if (m_stopRequested) {
+            const QList<MessageChannel::Handed> question { { item, since, mark } };
+            QCoro::Task<MessageChannel::Verdicts> looking = m_channel->verdicts(m_worker, question);
+            const MessageChannel::Verdicts looked = co_await looking;
             if (looked && !looked->isEmpty())
                 record = looked->first();
         } else {
-            record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait, mark);
+            QCoro::Task<std::optional<SentRecord>> waiting
+                = m_channel->waitForVerdict(m_worker, { item, since, mark }, config.verifyWait);
+            record = co_await waiting;
         }
         if (!record) {
             entry.time = m_clock.now();
@@ -127,33 +131,35 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         // and the stop's last pass over the pending sends settles this one if the history already can.
         entry.time = m_clock.now();
         entry.service = label;
-        entry.setStatus(EntryStatus::SentUnverified);
-        entry.detail = kNoRecordDetail;
+        entry.setStatus(unsettled);
+        entry.detail = noRecordDetail;
         m_pending.append(Pending { item, since, service, label, entry.id, mark });
         co_return Attempt { entry, std::nullopt, slot, std::nullopt };
     } else {
-        record = co_await MessagesDB::waitForRecord(m_worker, m_clock, item.phone, since, config.verifyWait, mark);
+        QCoro::Task<std::optional<SentRecord>> waiting
+            = m_channel->waitForVerdict(m_worker, { item, since, mark }, config.verifyWait);
+        record = co_await waiting;
     }
 
     entry.time = m_clock.now();
     if (!record) {
         entry.service = label;
-        entry.setStatus(EntryStatus::SentUnverified);
-        entry.detail = kNoRecordDetail;
+        entry.setStatus(unsettled);
+        entry.detail = noRecordDetail;
     } else {
         entry.service = serviceShown(*record, label);
         entry.line = record->line;
         if (record->error != 0) {
             entry.setStatus(EntryStatus::Failed);
-            entry.detail = record->errorDetail();
+            entry.detail = m_channel->failedDetail(*record);
         } else if (!record->sent && !record->delivered) {
-            entry.setStatus(EntryStatus::SentUnverified);
-            entry.detail = kUnconfirmedDetail;
+            entry.setStatus(unsettled);
+            entry.detail = m_channel->unsettledDetail(true);
         } else {
             entry.setStatus(EntryStatus::Sent);
         }
     }
-    if (entry.is(EntryStatus::SentUnverified))
+    if (entry.is(unsettled))
         m_pending.append(Pending { item, since, service, label, entry.id, mark });
     co_return Attempt { entry, record, slot, std::nullopt };
 }
@@ -196,12 +202,11 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
     qsizetype next = 0;
     while (next < pass.size()) {
         // The rest of the pass is read at once; after a fallback, which takes its own time, it is read again.
-        QList<HistoryCheck::Question> questions;
+        QList<MessageChannel::Handed> questions;
         for (qsizetype i = next; i < pass.size(); ++i)
-            questions.append({ pass.at(i).item.phone, pass.at(i).since, pass.at(i).mark });
-        const QFuture<std::optional<QList<std::optional<SentRecord>>>> reading
-            = m_worker.run(HistoryCheck::sentRecords, questions);
-        const std::optional<QList<std::optional<SentRecord>>> records = co_await reading;
+            questions.append({ pass.at(i).item, pass.at(i).since, pass.at(i).mark });
+        QCoro::Task<MessageChannel::Verdicts> reading = m_channel->verdicts(m_worker, questions);
+        const MessageChannel::Verdicts records = co_await reading;
         if (!records)
             co_return; // everything left stays pending
 
@@ -215,8 +220,10 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
 
             LogEntry settled;
             std::optional<EntryId> slot = p.entryID;
-            if (record->error != 0 && p.service == Service::iMessage && !m_stopRequested) {
-                const Attempt fallback = co_await attempt(p.item, Service::sms, kFallbackLabel, config, p.entryID);
+            const std::optional<Service> fallbackService = m_channel->fallbackFor(*record, p.service);
+            if (fallbackService && !m_stopRequested) {
+                const Attempt fallback
+                    = co_await attempt(p.item, *fallbackService, m_channel->label(*fallbackService), config, p.entryID);
                 settled = fallback.entry;
                 slot = fallback.slot;
                 fellBack = true;
@@ -231,7 +238,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
                 settled.mark = p.mark;
                 if (record->error != 0) {
                     settled.setStatus(EntryStatus::Failed);
-                    settled.detail = record->errorDetail();
+                    settled.detail = m_channel->failedDetail(*record);
                 } else {
                     settled.setStatus(EntryStatus::Sent);
                 }

@@ -1,6 +1,7 @@
 #include "TestSend.h"
 
 #include "HistoryCheck.h"
+#include "MessageChannel.h"
 #include "MessagesTransport.h"
 
 #include <Clock.h>
@@ -58,6 +59,10 @@ QCoro::Task<> TestSend::testSendTask()
         co_return;
     }
     QPointer<TestSend> self(this);
+    if (m_channel) {
+        co_await throughChannel(*phone);
+        co_return;
+    }
     setTesting(true);
     setTestResult(QStringLiteral("Sending and checking which line it used..."));
     // Taken before sending: the test text's record is the first to the number above the history's highest
@@ -106,5 +111,50 @@ QCoro::Task<> TestSend::testSendTask()
         setTestResult(QStringLiteral("Sent by ") + record->service + QStringLiteral(" from ") + line
             + QStringLiteral(". ") + verdict);
     }
+    setTesting(false);
+}
+
+QCoro::Task<> TestSend::throughChannel(QString phone)
+{
+    QPointer<TestSend> self(this);
+    MessageChannel &channel = *m_channel;
+    const QString name = channel.name();
+    setTesting(true);
+    setTestResult(QStringLiteral("Handing it to ") + name + QStringLiteral(" and waiting for its report..."));
+    QCoro::Task<std::optional<QString>> asking = channel.missingAccess();
+    const std::optional<QString> missing = co_await asking;
+    if (!self)
+        co_return;
+    if (missing) {
+        setTestResult(*missing);
+        setTesting(false);
+        co_return;
+    }
+    const Item item { QString(), phone, QStringLiteral("Test from Parlane.") };
+    const qint64 since = HistoryTime::fromDateTime(m_clock.now());
+    try {
+        auto handOver = channel.handOver(item, channel.firstService());
+        co_await handOver;
+    } catch (const SendError &e) {
+        if (self) {
+            setTestResult(e.description());
+            setTesting(false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto waiting = channel.waitForVerdict(m_worker, { item, since, -1 }, m_settings.config().verifyWait);
+    const std::optional<SentRecord> record = co_await waiting;
+    if (!self)
+        co_return;
+    const QString handed = QStringLiteral("Handed to ") + name + QStringLiteral("; ");
+    if (record && record->error != 0)
+        setTestResult(handed + QStringLiteral("it reported that it couldn't send the text."));
+    else if (record && record->sent)
+        setTestResult(handed + QStringLiteral("it reported the text sent")
+            + (record->line.isEmpty() ? QString() : QStringLiteral(" from ") + record->line) + QStringLiteral("."));
+    else
+        setTestResult(handed + QStringLiteral("the phone has not reported it yet."));
     setTesting(false);
 }

@@ -7,6 +7,7 @@
 
 class Clock;
 class HistoryAccess;
+class MessageChannel;
 class MessagesTransport;
 class Settings;
 
@@ -27,6 +28,10 @@ public:
     QString testResult() const { return m_testResult; }
     bool testing() const { return m_testing; }
 
+    // The phone the test goes through instead of Messages, while one is chosen; null for Messages. Outlives
+    // the test send, or is set back first.
+    void setChannel(MessageChannel *channel) { m_channel = channel; }
+
     Q_INVOKABLE void testSend();
     QCoro::Task<> testSendTask();
 
@@ -37,12 +42,15 @@ signals:
 
 private:
     void setTestResult(const QString &result);
+    // The test through the phone's channel: handed over, and what the phone reported within the wait.
+    QCoro::Task<> throughChannel(QString phone);
     void setTesting(bool on);
 
     Settings &m_settings;
     HistoryAccess &m_history;
     MessagesTransport &m_transport;
     Clock &m_clock;
+    MessageChannel *m_channel = nullptr;
     QString m_testPhone;
     QString m_testResult;
     bool m_testing = false;

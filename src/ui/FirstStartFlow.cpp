@@ -60,16 +60,17 @@ void FirstStartFlow::setSkippedFDAHelp(bool on)
 
 bool FirstStartFlow::fdaHelpVisible() const
 {
+    // Texts through the phone need no history.
     return m_showingFDAHelp
         || (termsAccepted() && m_startedUp && m_recipients.contactsAllowed() && m_history.needsFullDiskAccess()
-            && !m_skippedFDAHelp);
+            && !m_skippedFDAHelp && !m_settings.config().sendingPhone);
 }
 
 bool FirstStartFlow::senderSetupVisible() const
 {
     // In this order, false at the first test that fails.
     return termsAccepted() && m_startedUp && m_recipients.contactsAllowed() && m_history.readable() && !fdaHelpVisible()
-        && m_settings.config().senderNumber.isEmpty() && !m_skippedSenderSetup;
+        && m_settings.config().senderNumber.isEmpty() && !m_settings.config().sendingPhone && !m_skippedSenderSetup;
 }
 
 void FirstStartFlow::acceptTerms()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <AppConfig.h>
+#include <ChannelChoice.h>
 #include <ColumnsChoice.h>
 #include <Composer.h>
 #include <HistoryAccess.h>
 #include <ListsModel.h>
+#include <PhoneCheck.h>
 #include <QtQml/qqml.h>
 #include <RecipientListModel.h>
 #include <RecipientsController.h>
@@ -87,6 +89,22 @@ struct QmlTestSend
     QML_FOREIGN(TestSend)
     QML_NAMED_ELEMENT(TestSend)
     QML_UNCREATABLE("The application owns the test send.")
+};
+
+struct QmlChannelChoice
+{
+    Q_GADGET
+    QML_FOREIGN(ChannelChoice)
+    QML_NAMED_ELEMENT(ChannelChoice)
+    QML_UNCREATABLE("The application owns the channel choice.")
+};
+
+struct QmlPhoneCheck
+{
+    Q_GADGET
+    QML_FOREIGN(PhoneCheck)
+    QML_NAMED_ELEMENT(PhoneCheck)
+    QML_UNCREATABLE("The application owns the check with the phone.")
 };
 
 struct QmlRunner

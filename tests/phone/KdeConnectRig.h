@@ -30,6 +30,8 @@ public:
     bool startPaired(const QByteArray &scenarioJson, QString *error);
 
     QDBusConnection bus() const { return m_bus->connection(); }
+    // For another process of the test to reach the daemon on the same bus.
+    QString busAddress() const { return m_bus->address(); }
     KdeConnectDaemon &daemon() { return *m_daemon; }
     FakePhoneProcess &phone() { return *m_phone; }
     QString folder() const { return m_dir.path(); }

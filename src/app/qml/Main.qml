@@ -138,6 +138,8 @@ ApplicationWindow {
         firstStart: window.model.firstStart
         runner: window.runner
         desktop: window.model.desktop
+        channelChoice: window.model.channelChoice
+        phoneCheck: window.model.phoneCheck
     }
 
     // A spreadsheet dropped on the window is added as a list.
@@ -242,7 +244,8 @@ ApplicationWindow {
                     recipients: window.model.recipients,
                     history: window.model.history,
                     testSend: window.model.testSend,
-                    runner: window.runner
+                    runner: window.runner,
+                    channelChoice: window.model.channelChoice
                 })
             }
 

@@ -11,6 +11,11 @@ ColumnLayout {
     property string senderNumber
     property alias list: list
     property ReplyTracker replies: null
+    // Asks the phone again about the texts it took without reporting them; none where Messages sends.
+    property PhoneCheck phoneCheck: null
+    readonly property bool checkShown: view.phoneCheck !== null
+                                       && (view.phoneCheck.offered || view.phoneCheck.checking
+                                           || view.phoneCheck.result.length > 0)
 
     spacing: 6
 
@@ -158,6 +163,27 @@ ColumnLayout {
                     }
                 }
             }
+        }
+    }
+    RowLayout {
+        visible: view.checkShown
+        spacing: 8
+        Layout.fillWidth: true
+        PushButton {
+            objectName: "checkWithPhone"
+            visible: view.phoneCheck !== null && (view.phoneCheck.offered || view.phoneCheck.checking)
+            enabled: view.phoneCheck !== null && !view.phoneCheck.checking
+            text: "Check with the Phone"
+            onClicked: view.phoneCheck.check()
+        }
+        Label {
+            textFormat: Text.PlainText
+            objectName: "phoneCheckResult"
+            text: view.phoneCheck !== null ? view.phoneCheck.result : ""
+            font: Theme.caption
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
     }
 }

@@ -15,6 +15,8 @@ Rectangle {
     required property RunController runController
     required property ReplyTracker replies
     required property Runner runner
+    // "Check with the Phone" under the activity, where texts go through the phone.
+    property PhoneCheck phoneCheck: null
     readonly property bool hasList: recipients.contactsAllowed && settings.config.hasSelectedListId
     readonly property string runStatus: runController.endLine !== ""
                                         ? runController.endLine
@@ -486,6 +488,7 @@ Rectangle {
             runner: root.runner
             senderNumber: root.settings.config.senderNumber
             replies: root.replies
+            phoneCheck: root.phoneCheck
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

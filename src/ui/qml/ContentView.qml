@@ -19,6 +19,8 @@ Item {
     required property FirstStartFlow firstStart
     required property Runner runner
     required property Desktop desktop
+    property ChannelChoice channelChoice: null
+    property PhoneCheck phoneCheck: null
 
     readonly property string windowTitle: lists.windowTitle
     readonly property string statusLine: detail.statusLine
@@ -114,6 +116,7 @@ Item {
                 runController: root.runController
                 replies: root.replies
                 runner: root.runner
+                phoneCheck: root.phoneCheck
                 Layout.preferredWidth: 340
                 Layout.fillHeight: true
             }
@@ -181,6 +184,7 @@ Item {
             recipients: root.recipients
             firstStart: root.firstStart
             desktop: root.desktop
+            channelChoice: root.channelChoice
         }
     }
     // qmllint enable unqualified

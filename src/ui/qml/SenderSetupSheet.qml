@@ -14,6 +14,9 @@ Sheet {
     required property RecipientsController recipients
     required property FirstStartFlow firstStart
     required property Desktop desktop
+    // Offered where the system can reach the user's phone; none where only Messages can send.
+    property ChannelChoice channelChoice: null
+    readonly property bool phonesOffered: sheet.channelChoice !== null && sheet.channelChoice.offered
 
     readonly property bool noneFound: history.numbers.length === 0
     readonly property bool checked: {
@@ -134,6 +137,52 @@ Sheet {
             }
         }
     }
+    // --- Or the user's Android phone ---
+    Label {
+        textFormat: Text.PlainText
+        visible: sheet.phonesOffered
+        text: "Or send through your Android phone, paired in KDE Connect:"
+        font: Theme.body
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Label {
+        textFormat: Text.PlainText
+        objectName: "phoneProblem"
+        visible: sheet.phonesOffered && sheet.channelChoice.problem.length > 0
+        text: sheet.phonesOffered ? sheet.channelChoice.problem : ""
+        font: Theme.callout
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    ColumnLayout {
+        visible: sheet.phonesOffered
+        spacing: 8
+        Layout.fillWidth: true
+
+        Repeater {
+            model: sheet.phonesOffered ? sheet.channelChoice.phoneEntries : []
+            delegate: PushButton {
+                id: phoneButton
+
+                required property var modelData
+
+                objectName: "phone_" + phoneButton.modelData.deviceId
+                Layout.fillWidth: true
+                implicitHeight: 36
+                text: phoneButton.modelData.text
+                // Qt 6.4's qmllint does not see this file's ids from inside a delegate, though QML does.
+                onClicked: sheet.channelChoice.choose(phoneButton.modelData.deviceId) // qmllint disable unqualified
+            }
+        }
+    }
+    Component.onCompleted: {
+        if (sheet.phonesOffered)
+            sheet.channelChoice.refresh();
+    }
+
     RowLayout {
         visible: !sheet.noneFound
         Layout.fillWidth: true

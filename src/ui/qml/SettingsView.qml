@@ -16,6 +16,8 @@ Item {
     required property HistoryAccess history
     required property TestSend testSend
     required property Runner runner
+    // Offered where the system can reach the user's phone; none where only Messages can send.
+    property ChannelChoice channelChoice: null
 
     readonly property bool runActive: view.runner.isActive
     property alias folderDialog: folderDialog
@@ -27,6 +29,7 @@ Item {
     function closePopups() {
         sender.popup.close()
         region.popup.close()
+        channel.popup.close()
     }
 
     // The shortest and the longest wait hold each other in order: a bound typed past the other one takes
@@ -450,6 +453,73 @@ Item {
         y: 20
         width: view.width - 2 * 20
         spacing: 18
+
+        FormSection {
+            objectName: "channelSection"
+            visible: view.channelChoice !== null && view.channelChoice.offered
+            header: "Send with"
+            footer: "Messages sends from your Mac. Your Android phone sends by KDE Connect once it is paired there and allows SMS. A text the phone has not reported as sent stays \"handed to the phone\", and counts as sent."
+            enabled: !view.runActive
+
+            FormRow {
+                label: "Texts go"
+                separated: false
+                ComboBox {
+                    id: channel
+                    objectName: "sendWith"
+                    readonly property var entries: view.channelChoice ? view.channelChoice.entries : []
+                    Layout.preferredWidth: 300
+                    model: entries
+                    textRole: "text"
+                    valueRole: "deviceId"
+                    currentIndex: view.channelChoice ? view.channelChoice.chosenIndex : -1
+                    font: Theme.body
+                    Accessible.name: "Send with"
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        leftPadding: 8
+                        rightPadding: channel.indicator.width + 4
+                        text: channel.displayText
+                        font: channel.font
+                        color: channel.enabled ? Theme.label : Theme.disabledText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    delegate: ItemDelegate {
+                        id: channelEntry
+                        required property var modelData
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.text
+                        highlighted: channelEntry.ListView.isCurrentItem
+                        Accessible.name: modelData.text
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: channelEntry.text
+                            font: Theme.body
+                            color: channelEntry.highlighted ? Theme.accentText : Theme.label
+                            elide: Text.ElideRight
+                        }
+                    }
+                    popup.onAboutToShow: view.channelChoice.refresh()
+                    onActivated: index => {
+                        view.channelChoice.choose(entries[index].deviceId);
+                        currentIndex = Qt.binding(() => view.channelChoice ? view.channelChoice.chosenIndex : -1);
+                    }
+                }
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "channelProblem"
+                visible: view.channelChoice !== null && view.channelChoice.problem.length > 0
+                text: view.channelChoice ? view.channelChoice.problem : ""
+                font: Theme.callout
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+            }
+        }
 
         FormSection {
             objectName: "sendingSection"
