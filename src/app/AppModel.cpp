@@ -16,6 +16,7 @@
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <TestSend.h>
@@ -24,20 +25,19 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     : QObject(parent)
     , m_env(env)
     , m_settings(std::make_unique<Settings>(*env.clock, loadSettings(*env.clock, &m_damagedSettings)))
+    , m_plan(std::make_unique<RunPlan>())
+    , m_replies(std::make_unique<ReplyTracker>(*m_plan, *env.clock))
     , m_transport(std::make_unique<MessagesTransport>(*env.scripts))
-    , m_runner(std::make_unique<Runner>(*m_transport, *env.clock, *env.random, *env.keepAwake))
+    , m_runner(std::make_unique<Runner>(
+          *m_transport, *env.clock, *env.random, *env.keepAwake, m_plan.get(), m_replies.get()))
     , m_contacts(std::make_unique<ContactsService>(std::move(store)))
     , m_history(std::make_unique<HistoryAccess>(*m_settings, *env.clock, env.aliases))
     , m_composer(std::make_unique<Composer>(*m_settings))
-    , m_runController(std::make_unique<RunController>(*m_settings, *m_composer, *m_history, *m_runner))
+    , m_recipients(std::make_unique<RecipientsController>(*m_settings, *m_contacts, *m_composer, *m_runner, *env.clock))
+    , m_runController(std::make_unique<RunController>(
+          *m_settings, *m_composer, *m_history, *m_runner, *m_recipients, m_replies.get()))
     , m_testSend(std::make_unique<TestSend>(*m_settings, *m_history, *m_transport, *env.clock))
-    , m_replies(std::make_unique<ReplyTracker>(*m_runner, *env.clock))
-    , m_recipients(std::make_unique<RecipientsController>(
-          *m_settings, *m_contacts, *m_composer, *m_runController, *m_runner, *env.clock))
 {
-    m_runController->setSource(m_recipients.get());
-    m_runController->setOptOutCheck(m_replies.get());
-    m_runner->setOptOutCheck(m_replies.get());
     m_recipients->setReplyTracker(m_replies.get());
     // The opt-outs are read when start-up begins, after the window's first frame: before it nothing but the
     // settings is read.
@@ -77,11 +77,9 @@ AppModel::~AppModel()
     // The feature objects go before the settings they hold on to; what typing left unsaved is written.
     m_desktop.reset();
     m_firstStart.reset();
-    m_recipients.reset();
-    m_runner->setOptOutCheck(nullptr);
-    m_replies.reset();
     m_testSend.reset();
     m_runController.reset();
+    m_recipients.reset();
     m_composer.reset();
     m_history.reset();
     m_settings->flush();
@@ -153,7 +151,7 @@ QCoro::Task<> AppModel::bootstrapTask()
         c.selectedListId = kAllContactsID;
         setConfig(c);
     }
-    m_runController->setRunName(m_recipients->proposedRunName());
+    m_plan->setRunName(m_recipients->proposedRunName());
     // Who asked not to be texted decides who may be checked: read before the people, so no check is taken
     // back after they show.
     co_await optOutsRead;

@@ -22,6 +22,7 @@ class RandomSource;
 class RecipientsController;
 class ReplyTracker;
 class RunController;
+class RunPlan;
 class Runner;
 class ScriptRunner;
 class Settings;
@@ -35,6 +36,7 @@ Q_MOC_INCLUDE("HistoryAccess.h")
 Q_MOC_INCLUDE("RecipientsController.h")
 Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
+Q_MOC_INCLUDE("RunPlan.h")
 Q_MOC_INCLUDE("Runner.h")
 Q_MOC_INCLUDE("Settings.h")
 Q_MOC_INCLUDE("TestSend.h")
@@ -57,6 +59,7 @@ class AppModel : public QObject
     Q_PROPERTY(RunController *runController READ runController CONSTANT)
     Q_PROPERTY(TestSend *testSend READ testSend CONSTANT)
     Q_PROPERTY(Runner *runner READ runner CONSTANT)
+    Q_PROPERTY(RunPlan *plan READ plan CONSTANT)
     Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
     Q_PROPERTY(Desktop *desktop READ desktop CONSTANT)
 
@@ -98,6 +101,7 @@ public:
     RunController *runController() const { return m_runController.get(); }
     TestSend *testSend() const { return m_testSend.get(); }
     Runner *runner() const { return m_runner.get(); }
+    RunPlan *plan() const { return m_plan.get(); }
     FirstStartFlow *firstStart() const { return m_firstStart.get(); }
     Desktop *desktop() const { return m_desktop.get(); }
     ContactsService &contacts() const { return *m_contacts; }
@@ -136,15 +140,17 @@ private:
     std::optional<QString> m_alert;
     bool m_bootstrapped = false;
     bool m_bootstrapStarted = false;
+    // In the order they stand on each other: each goes before what it was given.
+    std::unique_ptr<RunPlan> m_plan;
+    std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<MessagesTransport> m_transport;
     std::unique_ptr<Runner> m_runner;
     std::unique_ptr<ContactsService> m_contacts;
     std::unique_ptr<HistoryAccess> m_history;
     std::unique_ptr<Composer> m_composer;
+    std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<RunController> m_runController;
     std::unique_ptr<TestSend> m_testSend;
-    std::unique_ptr<ReplyTracker> m_replies;
-    std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;
     std::unique_ptr<Desktop> m_desktop;
 };

@@ -7,7 +7,7 @@
 #include <NextSignal.h>
 #include <QLocale>
 #include <QPointer>
-#include <Runner.h>
+#include <RunPlan.h>
 #include <qcoro/qcorofuture.h>
 
 using namespace std::chrono_literals;
@@ -25,14 +25,14 @@ QString firstLine(const QString &text, qsizetype limit)
 
 } // namespace
 
-ReplyTracker::ReplyTracker(Runner &runner, Clock &clock, QString storePath, QObject *parent)
+ReplyTracker::ReplyTracker(RunPlan &plan, Clock &clock, QString storePath, QObject *parent)
     : QObject(parent)
-    , m_runner(runner)
+    , m_plan(plan)
     , m_clock(clock)
     , m_storePath(std::move(storePath))
 {
     // Another run name's texts have other replies.
-    connect(&m_runner, &Runner::runNameChanged, this, &ReplyTracker::refresh);
+    connect(&m_plan, &RunPlan::runNameChanged, this, &ReplyTracker::refresh);
 }
 
 ReplyTracker::~ReplyTracker()
@@ -145,7 +145,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
     m_refreshing = true;
     do {
         m_refreshAgain = false;
-        const QString runName = m_runner.runName();
+        const QString runName = m_plan.runName();
         const std::optional<ReplyScan::Stamp> last = m_lastStamp;
         const QDateTime now = m_clock.now();
         auto job = m_worker.run([watch = m_watch, runName, last, now] { return look(*watch, runName, last, now); });
@@ -156,7 +156,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
             continue;
         // A look that met a locked history is made again next time, whatever the stamps say.
         m_lastStamp = l.scan->complete ? std::optional<ReplyScan::Stamp>(l.stamp) : std::nullopt;
-        if (runName == m_runner.runName() && l.scan->replies != m_replies) {
+        if (runName == m_plan.runName() && l.scan->replies != m_replies) {
             m_replies = l.scan->replies;
             emit repliesChanged();
         }

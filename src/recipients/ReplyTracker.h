@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
-class Runner;
+class RunPlan;
 
 // Who answered the texts of the current run name, and who asked not to be texted again. The history is
 // read on a worker thread: when asked (the window became active), every minute while the application
@@ -31,7 +31,7 @@ class ReplyTracker : public QObject, public OptOutCheck
 
 public:
     ReplyTracker(
-        Runner &runner, Clock &clock, QString storePath = OptOutStore::defaultPath(), QObject *parent = nullptr);
+        RunPlan &plan, Clock &clock, QString storePath = OptOutStore::defaultPath(), QObject *parent = nullptr);
     ~ReplyTracker() override;
 
     // Reads optouts.json, once; a damaged file is kept aside and the user told through alertRaised.
@@ -92,7 +92,7 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> read();
 
-    Runner &m_runner;
+    RunPlan &m_plan;
     Clock &m_clock;
     QString m_storePath;
     OptOutStore m_store;

@@ -12,24 +12,32 @@
 #include <Settings.h>
 #include <Templates.h>
 
-RunController::RunController(
-    Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, QObject *parent)
+RunController::RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner,
+    RunSource &source, const OptOutCheck *optOuts, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_composer(composer)
     , m_history(history)
     , m_runner(runner)
+    , m_source(source)
+    , m_optOuts(optOuts)
 {
     // The verdicts that come in after the end (a late record, a reconcile) move the counts.
     connect(&m_runner, &Runner::stateChanged, this, &RunController::endLineChanged);
     connect(&m_runner, &Runner::logChanged, this, &RunController::endLineChanged);
     connect(&m_runner, &Runner::runNameChanged, this, &RunController::endLineChanged);
+    connect(&plan(), &RunPlan::stageChanged, this, &RunController::endLineChanged);
+    connect(&plan(), &RunPlan::confirmingChanged, this, &RunController::confirmingRunChanged);
+}
+
+RunPlan &RunController::plan() const
+{
+    return m_runner.plan();
 }
 
 QString RunController::endLine() const
 {
-    if (m_runner.state() != Runner::State::done || m_runner.stopRequested()
-        || m_runner.runName() != m_runner.lastRunName())
+    if (m_runner.state() != Runner::State::done || m_runner.stopRequested() || !plan().holdsLastRun())
         return {};
     // Each person the run went through left one entry, in order, at the end of the run name's log.
     const QList<LogEntry> &log = m_runner.log();
@@ -63,26 +71,20 @@ QString RunController::endLine() const
     return QStringLiteral("Finished: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-void RunController::setRunName(const QString &name)
+bool RunController::confirmingRun() const
 {
-    if (m_runName == name)
-        return;
-    m_runName = name;
-    emit runNameChanged();
+    return plan().confirming();
 }
 
 void RunController::setConfirmingRun(bool on)
 {
-    if (m_confirmingRun == on)
-        return;
-    m_confirmingRun = on;
-    emit confirmingRunChanged();
+    plan().setConfirming(on);
 }
 
 std::optional<QString> RunController::preflight() const
 {
     const AppConfig &config = m_settings.config();
-    const qsizetype selected = m_source ? m_source->selectionCount() : 0;
+    const qsizetype selected = m_source.selectionCount();
     if (!config.selectedListId)
         return QStringLiteral("Choose a list first.");
     if (config.senderNumber.isEmpty())
@@ -91,17 +93,17 @@ std::optional<QString> RunController::preflight() const
         return m_history.historyError();
     if (!m_history.readable())
         return QStringLiteral("Turn on Full Disk Access for Parlane first, so it can check which line each text uses.");
-    if (m_source && m_source->loading())
+    if (m_source.loading())
         return QStringLiteral("The list is still loading. Send again once its people are shown.");
     // Under another run name the list is read again before the run starts, and checked then.
-    if (m_source && m_source->loadedRunName() == m_runName && !m_source->runLogProblem().isEmpty())
-        return m_source->runLogProblem();
+    if (m_source.marksCurrent() && !m_source.runLogProblem().isEmpty())
+        return m_source.runLogProblem();
     if (versions(m_composer.templateText()).isEmpty())
         return QStringLiteral("The message is empty.");
     if (selected == 0)
         return QStringLiteral("Select at least one person.");
-    if (m_optOuts && m_source) {
-        for (const Item &item : m_source->checkedItems()) {
+    if (m_optOuts) {
+        for (const Item &item : m_source.checkedItems()) {
             if (m_optOuts->askedNotToBeTexted(item.phone))
                 return item.name + QStringLiteral(" asked not to be texted. Uncheck them, then send again.");
         }
@@ -146,29 +148,28 @@ void RunController::confirmSend()
 QCoro::Task<> RunController::confirmSendTask()
 {
     setConfirmingRun(false);
-    if (m_runner.isActive() || !m_source)
+    if (m_runner.isActive())
         co_return;
     QPointer<RunController> self(this);
-    const qsizetype checked = m_source->selectionCount();
-    if (m_runName != m_source->loadedRunName()) {
-        const bool read = co_await m_source->reloadForRun();
-        // The list could not be read again: its alert is up, and the marks still belong to the old run name.
-        if (!self || !read || m_runName != m_source->loadedRunName())
-            co_return;
-    }
+    const qsizetype checked = m_source.selectionCount();
+    // A run name typed in the sheet has its own already-sent marks: the list is read under it first.
+    const bool read = co_await m_source.readUnderRunName();
+    // The list could not be read again: its alert is up, and the marks are not the run name's.
+    if (!self || !read)
+        co_return;
     if (m_runner.isActive())
         co_return;
     // The sheet showed a count the run name no longer gives: say which way it moved, and start nothing.
-    if (m_source->selectionCount() < checked) {
-        emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + m_runName
+    if (m_source.selectionCount() < checked) {
+        emit alertRaised(QStringLiteral("Some people were already sent in the run \"") + plan().runName()
             + QStringLiteral("\", so they were unchecked. Check the list, then send again."));
         co_return;
     }
-    if (m_source->selectionCount() > checked) {
-        const qsizetype more = m_source->selectionCount() - checked;
+    if (m_source.selectionCount() > checked) {
+        const qsizetype more = m_source.selectionCount() - checked;
         const QString counted
             = more == 1 ? QStringLiteral("1 more person is") : QStringLiteral("%1 more people are").arg(more);
-        emit alertRaised(counted + QStringLiteral(" checked under the run name \"") + m_runName
+        emit alertRaised(counted + QStringLiteral(" checked under the run name \"") + plan().runName()
             + QStringLiteral("\": it has not sent them yet. Check the list, then send again."));
         co_return;
     }
@@ -183,5 +184,12 @@ void RunController::startRun()
         emit alertRaised(*message);
         return;
     }
-    m_runner.start(m_runName, m_source->checkedItems(), m_settings.config());
+    const AppConfig &config = m_settings.config();
+    RunPlan::Frozen frozen;
+    frozen.listId = config.selectedListId.value_or(QString());
+    frozen.listName = m_source.listName();
+    frozen.message = m_composer.templateText();
+    frozen.channel = config.senderNumber;
+    frozen.people = m_source.checkedItems();
+    m_runner.execute(frozen, config);
 }

@@ -8,33 +8,32 @@
 class Composer;
 class HistoryAccess;
 class OptOutCheck;
+Q_MOC_INCLUDE("RunPlan.h")
+class RunPlan;
 class RunSource;
 class Runner;
 class Settings;
 
-// The road from the Send button to a started run: the run name, the checks before a run, the confirm
-// sheet's state, and the start itself.
+// The road from the Send button to a started run: the checks before a run, the confirm sheet's state, the
+// plan made at confirm, and the start itself. The run name is the plan's.
 class RunController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
+    Q_PROPERTY(RunPlan *plan READ planObject CONSTANT)
     Q_PROPERTY(bool confirmingRun READ confirmingRun WRITE setConfirmingRun NOTIFY confirmingRunChanged)
     // How the last run finished, counting what needs a look; empty unless a run under the current name
     // finished (not stopped).
     Q_PROPERTY(QString endLine READ endLine NOTIFY endLineChanged)
 
 public:
-    RunController(
-        Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, QObject *parent = nullptr);
+    // `source`: the people, from above; `optOuts`: who asked not to be texted, so that a run that would
+    // text one of them does not start (may be null).
+    RunController(Settings &settings, Composer &composer, HistoryAccess &history, Runner &runner, RunSource &source,
+        const OptOutCheck *optOuts, QObject *parent = nullptr);
 
-    // The people come from above; set once by the application before the first send.
-    void setSource(RunSource *source) { m_source = source; }
-    // Who asked not to be texted; a run that would text one of them does not start. May stay null.
-    void setOptOutCheck(const OptOutCheck *check) { m_optOuts = check; }
-
-    QString runName() const { return m_runName; }
-    void setRunName(const QString &name);
-    bool confirmingRun() const { return m_confirmingRun; }
+    RunPlan &plan() const;
+    RunPlan *planObject() const { return &plan(); }
+    bool confirmingRun() const;
     void setConfirmingRun(bool on);
 
     QString endLine() const;
@@ -48,7 +47,6 @@ public:
     void startRun();
 
 signals:
-    void runNameChanged();
     void confirmingRunChanged();
     void endLineChanged();
     void alertRaised(const QString &message);
@@ -58,8 +56,6 @@ private:
     Composer &m_composer;
     HistoryAccess &m_history;
     Runner &m_runner;
-    RunSource *m_source = nullptr;
-    const OptOutCheck *m_optOuts = nullptr;
-    QString m_runName;
-    bool m_confirmingRun = false;
+    RunSource &m_source;
+    const OptOutCheck *m_optOuts;
 };

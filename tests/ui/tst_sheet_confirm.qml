@@ -87,13 +87,13 @@ TestCase {
     function test_return_starts_the_run_under_the_typed_name() {
         const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
         const field = findChild(panel, "runName");
-        compare(field.text, Fixture.model.runController.runName);
+        compare(field.text, Fixture.model.plan.runName);
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
         for (const ch of "picnic")
             keyClick(ch);
-        compare(Fixture.model.runController.runName, "picnic");
+        compare(Fixture.model.plan.runName, "picnic");
         // Return starts from outside the field, the default button's way.
         panel.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
@@ -106,7 +106,7 @@ TestCase {
     function test_the_sheet_recounts_as_the_run_name_is_typed() {
         // Eva was sent under today's name: she is left out, and the sheet says so.
         const panel = open({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.runController.runName;
+        const sentName = Fixture.model.plan.runName;
         compare(findChild(panel, "title").text, "Send to 1 person?");
         compare(findChild(panel, "skipped").text, "1 was already sent under this name and is skipped.");
         const field = findChild(panel, "runName");
@@ -115,7 +115,7 @@ TestCase {
         keyClick(Qt.Key_Delete);
         for (const ch of "fresh")
             keyClick(ch);
-        compare(Fixture.model.runController.runName, "fresh");
+        compare(Fixture.model.plan.runName, "fresh");
         tryCompare(findChild(panel, "title"), "text", "Send to 2 people?");
         verify(!findChild(panel, "skipped").visible);
         // Back under the old name she is skipped again.
@@ -154,8 +154,8 @@ TestCase {
     function test_typed_name_is_rechecked_before_starting() {
         // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
         Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.runController.runName;
-        Fixture.model.runController.runName = "Fresh";
+        const sentName = Fixture.model.plan.runName;
+        Fixture.model.plan.runName = "Fresh";
         Fixture.model.recipients.loadRecipients();
         tryCompare(Fixture.model.recipients, "selectionCount", 2);
         Fixture.model.runController.confirmingRun = true;

@@ -469,7 +469,7 @@ Rectangle {
             Label {
                 objectName: "runCaption"
                 visible: ScreenTexts.showsRunCaption(root.runner.isActive, root.runner.state, root.runner.message,
-                                                     root.runner.total, root.runner.runName, root.runner.lastRunName)
+                                                     root.runner.total, root.runner.ranUnderAnotherName)
                 text: root.runStatus
                 textFormat: Text.PlainText
                 font: Theme.caption

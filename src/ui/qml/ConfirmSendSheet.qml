@@ -140,8 +140,8 @@ Sheet {
                 objectName: "runName"
                 Layout.preferredWidth: 240
                 placeholderText: "Run name"
-                text: sheet.runController.runName
-                onTextEdited: sheet.runController.runName = text
+                text: sheet.runController.plan.runName
+                onTextEdited: sheet.runController.plan.runName = text
                 Accessible.name: "Run name"
             }
         }
