@@ -35,7 +35,7 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     , m_composer(std::make_unique<Composer>(*m_settings))
     , m_recipients(std::make_unique<RecipientsController>(*m_settings, *m_contacts, *m_composer, *m_runner, *env.clock))
     , m_runController(std::make_unique<RunController>(
-          *m_settings, *m_composer, *m_history, *m_runner, *m_recipients, m_replies.get()))
+          *m_settings, *m_composer, *m_history, *m_runner, *m_recipients, m_replies.get(), *env.clock))
     , m_testSend(std::make_unique<TestSend>(*m_settings, *m_history, *m_transport, *env.clock))
 {
     m_recipients->setReplyTracker(m_replies.get());
@@ -129,12 +129,15 @@ QCoro::Task<> AppModel::bootstrapTask()
     // one the check may choose when it ends (no row moves, no check changes).
     QCoro::Task<> historyChecked = m_history->refreshTask();
     QCoro::Task<> optOutsRead = m_replies->loadTask();
+    // A plan kept from the last session brings its run name: the list is read under it.
+    QCoro::Task<> planRead = m_runController->restorePlanTask();
     const bool allowed = co_await m_recipients->requestAccess();
     if (!self)
         co_return;
     if (!allowed) {
         co_await historyChecked;
         co_await optOutsRead;
+        co_await planRead;
         if (self)
             setBootstrapped(true);
         co_return;
@@ -151,6 +154,9 @@ QCoro::Task<> AppModel::bootstrapTask()
         c.selectedListId = kAllContactsID;
         setConfig(c);
     }
+    co_await planRead;
+    if (!self)
+        co_return;
     m_plan->setRunName(m_recipients->proposedRunName());
     // Who asked not to be texted decides who may be checked: read before the people, so no check is taken
     // back after they show.

@@ -336,7 +336,7 @@ void RecipientsController::setSelection(const QSet<QString> &selection)
 
 void RecipientsController::setSelected(const QString &id, bool selected)
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     QSet<QString> s = m_selection;
     if (selected)
@@ -660,7 +660,7 @@ QCoro::Task<> RecipientsController::loadListsTask()
 
 void RecipientsController::selectList(const QString &id)
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     AppConfig c = m_settings.config();
     c.selectedListId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
@@ -684,7 +684,7 @@ void RecipientsController::selectList(const QString &id)
 
 void RecipientsController::selectAll()
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     QSet<QString> s = m_selection;
     for (const Recipient &r : visibleRecipients()) {
@@ -696,7 +696,7 @@ void RecipientsController::selectAll()
 
 void RecipientsController::clearSelection()
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     // Under a search or a filter the button says "Clear Shown": the people out of sight keep their checks.
     if (m_searchText.isEmpty() && !m_selectedOnly && !m_repliesOnly) {
@@ -729,6 +729,15 @@ void RecipientsController::choosePhoneRegion(const QString &region)
     m_settings.setConfig(c);
     if (m_settings.config().selectedListId)
         loadRecipients();
+}
+
+bool RecipientsController::planAsks()
+{
+    // The people and the list a waiting plan froze are what it sends: a change asks first.
+    if (!m_runner.plan().waiting())
+        return false;
+    m_runner.plan().askToChange();
+    return true;
 }
 
 void RecipientsController::loadRecipients()

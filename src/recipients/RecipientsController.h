@@ -188,6 +188,8 @@ signals:
     void placeholderWarningChanged();
 
 private:
+    // True, and the plan asks whether to change, when a plan waits.
+    bool planAsks();
     void setLoading(bool on);
     // Frees a large list of people on a worker thread rather than here.
     void letGo(QList<Recipient> people);

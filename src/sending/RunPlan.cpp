@@ -79,10 +79,29 @@ void RunPlan::setRefusal(const QString &sentence)
     emit refusalChanged();
 }
 
+void RunPlan::askToChange()
+{
+    if (m_stage != Stage::waiting || m_askingToChange)
+        return;
+    m_askingToChange = true;
+    emit askingToChangeChanged();
+}
+
+void RunPlan::keep()
+{
+    if (!m_askingToChange)
+        return;
+    m_askingToChange = false;
+    emit askingToChangeChanged();
+}
+
 void RunPlan::setStage(Stage stage)
 {
     if (m_stage == stage)
         return;
     m_stage = stage;
+    // Only a waiting plan has anything to ask about.
+    if (stage != Stage::waiting)
+        keep();
     emit stageChanged();
 }

@@ -25,6 +25,9 @@ class RunPlan : public QObject
     Q_PROPERTY(int peopleCount READ peopleCount NOTIFY stageChanged)
     Q_PROPERTY(QString listName READ listName NOTIFY stageChanged)
     Q_PROPERTY(QString message READ message NOTIFY stageChanged)
+    // An edit of what a waiting plan froze (the list, the checks, the message) was tried: the window asks
+    // whether to change the plan.
+    Q_PROPERTY(bool askingToChange READ askingToChange NOTIFY askingToChangeChanged)
     // Why a waiting plan did not start at its time; empty otherwise.
     Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 
@@ -76,11 +79,18 @@ public:
     void cancel();
     void setRefusal(const QString &sentence);
 
+    bool askingToChange() const { return m_askingToChange; }
+    // Asked by whatever would change what a waiting plan froze; nothing when no plan waits.
+    Q_INVOKABLE void askToChange();
+    // The plan stays as it is.
+    Q_INVOKABLE void keep();
+
 signals:
     void runNameChanged();
     void stageChanged();
     void confirmingChanged();
     void refusalChanged();
+    void askingToChangeChanged();
 
 private:
     void setStage(Stage stage);
@@ -88,6 +98,7 @@ private:
     QString m_runName;
     Stage m_stage = Stage::drafting;
     bool m_confirming = false;
+    bool m_askingToChange = false;
     Frozen m_frozen;
     // Which name the last run went under: its progress and end line belong to that name, also after
     // another list was looked at in between.

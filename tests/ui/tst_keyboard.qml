@@ -346,6 +346,34 @@ TestCase {
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
     }
 
+    function test_quitting_with_a_plan_waiting_asks_first() {
+        const window = open({ picks: ["c-ana", "c-ben"] });
+        const controller = Fixture.model.runController;
+        controller.requestSend();
+        verify(Fixture.advanceUntil(() => controller.confirmingRun, 5000));
+        controller.confirmSendLater(controller.proposedLaterDay, controller.proposedLaterTime);
+        tryVerify(() => Fixture.model.plan.waiting);
+        press(window, Qt.Key_Q, Qt.ControlModifier);
+        tryVerify(() => window.quitPlanConfirmation.opened);
+        compare(Fixture.quits, 0);
+        compare(findChild(window.quitPlanConfirmation.contentItem, "quitPlanTitle").text, controller.quitQuestion);
+        verify(controller.quitQuestion.startsWith("A run is planned for "));
+        verify(controller.quitQuestion.endsWith(". Quit anyway?"));
+        compare(findChild(window.quitPlanConfirmation.contentItem, "quitPlanText").text,
+                "Parlane will ask about it when it next opens.");
+        mouseClick(findChild(window.quitPlanConfirmation.contentItem, "keepOpen"));
+        tryVerify(() => !window.quitPlanConfirmation.visible);
+        compare(Fixture.quits, 0);
+        window.close();
+        verify(window.visible);
+        tryVerify(() => window.quitPlanConfirmation.opened);
+        mouseClick(findChild(window.quitPlanConfirmation.contentItem, "quitPlanAnyway"));
+        compare(Fixture.quits, 1);
+        // Quitting keeps the plan: it is there for the next start.
+        verify(Fixture.model.plan.waiting);
+        controller.cancelPlan();
+    }
+
     function test_quitting_between_runs_asks_nothing() {
         const window = open({});
         press(window, Qt.Key_Q, Qt.ControlModifier);

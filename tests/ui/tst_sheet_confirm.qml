@@ -102,6 +102,34 @@ TestCase {
         compare(Fixture.runner.runName, "picnic");
     }
 
+    // "Send Later…" plans the run for the offered time, the next start of the sending hours, instead of
+    // starting it; a time that does not read plans nothing.
+    function test_send_later_plans_the_run() {
+        const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
+        const controller = Fixture.model.runController;
+        verify(!findChild(panel, "laterRow").visible);
+        mouseClick(findChild(panel, "sendLater"));
+        verify(findChild(panel, "laterRow").visible);
+        verify(findChild(panel, "laterNote").visible);
+        compare(findChild(panel, "start").text, "Plan Run");
+        compare(findChild(panel, "laterDay").currentIndex, controller.proposedLaterDay);
+        const time = findChild(panel, "laterTime");
+        compare(time.text, controller.proposedLaterTime);
+        waitForRendering(panel);
+        grabImage(panel).save(Fixture.shotPath("sheet-confirm-send-later"));
+        time.text = "25:00";
+        compare(findChild(panel, "laterProblem").text, "Write the time as 9:00.");
+        verify(!findChild(panel, "start").enabled);
+        time.text = controller.proposedLaterTime;
+        mouseClick(findChild(panel, "start"));
+        tryCompare(Fixture.model.plan, "waiting", true);
+        compare(controller.confirmingRun, false);
+        compare(Fixture.runner.isActive, false);
+        compare(Fixture.model.plan.peopleCount, 2);
+        controller.cancelPlan();
+        verify(!Fixture.model.plan.waiting);
+    }
+
     // Typing a run name recounts the sheet under it, and Start then starts what the sheet says.
     function test_the_sheet_recounts_as_the_run_name_is_typed() {
         // Eva was sent under today's name: she is left out, and the sheet says so.

@@ -89,6 +89,18 @@ Rectangle {
 
             Label { textFormat: Text.PlainText; text: "Message"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
+            // While a plan waits, the message and the people it froze are its own.
+            Label {
+                objectName: "planNotice"
+                visible: root.runController.plan.waiting
+                textFormat: Text.PlainText
+                text: root.runController.planNotice
+                font: Theme.caption
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
             ScrollView {
                 id: editorScroll
                 enabled: !root.runner.isActive
@@ -112,6 +124,9 @@ Rectangle {
                     // Typing keeps this binding: the composer's text comes back identical, so neither the
                     // cursor nor the undo history is touched; another list's message replaces the text.
                     text: root.composer.template
+                    readOnly: root.runController.plan.waiting
+                    // An edit of a planned message asks first.
+                    Keys.onPressed: if (readOnly) root.runController.plan.askToChange()
                     font: Theme.body
                     // Locked during a run, and drawn so: the text greys as the frame does.
                     color: enabled ? Theme.label : Theme.disabledText
@@ -482,15 +497,16 @@ Rectangle {
         // The run's activity, once the run name has any.
         ActivityView {
             id: activity
-            visible: root.runner.logCount > 0
+            visible: root.runner.logCount > 0 || root.runController.plan.waiting
             runner: root.runner
+            runController: root.runController
             senderNumber: root.settings.config.senderNumber
             replies: root.replies
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
         Item {
-            visible: root.runner.logCount === 0
+            visible: !activity.visible
             Layout.fillHeight: true
         }
     }
