@@ -184,6 +184,17 @@ TestCase {
         verify(controller.planLine.endsWith(" \u00B7 2 people"));
         verify(named(view.compose, "planNotice").visible);
         verify(!Fixture.runner.isActive);
+        // The planned message is the plan's: typing or Insert asks before anything changes.
+        const template = Fixture.model.composer.template;
+        view.compose.insertAtCursor("{first_name}");
+        verify(Fixture.model.plan.askingToChange);
+        compare(Fixture.model.composer.template, template);
+        Fixture.model.plan.keep();
+        view.compose.editor.forceActiveFocus();
+        keyClick(Qt.Key_X);
+        verify(Fixture.model.plan.askingToChange);
+        compare(Fixture.model.composer.template, template);
+        Fixture.model.plan.keep();
         waitForRendering(view);
         grabImage(view).save(Fixture.shotPath("plan-waiting"));
         mouseClick(named(view.compose, "cancelPlan"));

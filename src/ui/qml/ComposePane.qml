@@ -24,6 +24,11 @@ Rectangle {
     // Insert goes where the user left the cursor in the message; before they have placed one, at the end.
     property bool cursorPlaced: false
     function insertAtCursor(piece) {
+        // A planned message is the plan's: changing it asks first.
+        if (root.runController.plan.waiting) {
+            root.runController.plan.askToChange()
+            return
+        }
         if (!root.cursorPlaced)
             editor.cursorPosition = editor.length
         const at = editor.cursorPosition
@@ -219,7 +224,12 @@ Rectangle {
                             MenuItem {
                                 required property string modelData
                                 text: modelData
-                                onTriggered: editor.insert(editor.cursorPosition, modelData) // qmllint disable unqualified
+                                onTriggered: {
+                                    if (root.runController.plan.waiting) // qmllint disable unqualified
+                                        root.runController.plan.askToChange() // qmllint disable unqualified
+                                    else
+                                        editor.insert(editor.cursorPosition, modelData) // qmllint disable unqualified
+                                }
                             }
                         }
                     }
