@@ -29,8 +29,9 @@ struct PlanModel
     PlanModel() { make(); }
     ~PlanModel() { settle(); }
 
-    // `restoring`: a plan kept in the data folder is taken up first, as start-up does.
-    void make(bool restoring = false)
+    // `restoring`: a plan kept in the data folder is taken up first, as start-up does, with the history
+    // checked as `access` says.
+    void make(bool restoring = false, HistoryAccess::Status access = HistoryAccess::Status::Ok)
     {
         f.store->add("a", "Ann", "Lee", "555 123 0001");
         f.store->add("b", "Bob", "Stone", "555 123 0002");
@@ -38,7 +39,7 @@ struct PlanModel
         f.store->addGroup("g", "Friends", { "a", "b", "c" });
         f.store->addGroup("h", "Family", { "a" });
         m = &f.makeModel();
-        m->history()->setAccess(HistoryAccess::Status::Ok);
+        m->history()->setAccess(access);
         AppConfig c = m->config();
         c.selectedListId = QStringLiteral("g");
         c.senderNumber = kSender;
@@ -56,13 +57,14 @@ struct PlanModel
         QCoro::waitFor(m->recipients()->loadRecipientsTask());
     }
     // The model goes as a user's quit leaves it, a new one opens on the same data folder.
-    void restart()
+    void restart(std::chrono::minutes closedFor = 0min, HistoryAccess::Status access = HistoryAccess::Status::Ok)
     {
         settle();
         f.model.reset();
+        f.clock.setNow(f.clock.now().addSecs(closedFor.count() * 60));
         f.pendingStore = std::make_unique<MemoryContactStore>();
         f.store = f.pendingStore.get();
-        make(true);
+        make(true, access);
     }
     void settle()
     {
@@ -98,6 +100,7 @@ private slots:
     void aRestartKeepsThePlan();
     void aLatePlanAsksBeforeItStarts_data();
     void aLatePlanAsksBeforeItStarts();
+    void aPlanDueAtStartUpWaitsForTheHistoryCheck();
     void aRefusedPreflightKeepsThePlanWaiting();
     void cancellingAPlanSendsNothing();
     void editingWhatAPlanFroze();
@@ -181,12 +184,7 @@ void PlanTest::aLatePlanAsksBeforeItStarts()
     PlanModel p;
     p.planIn(60min);
     if (restart) {
-        p.settle();
-        p.f.model.reset();
-        p.f.clock.setNow(p.f.clock.now().addSecs((60 + lateMinutes) * 60));
-        p.f.pendingStore = std::make_unique<MemoryContactStore>();
-        p.f.store = p.f.pendingStore.get();
-        p.make(true);
+        p.restart(std::chrono::minutes(60 + lateMinutes));
     } else {
         p.sleepThrough(std::chrono::minutes(60 + lateMinutes));
     }
@@ -208,6 +206,20 @@ void PlanTest::aLatePlanAsksBeforeItStarts()
     QVERIFY(!m.runController()->askingLateStart());
     QVERIFY(m.plan()->waiting());
     m.runController()->startPlanNow();
+    QVERIFY(m.runner()->isActive());
+}
+
+void PlanTest::aPlanDueAtStartUpWaitsForTheHistoryCheck()
+{
+    PlanModel p;
+    p.planIn(60min);
+    p.restart(65min, HistoryAccess::Status::Unknown);
+    AppModel &m = *p.m;
+    // Not refused for a history nobody has looked at yet: it waits for the look.
+    QVERIFY(m.plan()->waiting());
+    QVERIFY(m.plan()->refusal().isEmpty());
+    QVERIFY(!m.runner()->isActive());
+    m.history()->setAccess(HistoryAccess::Status::Ok);
     QVERIFY(m.runner()->isActive());
 }
 

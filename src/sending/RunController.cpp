@@ -54,6 +54,7 @@ RunController::RunController(Settings &settings, Composer &composer, HistoryAcce
             syncPlanFile();
     });
     connect(&plan(), &RunPlan::stageChanged, this, &RunController::planTextsChanged);
+    connect(&m_history, &HistoryAccess::statusChanged, this, &RunController::checkPlanTime);
     // The verdicts that come in after the end (a late record, a reconcile) move the counts.
     connect(&m_runner, &Runner::stateChanged, this, &RunController::endLineChanged);
     connect(&m_runner, &Runner::logChanged, this, &RunController::endLineChanged);
@@ -320,6 +321,10 @@ void RunController::checkPlanTime()
     const QDateTime now = m_clock.now();
     const QDateTime at = plan().startsAt();
     if (now < at)
+        return;
+    // Just started: what the checks ask is not known yet, which is no reason to refuse. The next look, or the
+    // history's answer, comes soon.
+    if (m_history.status() == HistoryAccess::Status::Unknown || (m_optOuts && !m_optOuts->ready()))
         return;
     // Closed, or asleep, at its time: a run that starts late may text people at an hour they did not expect.
     if (at.secsTo(now) > kLateAfterSeconds) {
