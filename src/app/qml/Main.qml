@@ -18,6 +18,8 @@ ApplicationWindow {
     property alias alert: alert
     property alias quitConfirmation: quitConfirmation
     property alias quitPlanConfirmation: quitPlanConfirmation
+    property alias lateStart: lateStart
+    property alias changePlan: changePlan
     // Where the menus are: the application decides (a Mac's menu bar or the window's); a test may say.
     property bool systemMenuBar: ParlaneApp.systemMenuBar
     readonly property alias systemMenus: systemMenus
