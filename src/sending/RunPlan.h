@@ -7,10 +7,11 @@
 #include <QObject>
 #include <QString>
 
-// The run from the moment it is confirmed until the run name changes after it: the one place the run name
-// lives. Before a confirm it is a draft, only the run name the list is read under; a confirm freezes the
-// list, the people with their texts, the sending number and when it starts, and the runner executes what
-// was frozen. A plan for later waits in the data folder until its time.
+// A run from its draft to its end: the one place the run name lives. As a draft it is only the run name
+// the list is read under; a confirm freezes the list, the people with their texts, the sending number and
+// when it starts, and the runner executes what was frozen. Once the run ends the plan is a draft again
+// under the same name, which keeps knowing that the last run went under it. A plan for later waits in the
+// data folder until its time.
 class RunPlan : public QObject
 {
     Q_OBJECT
