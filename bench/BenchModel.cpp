@@ -1,7 +1,7 @@
+#include "BenchModel.h"
 #include <RecipientsController.h>
 #include <RunController.h>
 #include <qcoro/qcorotask.h>
-#include "BenchModel.h"
 
 #include <AppFolder.h>
 #include <MessagesDB.h>
@@ -31,7 +31,7 @@ AppModel &BenchModel::restart()
     m_model = std::make_unique<AppModel>(
         AppModel::Environment { &m_clock, &m_random, &m_scripts, &m_aliases, &m_keepAwake, &m_workspace },
         std::make_unique<VCardContactStore>(AppFolder::contactsFolder()));
-    m_model->runController()->setRunName(BenchData::listRunName());
+    m_model->plan()->setRunName(BenchData::listRunName());
     return *m_model;
 }
 

@@ -1,5 +1,4 @@
 #include <ManualClock.h>
-#include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
 #include <PrivacySettingsAddress.h>
 #include <QFile>
@@ -7,11 +6,12 @@
 #include <QTest>
 #include <QTimeZone>
 #include <Templates.h>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
 Recipient person(const QString &id, const QString &name, const QString &phone, bool usable = true,
-                 bool alreadySent = false, const QString &company = QString())
+    bool alreadySent = false, const QString &company = QString())
 {
     Recipient r;
     r.id = id;
@@ -36,10 +36,8 @@ QStringList ids(const QList<Recipient> &rs)
 
 QList<Recipient> sampleList()
 {
-    return {person("a", "Ann Lee", "+15551234567", true, false, "Acme Corp"),
-            person("b", "Bob Stone", "+15559876543"),
-            person("c", "Cy Young", "", false),
-            person("d", "Dee Jones", "+442079460958", true, true)};
+    return { person("a", "Ann Lee", "+15551234567", true, false, "Acme Corp"), person("b", "Bob Stone", "+15559876543"),
+        person("c", "Cy Young", "", false), person("d", "Dee Jones", "+442079460958", true, true) };
 }
 
 } // namespace
@@ -106,19 +104,19 @@ void ModelTest::selectionIsStoredPerList()
 {
     ModelFixture f;
     AppModel &m = f.makeModel();
-    m.recipients()->setSelection({QStringLiteral("x")}); // no list chosen: kept in memory only
+    m.recipients()->setSelection({ QStringLiteral("x") }); // no list chosen: kept in memory only
     QVERIFY(m.config().picks.isEmpty());
 
     AppConfig c = m.config();
     c.selectedListId = QStringLiteral("g1");
     m.setConfig(c);
-    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSelection({ QStringLiteral("a"), QStringLiteral("b") });
     QStringList stored = m.config().picks.value(QStringLiteral("g1"));
     stored.sort();
-    QCOMPARE(stored, (QStringList{"a", "b"}));
+    QCOMPARE(stored, (QStringList { "a", "b" }));
 
     QVERIFY(QFile::remove(f.home.configFile()));
-    m.recipients()->setSelection({QStringLiteral("b"), QStringLiteral("a")}); // the same set: nothing written
+    m.recipients()->setSelection({ QStringLiteral("b"), QStringLiteral("a") }); // the same set: nothing written
     QVERIFY(!QFile::exists(f.home.configFile()));
 
     m.recipients()->setSelection({});
@@ -126,7 +124,7 @@ void ModelTest::selectionIsStoredPerList()
     QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
 
     m.recipients()->setSuppressPickSave(true);
-    m.recipients()->setSelection({QStringLiteral("z")});
+    m.recipients()->setSelection({ QStringLiteral("z") });
     m.recipients()->setSuppressPickSave(false);
     QVERIFY(m.config().picks.value(QStringLiteral("g1")).isEmpty());
 }
@@ -138,7 +136,7 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
     m.recipients()->setRecipients(sampleList());
-    m.recipients()->setSelection({QStringLiteral("a")});
+    m.recipients()->setSelection({ QStringLiteral("a") });
     m.recipients()->setSearchText(QStringLiteral("ann"));
     m.recipients()->setSelectedOnly(true);
     m.recipients()->setEditingNoteID(QStringLiteral("a"));
@@ -148,7 +146,7 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
     ManualClock::drain();
     QCOMPARE(*m.config().selectedListId, QStringLiteral("g2"));
     QVERIFY(m.recipients()->selection().isEmpty());
-    QCOMPARE(m.config().picks.value(QStringLiteral("g1")), QStringList{QStringLiteral("a")});
+    QCOMPARE(m.config().picks.value(QStringLiteral("g1")), QStringList { QStringLiteral("a") });
     QVERIFY(!m.config().picks.contains(QStringLiteral("g2")));
     QCOMPARE(m.recipients()->searchText(), QString());
     QVERIFY(!m.recipients()->selectedOnly());
@@ -158,7 +156,7 @@ void ModelTest::selectListResetsAndKeepsOtherPicks()
 
     ManualClock::drain();
     QVERIFY(!m.config().selectedListId);
-    QCOMPARE(m.runController()->runName(), QStringLiteral("run 2025-03-09"));
+    QCOMPARE(m.plan()->runName(), QStringLiteral("run 2025-03-09"));
 }
 
 void ModelTest::search_data()
@@ -166,14 +164,14 @@ void ModelTest::search_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("selectedOnly");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("empty shows all") << "" << false << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("name part with spaces, any case") << "  sTOn \t" << false << QStringList{"b"};
-    QTest::newRow("company") << "acme" << false << QStringList{"a"};
-    QTest::newRow("three digits match the number") << "987" << false << QStringList{"b"};
-    QTest::newRow("digits with a blank inside") << "555 98" << false << QStringList{"b"};
-    QTest::newRow("two digits never match a number") << "55" << false << QStringList{};
-    QTest::newRow("selected only") << "" << true << QStringList{"b"};
-    QTest::newRow("selected only and search") << "ann" << true << QStringList{};
+    QTest::newRow("empty shows all") << "" << false << QStringList { "a", "b", "c", "d" };
+    QTest::newRow("name part with spaces, any case") << "  sTOn \t" << false << QStringList { "b" };
+    QTest::newRow("company") << "acme" << false << QStringList { "a" };
+    QTest::newRow("three digits match the number") << "987" << false << QStringList { "b" };
+    QTest::newRow("digits with a blank inside") << "555 98" << false << QStringList { "b" };
+    QTest::newRow("two digits never match a number") << "55" << false << QStringList {};
+    QTest::newRow("selected only") << "" << true << QStringList { "b" };
+    QTest::newRow("selected only and search") << "ann" << true << QStringList {};
 }
 
 void ModelTest::search()
@@ -184,7 +182,7 @@ void ModelTest::search()
     ModelFixture f;
     AppModel &m = f.makeModel();
     m.recipients()->setRecipients(sampleList());
-    m.recipients()->setSelection({QStringLiteral("b")});
+    m.recipients()->setSelection({ QStringLiteral("b") });
     m.recipients()->setSearchText(query);
     m.recipients()->setSelectedOnly(selectedOnly);
     QCOMPARE(ids(m.recipients()->visibleRecipients()), expected);
@@ -197,19 +195,19 @@ void ModelTest::selectAllAddsOnlyEligibleShown()
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
     m.recipients()->setRecipients(sampleList());
-    m.recipients()->setSelection({QStringLiteral("b")});
+    m.recipients()->setSelection({ QStringLiteral("b") });
     m.recipients()->setSearchText(QStringLiteral("e")); // Ann Lee, Bob Stone, Dee Jones
     m.recipients()->selectAll();
     // Ann added; Bob stays; Dee is already sent; Cy is hidden and unusable anyway.
-    QCOMPARE(m.recipients()->selection(), (QSet<QString>{"a", "b"}));
-    m.recipients()->setSelection({QStringLiteral("b")});
+    QCOMPARE(m.recipients()->selection(), (QSet<QString> { "a", "b" }));
+    m.recipients()->setSelection({ QStringLiteral("b") });
     m.recipients()->setSearchText(QStringLiteral("young"));
     m.recipients()->selectAll(); // only Cy shown, and Cy cannot be texted
-    QCOMPARE(m.recipients()->selection(), QSet<QString>{QStringLiteral("b")});
+    QCOMPARE(m.recipients()->selection(), QSet<QString> { QStringLiteral("b") });
 
     m.recipients()->setSearchText(QString());
     m.recipients()->selectAll();
-    QCOMPARE(m.recipients()->selection(), (QSet<QString>{"a", "b"}));
+    QCOMPARE(m.recipients()->selection(), (QSet<QString> { "a", "b" }));
 }
 
 void ModelTest::clearSelectionRespectsFilter()
@@ -219,13 +217,13 @@ void ModelTest::clearSelectionRespectsFilter()
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
     m.recipients()->setRecipients(sampleList());
-    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSelection({ QStringLiteral("a"), QStringLiteral("b") });
     m.recipients()->setSearchText(QStringLiteral("bob"));
     m.recipients()->clearSelection();
-    QCOMPARE(m.recipients()->selection(), QSet<QString>{QStringLiteral("a")});
+    QCOMPARE(m.recipients()->selection(), QSet<QString> { QStringLiteral("a") });
 
     m.recipients()->setSearchText(QString());
-    m.recipients()->setSelection({QStringLiteral("a"), QStringLiteral("b")});
+    m.recipients()->setSelection({ QStringLiteral("a"), QStringLiteral("b") });
     m.recipients()->setSelectedOnly(true);
     m.recipients()->clearSelection(); // every checked person is shown, so all go
     QVERIFY(m.recipients()->selection().isEmpty());
@@ -239,13 +237,13 @@ void ModelTest::derivedValues()
     // Choosing a list reloads the groups and the count from the address book, so it holds the same.
     for (int i = 0; i < 12; ++i)
         f.store->add(QString::number(i), QStringLiteral("P"), QString(), QStringLiteral("555 123 %1").arg(1000 + i));
-    f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {"0", "1", "2", "3"});
-    m.recipients()->setLists({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), { "0", "1", "2", "3" });
+    m.recipients()->setLists({ { QStringLiteral("g1"), QStringLiteral("Friends"), 4 } });
     m.recipients()->setAllContactsCount(12);
     m.recipients()->selectList(kAllContactsID);
     ManualClock::drain();
     QVERIFY(m.recipients()->isAllContacts());
-    QCOMPARE(*m.recipients()->selectedList(), (ListInfo{kAllContactsID, kAllContactsName, 12}));
+    QCOMPARE(*m.recipients()->selectedList(), (ListInfo { kAllContactsID, kAllContactsName, 12 }));
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
     QCOMPARE(m.recipients()->selectedList()->name, QStringLiteral("Friends"));
@@ -255,7 +253,8 @@ void ModelTest::derivedValues()
 
     QList<Recipient> rs = sampleList();
     rs[0].issue = QStringLiteral("New thread. Your iPhone uses their preferred line, or your default line.");
-    rs[1].issue = QStringLiteral("Your thread with them is on (555) 000-0000. Text them once by hand from (555) 111-1111 first.");
+    rs[1].issue = QStringLiteral(
+        "Your thread with them is on (555) 000-0000. Text them once by hand from (555) 111-1111 first.");
     m.recipients()->setRecipients(rs);
     QCOMPARE(m.recipients()->needsAttention(), 2); // the line notice and the unusable person, not the new-thread notice
 
@@ -276,11 +275,11 @@ void ModelTest::proposedRunName()
     ModelFixture f;
     AppModel &m = f.makeModel();
     f.store->addGroup(QStringLiteral("g1"), QStringLiteral("Friends"), {});
-    m.recipients()->setLists({{QStringLiteral("g1"), QStringLiteral("Friends"), 4}});
+    m.recipients()->setLists({ { QStringLiteral("g1"), QStringLiteral("Friends"), 4 } });
     QCOMPARE(m.recipients()->proposedRunName(), QStringLiteral("run 2025-03-09"));
     m.recipients()->selectList(QStringLiteral("g1"));
     ManualClock::drain();
-    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.plan()->runName(), QStringLiteral("Friends 2025-03-09"));
     // The date is the local one: 23:30 UTC is already the next day in Berlin.
     f.clock.setNow(QDateTime(QDate(2025, 3, 9), QTime(23, 30), QTimeZone::utc()));
     QCOMPARE(m.recipients()->proposedRunName(), QStringLiteral("Friends 2025-03-10"));
@@ -331,7 +330,8 @@ void ModelTest::templatesThroughTheModel()
     QVERIFY(m.composer()->isPersonalised());
     m.recipients()->setRecipients(sampleList());
     m.recipients()->refreshTexts();
-    QVERIFY(m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Hey Ann!")) || m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Ann! I've got")));
+    QVERIFY(m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Hey Ann!"))
+        || m.recipients()->recipients()[0].text.startsWith(QStringLiteral("Ann! I've got")));
     QCOMPARE(m.recipients()->recipients()[2].text, QString()); // not usable
 
     QSignalSpy texts(m.recipients(), &RecipientsController::recipientTextsChanged);
@@ -348,7 +348,8 @@ void ModelTest::templatesThroughTheModel()
     // Typing is saved within half a second, not at every key.
     QVERIFY(!AppConfig::load(f.home.configFile()).notes.contains(QStringLiteral("b")));
     f.clock.advance(Settings::kCoalesceWindow);
-    QCOMPARE(AppConfig::load(f.home.configFile()).notes.value(QStringLiteral("b")), QStringLiteral("  See you Friday. "));
+    QCOMPARE(
+        AppConfig::load(f.home.configFile()).notes.value(QStringLiteral("b")), QStringLiteral("  See you Friday. "));
     m.composer()->setNote(QString(), QStringLiteral("b"));
     QVERIFY(!m.config().notes.contains(QStringLiteral("b")));
     QCOMPARE(m.recipients()->recipients()[1].text, QStringLiteral("Hi Bob!"));

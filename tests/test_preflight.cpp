@@ -1,5 +1,4 @@
 #include <ManualClock.h>
-#include <qcoro/qcorotask.h>
 #include <ModelFixture.h>
 #include <QDir>
 #include <QFile>
@@ -7,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <RunLog.h>
+#include <qcoro/qcorotask.h>
 
 using namespace std::chrono_literals;
 
@@ -37,7 +37,7 @@ struct ReadyModel
         m->setConfig(c);
         if (load) {
             QCoro::waitFor(m->recipients()->loadListsTask());
-            m->runController()->setRunName(m->recipients()->proposedRunName());
+            m->plan()->setRunName(m->recipients()->proposedRunName());
             QCoro::waitFor(m->recipients()->loadRecipientsTask());
         }
     }
@@ -174,7 +174,7 @@ void PreflightTest::confirmWithTheSameRunNameStartsTheCheckedPeople()
 {
     ReadyModel r;
     AppModel &m = *r.m;
-    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.plan()->runName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.recipients()->selection().size(), 4);
     QCOMPARE(m.recipients()->firstSelectedRecipient()->id, QStringLiteral("a"));
     // A changed address book is not read again when the run name is unchanged.
@@ -205,7 +205,7 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     sent(QStringLiteral("Spring"), QStringLiteral("+15551230004"));
     QCOMPARE(m.recipients()->selection().size(), 4);
 
-    m.runController()->setRunName(QStringLiteral("Spring"));
+    m.plan()->setRunName(QStringLiteral("Spring"));
     m.runController()->setConfirmingRun(true);
     QCoro::waitFor(m.runController()->confirmSendTask());
     QVERIFY(!m.runController()->confirmingRun());
@@ -221,12 +221,12 @@ void PreflightTest::changedRunNameUnchecksAndStartsNothing()
     // A run name whose list cannot be read again starts nothing either.
     r.f.store->failGroupMembers.insert("g");
     m.setAlert(std::nullopt);
-    m.runController()->setRunName(QStringLiteral("Autumn"));
+    m.plan()->setRunName(QStringLiteral("Autumn"));
     QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.alert(), QStringLiteral("Couldn't read that list: The group could not be read."));
     QVERIFY(!m.runner()->isActive());
     r.f.store->failGroupMembers.clear();
-    m.runController()->setRunName(QStringLiteral("Spring"));
+    m.plan()->setRunName(QStringLiteral("Spring"));
 
     // Pressing Send again and confirming starts the run without those two.
     m.setAlert(std::nullopt);
@@ -276,10 +276,11 @@ void PreflightTest::anUnreadableRunLogBlocksItsRunName()
     QVERIFY(QFile::remove(runLogPath(QStringLiteral("Spring"))));
     QVERIFY(QDir().mkpath(runLogPath(QStringLiteral("Spring"))));
     const QString sentence = QStringLiteral("The run log for \"Spring\" can't be read: it is a folder, not a file (")
-        + runLogPath(QStringLiteral("Spring")) + QStringLiteral("). Nothing will be sent under this name until it can be.");
+        + runLogPath(QStringLiteral("Spring"))
+        + QStringLiteral("). Nothing will be sent under this name until it can be.");
 
     // The list read under that name says so instead of showing everybody as never sent without a word.
-    m.runController()->setRunName(QStringLiteral("Spring"));
+    m.plan()->setRunName(QStringLiteral("Spring"));
     m.runController()->setConfirmingRun(true);
     QCoro::waitFor(m.runController()->confirmSendTask());
     QCOMPARE(m.alert(), sentence);

@@ -1,7 +1,7 @@
-#include <ManualClock.h>
-#include <qcoro/qcorotask.h>
+#include <ConversationLookup.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
+#include <ManualClock.h>
 #include <ModelFixture.h>
 #include <PhoneRegion.h>
 #include <QDir>
@@ -10,12 +10,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <ConversationLookup.h>
 #include <RecipientAnalysis.h>
 #include <RecipientListModel.h>
 #include <RunLog.h>
 #include <Templates.h>
 #include <algorithm>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -311,21 +311,49 @@ void RecipientsTest::numbersOfTheRegion_data()
     QTest::addColumn<QString>("issue");
 
     QTest::newRow("British mobile, thread on another line")
-        << "GB" << "07911 123456" << "+447911123457" << "+447911123458" << "+447911123456"
+        << "GB"
+        << "07911 123456"
+        << "+447911123457"
+        << "+447911123458"
+        << "+447911123456"
         << "Your thread with them is on 07911 123457. Text them once by hand from 07911 123458 first.";
-    QTest::newRow("British mobile, thread on the sending number")
-        << "GB" << "07911 123456" << "+447911123458" << "+447911123458" << "+447911123456" << "-";
-    QTest::newRow("the same number is not another line")
-        << "GB" << "07911 123456" << "+44 7911 123458" << "+447911123458" << "+447911123456" << "-";
-    QTest::newRow("German mobile found in the history")
-        << "DE" << "0151 23456789" << "+4915100000001" << "+4915100000001" << "+4915123456789" << "-";
+    QTest::newRow("British mobile, thread on the sending number") << "GB"
+                                                                  << "07911 123456"
+                                                                  << "+447911123458"
+                                                                  << "+447911123458"
+                                                                  << "+447911123456"
+                                                                  << "-";
+    QTest::newRow("the same number is not another line") << "GB"
+                                                         << "07911 123456"
+                                                         << "+44 7911 123458"
+                                                         << "+447911123458"
+                                                         << "+447911123456"
+                                                         << "-";
+    QTest::newRow("German mobile found in the history") << "DE"
+                                                        << "0151 23456789"
+                                                        << "+4915100000001"
+                                                        << "+4915100000001"
+                                                        << "+4915123456789"
+                                                        << "-";
     QTest::newRow("other countries' lines shown internationally")
-        << "IN" << "98765 43210" << "+447911123457" << "+447911123458" << "+919876543210"
+        << "IN"
+        << "98765 43210"
+        << "+447911123457"
+        << "+447911123458"
+        << "+919876543210"
         << "Your thread with them is on +44 7911 123457. Text them once by hand from +44 7911 123458 first.";
-    QTest::newRow("a British number read in the United States")
-        << "US" << "07911 123456" << "" << "+15551234567" << "" << "No usable phone number.";
+    QTest::newRow("a British number read in the United States") << "US"
+                                                                << "07911 123456"
+                                                                << ""
+                                                                << "+15551234567"
+                                                                << ""
+                                                                << "No usable phone number.";
     QTest::newRow("a British number with a digit missing")
-        << "GB" << "07911 12345" << "" << "+447911123458" << ""
+        << "GB"
+        << "07911 12345"
+        << ""
+        << "+447911123458"
+        << ""
         << "07911 12345 doesn't look like a complete number for the United Kingdom.";
 }
 
@@ -429,9 +457,9 @@ void RecipientsTest::alreadySentAreNeverChecked()
     AppConfig c = m.config();
     c.picks.insert(kAllContactsID, { "a", "b", "c" });
     m.setConfig(c);
-    m.runController()->setRunName(QStringLiteral("Party"));
+    m.plan()->setRunName(QStringLiteral("Party"));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
-    QCOMPARE(m.recipients()->loadedRunName(), QStringLiteral("Party"));
+    QVERIFY(m.recipients()->marksCurrent());
     QVERIFY(m.recipients()->recipients()[0].alreadySent);
     QVERIFY(!m.recipients()->recipients()[1].alreadySent);
     QVERIFY(!m.recipients()->recipients()[2].alreadySent); // a failed send is no send
@@ -439,7 +467,7 @@ void RecipientsTest::alreadySentAreNeverChecked()
     QCOMPARE(m.runner()->runName(), QStringLiteral("Party"));
 
     // Under another run name nobody is sent and the stored picks come back whole.
-    m.runController()->setRunName(QStringLiteral("Next party"));
+    m.plan()->setRunName(QStringLiteral("Next party"));
     QCoro::waitFor(m.recipients()->loadRecipientsTask());
     QVERIFY(!m.recipients()->recipients()[0].alreadySent);
     QCOMPARE(sorted(m.recipients()->selection()), (QStringList { "a", "b", "c" }));
@@ -724,7 +752,8 @@ void RecipientsTest::longListsShowInSlices()
         const Recipient &r = shown.at(i);
         if (at.data(RecipientListModel::RecipientIdRole).toString() != r.id
             || at.data(RecipientListModel::CheckedRole).toBool() != m.recipients()->isSelected(r.id)
-            || at.data(RecipientListModel::TextRole).toString() != (m.composer()->isPersonalised() ? r.text : QString()))
+            || at.data(RecipientListModel::TextRole).toString()
+                != (m.composer()->isPersonalised() ? r.text : QString()))
             wrong.append(QString::number(i) + QLatin1Char(' ') + r.id);
     }
     QCOMPARE(wrong, QStringList());
@@ -817,8 +846,8 @@ void RecipientsTest::aReadAgainFollowsEveryChange()
     QList<StoreContact> people = list == kAllContactsID ? f.store->allContacts() : f.store->contactsInGroup(list);
     people.removeIf([](const StoreContact &p) { return p.phoneNumbers.isEmpty(); });
     MessagesDB db(f.home.historyFile());
-    QList<Recipient> fresh = analysedRecipients(people, m.contacts(), m.config().senderNumber,
-        sentPhones(m.runController()->runName()), conversationLookup(db));
+    QList<Recipient> fresh = analysedRecipients(
+        people, m.contacts(), m.config().senderNumber, sentPhones(m.plan()->runName()), conversationLookup(db));
     const QStringList versions = m.composer()->currentVersions();
     for (Recipient &r : fresh) {
         if (r.usable)

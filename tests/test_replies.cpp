@@ -91,7 +91,7 @@ struct ReadyModel
         m->setConfig(c);
         m->replies()->refreshEveryMinute();
         QCoro::waitFor(m->recipients()->loadListsTask());
-        m->runController()->setRunName(QStringLiteral("Spring party"));
+        m->plan()->setRunName(QStringLiteral("Spring party"));
         QCoro::waitFor(m->recipients()->loadRecipientsTask());
     }
     ~ReadyModel()
@@ -143,10 +143,9 @@ void RepliesTest::phrases_data()
     // Full-width and styled letters, as phone keyboards and fancy-text apps send them.
     for (const char *yes : { "ＳＴＯＰ", "𝐒𝐓𝐎𝐏", "𝓢𝓽𝓸𝓹 texting me", "ｕｎｓｕｂｓｃｒｉｂｅ", "ſtop" })
         QTest::newRow(yes) << QString::fromUtf8(yes) << true;
-    for (const char *no :
-        { "stop by later", "can't stop laughing", "Stopping by at 8", "the end is near", "cancel my 3pm?",
-            "remove meat from the list", "Thanks! See you there", "", "quite", "stops", "I won't stop texting you",
-            "ＳＴＯＰＳ", "𝐒𝐭𝐨𝐩 by later" })
+    for (const char *no : { "stop by later", "can't stop laughing", "Stopping by at 8", "the end is near",
+             "cancel my 3pm?", "remove meat from the list", "Thanks! See you there", "", "quite", "stops",
+             "I won't stop texting you", "ＳＴＯＰＳ", "𝐒𝐭𝐨𝐩 by later" })
         QTest::newRow(no) << QString::fromUtf8(no) << false;
 }
 
@@ -345,7 +344,7 @@ void RepliesTest::allowAgainHoldsAtEveryStart()
 
     // Start after start, the same old "Stop" is the reply the user allowed, never a new one.
     for (int start = 0; start < 3; ++start) {
-        ReplyTracker again(*r.m->runner(), r.f.clock, store);
+        ReplyTracker again(*r.m->plan(), r.f.clock, store);
         QCoro::waitFor(again.loadTask());
         QCoro::waitFor(again.refreshTask());
         QVERIFY2(!again.askedNotToBeTexted(kAnn), qPrintable(QStringLiteral("opted out again at start %1").arg(start)));

@@ -693,7 +693,7 @@ void RunnerTest::reconcileUpgradesSentEntries()
     inHistory(3, 121, true, QStringLiteral("iMessage"));
     inHistory(4, 0, false, QStringLiteral("iMessage"));
 
-    f.runner.setRunName(kRunName);
+    f.runner.plan().setRunName(kRunName);
     QCoro::waitFor(f.runner.reconcileTask());
     QStringList statuses;
     for (const LogEntry &e : f.runner.log())
@@ -750,7 +750,7 @@ void RunnerTest::reconcileFailsATextOnlyByItsOwnRecord()
     entry(4, 1, QStringLiteral("sent_unverified"), noRecord);
     failedRecord(4, 1200);
 
-    f.runner.setRunName(kRunName);
+    f.runner.plan().setRunName(kRunName);
     QCoro::waitFor(f.runner.reconcileTask());
     QStringList statuses;
     for (const LogEntry &e : f.runner.log())
@@ -810,7 +810,7 @@ void RunnerTest::reconcileGoesByTheMarkInTheFile()
         file.write((RunLogFormat::header() + QLatin1Char('\n')).toUtf8() + line);
     }
 
-    f.runner.setRunName(kRunName);
+    f.runner.plan().setRunName(kRunName);
     QCoro::waitFor(f.runner.reconcileTask());
     QCOMPARE(f.runner.log().size(), 1);
     QCOMPARE(f.runner.log().first().status, status);
@@ -855,9 +855,9 @@ void RunnerTest::supersededReconcileIsNeverApplied()
         applied.append(phones);
     });
     // Whichever of the two checks comes back first, only the later one counts.
-    f.runner.setRunName(kRunName);
+    f.runner.plan().setRunName(kRunName);
     QCoro::Task<> first = f.runner.reconcileTask();
-    f.runner.setRunName(other);
+    f.runner.plan().setRunName(other);
     QCoro::Task<> second = f.runner.reconcileTask();
     QCoro::waitFor(second);
     QCoro::waitFor(first);
@@ -867,7 +867,7 @@ void RunnerTest::supersededReconcileIsNeverApplied()
 
     // Twice under the same name: one answer applied, the later one.
     applied.clear();
-    f.runner.setRunName(kRunName);
+    f.runner.plan().setRunName(kRunName);
     QCoro::Task<> again = f.runner.reconcileTask();
     QCoro::Task<> last = f.runner.reconcileTask();
     QCoro::waitFor(again);

@@ -266,7 +266,7 @@ void RunnerFaultsTest::anUnconfirmedTextThatFailedIsSentAgainAfterARestart()
     // The next start: the re-check settles it as failed, so the run sends it again, by SMS after the
     // iMessage error.
     Runner runner(b.transport, b.clock, b.random, b.awake);
-    runner.setRunName(runName);
+    runner.plan().setRunName(runName);
     QCoro::waitFor(runner.reconcileTask());
     QCOMPARE(runner.log().size(), 1);
     QCOMPARE(runner.log().first().status, QStringLiteral("failed"));
@@ -332,7 +332,7 @@ void RunnerFaultsTest::aFallbackWhoseLineCannotBeWrittenIsNotSent()
         QVERIFY(Bench::finishes(runner));
         writer.failingRewrites = false;
         Runner again(b.transport, b.clock, b.random, b.awake);
-        again.setRunName(runName);
+        again.plan().setRunName(runName);
         QVERIFY(Bench::waitFor([&] { return b.texts().value(phone(1)).all == 1; }));
         QCoro::waitFor(again.reconcileTask());
         QCOMPARE(again.log().first().status, QStringLiteral("failed"));
@@ -494,7 +494,7 @@ void RunnerFaultsTest::aTextTypedAfterAnEntryDoesNotSettleIt()
     }
 
     Runner runner(b.transport, b.clock, b.random, b.awake);
-    runner.setRunName(runName);
+    runner.plan().setRunName(runName);
     QCoro::waitFor(runner.reconcileTask());
     QCOMPARE(runner.log().size(), 1);
     QCOMPARE(runner.log().first().status, status);
@@ -513,7 +513,7 @@ void RunnerFaultsTest::aPersonWhoseEveryTextFailedAcrossQuitsIsFailed()
     quick.verifyWait = 0;
     for (int life = 1; life <= 2; ++life) {
         Runner runner(b.transport, b.clock, b.random, b.awake);
-        runner.setRunName(runName);
+        runner.plan().setRunName(runName);
         QCoro::waitFor(runner.reconcileTask());
         QObject::connect(&runner, &Runner::doneChanged, &runner, [&] {
             if (runner.done() == 1)
@@ -533,7 +533,7 @@ void RunnerFaultsTest::aPersonWhoseEveryTextFailedAcrossQuitsIsFailed()
     // Both texts failed in Messages' own records: the second's failure is its own (the first's record lies
     // before the second's mark), so the person is failed and the next run texts them.
     Runner runner(b.transport, b.clock, b.random, b.awake);
-    runner.setRunName(runName);
+    runner.plan().setRunName(runName);
     QCoro::waitFor(runner.reconcileTask());
     QCOMPARE(runner.log().size(), 2);
     QCOMPARE(runner.log().first().status, QStringLiteral("failed"));

@@ -18,6 +18,7 @@
 #include <RecipientsController.h>
 #include <RunController.h>
 #include <RunLog.h>
+#include <RunPlan.h>
 #include <RunSummary.h>
 #include <RunsModel.h>
 #include <TestHome.h>
@@ -382,9 +383,9 @@ void RunsTest::theViewsModelOverLogsWithADamagedOne()
     runs.sendAgain();
     QVERIFY(!runs.shown());
     QCOMPARE(m.config().selectedListId, std::optional<QString>("g"));
-    QCOMPARE(m.runController()->runName(), friends);
+    QCOMPARE(m.plan()->runName(), friends);
     QTRY_VERIFY(!m.recipients()->loading());
-    QTRY_COMPARE(m.recipients()->loadedRunName(), friends);
+    QTRY_VERIFY(m.recipients()->marksCurrent());
     QStringList sent;
     for (const Recipient &r : m.recipients()->recipients()) {
         if (r.alreadySent)

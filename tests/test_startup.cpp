@@ -1,19 +1,19 @@
-#include <HistoryWriter.h>
-#include <ManualClock.h>
-#include <sqlite3.h>
-#include <qcoro/qcorotask.h>
 #include <AppFolder.h>
 #include <HistoryTime.h>
+#include <HistoryWriter.h>
+#include <ManualClock.h>
 #include <ModelFixture.h>
-#include <QScopeGuard>
-#include <QSemaphore>
-#include <RecipientListModel.h>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimeZone>
+#include <RecipientListModel.h>
 #include <VCardContactStore.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -85,11 +85,11 @@ void StartupTest::firstStartFromAnEmptyHome()
     QVERIFY(!m.history()->readable()); // no history in an empty home
     QCOMPARE(m.config().selectedListId, kAllContactsID);
     QCOMPARE(AppConfig::load(f.home.configFile()).selectedListId, kAllContactsID);
-    QTEST(m.runController()->runName(), "runName");
+    QTEST(m.plan()->runName(), "runName");
     QCOMPARE(m.recipients()->allContactsCount(), 1);
     QCOMPARE(groupNames(m.recipients()->lists()), QStringList { "Friends=2" });
     QCOMPARE(m.recipients()->recipients().size(), 1);
-    QCOMPARE(m.recipients()->loadedRunName(), m.runController()->runName());
+    QVERIFY(m.recipients()->marksCurrent());
     QVERIFY(m.recipients()->selection().isEmpty());
     QVERIFY(!m.alert());
 }
@@ -108,7 +108,7 @@ void StartupTest::contactsRefused()
         QVERIFY(m.recipients()->lists().isEmpty());
         QVERIFY(m.recipients()->recipients().isEmpty());
         QCOMPARE(m.recipients()->allContactsCount(), 0);
-        QVERIFY(m.runController()->runName().isEmpty());
+        QVERIFY(m.plan()->runName().isEmpty());
         QVERIFY(!m.config().selectedListId);
         QVERIFY(!QFile::exists(f.home.configFile()));
     }
@@ -153,7 +153,7 @@ void StartupTest::storedList()
     QCoro::waitFor(m.bootstrapTask());
     QTEST(*m.config().selectedListId, "chosen");
     QTEST(AppConfig::load(f.home.configFile()).selectedListId.value_or(QString()), "chosen");
-    QTEST(m.runController()->runName(), "runName");
+    QTEST(m.plan()->runName(), "runName");
     QCOMPARE(m.recipients()->recipients().size(), m.recipients()->isAllContacts() ? 2 : 1);
 }
 
@@ -204,7 +204,7 @@ void StartupTest::startsOnTheAddressBookFolder()
     QCOMPARE(m.recipients()->recipients()[0].phoneLabel, QStringLiteral("mobile"));
     m.recipients()->selectList(QStringLiteral("category:Friends"));
     ManualClock::drain();
-    QCOMPARE(m.runController()->runName(), QStringLiteral("Friends 2025-03-09"));
+    QCOMPARE(m.plan()->runName(), QStringLiteral("Friends 2025-03-09"));
     QCOMPARE(m.recipients()->recipients().size(), 2);
     QCOMPARE(m.recipients()->recipients()[1].issue, QStringLiteral("No usable phone number."));
 }
@@ -255,7 +255,8 @@ void StartupTest::anUnreadableSettingsFileIsKept_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("asLink"); // config.json a link to a file holding the bytes
-    const QByteArray good = R"({"senderNumber":"+15550001111","templates":{"g1":"Hi {first_name}"},"termsAccepted":"1"})";
+    const QByteArray good
+        = R"({"senderNumber":"+15550001111","templates":{"g1":"Hi {first_name}"},"termsAccepted":"1"})";
     QTest::newRow("cut short") << good.left(good.size() / 2) << false;
     QTest::newRow("a wrong type") << QByteArray(R"({"senderNumber":"+15550001111","delayMin":"30"})") << false;
     QTest::newRow("NaN") << QByteArray(R"({"senderNumber":"+15550001111","verifyWait":NaN})") << false;
@@ -282,8 +283,9 @@ void StartupTest::anUnreadableSettingsFileIsKept()
 
     AppModel &m = f.makeModel();
     QCOMPARE(m.config(), AppConfig());
-    const QStringList kept = QDir(f.home.dataFolder()).entryList({ QStringLiteral("config.json.damaged-*") },
-        QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList kept
+        = QDir(f.home.dataFolder())
+              .entryList({ QStringLiteral("config.json.damaged-*") }, QDir::Files | QDir::System | QDir::Hidden);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.first(), QStringLiteral("config.json.damaged-20250309-120000")); // local time of the clock
     const QString keptPath = QDir(f.home.dataFolder()).filePath(kept.first());
@@ -347,8 +349,11 @@ void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
     }
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(f.home.historyFile()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "DROP INDEX IF EXISTS message_idx_handle_id_date; ALTER TABLE message DROP COLUMN "
-                              "destination_caller_id", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                 "DROP INDEX IF EXISTS message_idx_handle_id_date; ALTER TABLE message DROP COLUMN "
+                 "destination_caller_id",
+                 nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     AppConfig c;
@@ -359,8 +364,8 @@ void StartupTest::aHistoryOfAnUnknownFormIsNotAnAccessProblem()
     QVERIFY(c.save(f.home.configFile()));
     AppModel &m = f.makeModel();
     QCoro::waitFor(m.bootstrapTask());
-    const QString form
-        = QStringLiteral("This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).");
+    const QString form = QStringLiteral(
+        "This Messages history has a form Parlane doesn't know (no column message.destination_caller_id).");
     QCOMPARE(m.history()->status(), HistoryAccess::Status::UnknownForm);
     QVERIFY(!m.history()->readable());
     QVERIFY(!m.history()->needsFullDiskAccess());

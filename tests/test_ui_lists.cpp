@@ -329,10 +329,9 @@ void UiListsTest::runStatus()
     QCOMPARE(
         ScreenTexts::runStatus(state, done, total, !current.isNull(), current, nextIn >= 0, nextIn, message), text);
     const bool active = state == int(Runner::State::running) || state == int(Runner::State::paused);
-    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total, "Book Club", "Book Club"), caption);
-    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total, "Book Club", ""), caption);
+    QCOMPARE(ScreenTexts::showsRunCaption(active, state, message, total, false), caption);
     // Another list, another run name: the last run's caption is not its own.
-    QVERIFY(!ScreenTexts::showsRunCaption(active, state, message, total, "Family", "Book Club"));
+    QVERIFY(!ScreenTexts::showsRunCaption(active, state, message, total, true));
 }
 
 QTEST_GUILESS_MAIN(UiListsTest)

@@ -20,6 +20,7 @@
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <TestSend.h>
@@ -47,17 +48,19 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     : QObject(parent)
     , m_env(env)
     , m_settings(std::make_unique<Settings>(*env.clock, loadSettings(*env.clock, &m_damagedSettings)))
+    , m_plan(std::make_unique<RunPlan>())
+    , m_replies(std::make_unique<ReplyTracker>(*m_plan, *env.clock))
     , m_transport(std::make_unique<MessagesTransport>(*env.scripts))
     , m_messagesChannel(std::make_unique<MessagesAppChannel>(*m_transport, *env.clock))
-    , m_runner(std::make_unique<Runner>(*m_messagesChannel, *env.clock, *env.random, *env.keepAwake))
+    , m_runner(std::make_unique<Runner>(
+          *m_messagesChannel, *env.clock, *env.random, *env.keepAwake, m_plan.get(), m_replies.get()))
     , m_contacts(std::make_unique<ContactsService>(std::move(store)))
     , m_history(std::make_unique<HistoryAccess>(*m_settings, *env.clock, env.aliases))
     , m_composer(std::make_unique<Composer>(*m_settings))
-    , m_runController(std::make_unique<RunController>(*m_settings, *m_composer, *m_history, *m_runner))
+    , m_recipients(std::make_unique<RecipientsController>(*m_settings, *m_contacts, *m_composer, *m_runner, *env.clock))
+    , m_runController(std::make_unique<RunController>(
+          *m_settings, *m_composer, *m_history, *m_runner, *m_recipients, m_replies.get(), *env.clock))
     , m_testSend(std::make_unique<TestSend>(*m_settings, *m_history, *m_transport, *env.clock))
-    , m_replies(std::make_unique<ReplyTracker>(*m_runner, *env.clock))
-    , m_recipients(std::make_unique<RecipientsController>(
-          *m_settings, *m_contacts, *m_composer, *m_runController, *m_runner, *env.clock))
 {
     ChannelChoice::PhoneLister phones;
 #ifndef Q_OS_MACOS
@@ -71,9 +74,6 @@ AppModel::AppModel(Environment env, std::unique_ptr<ContactStore> store, QObject
     connect(m_runner.get(), &Runner::stateChanged, this, &AppModel::applyChannel);
     connect(m_testSend.get(), &TestSend::testingChanged, this, &AppModel::applyChannel);
     connect(m_phoneCheck.get(), &PhoneCheck::finished, this, &AppModel::applyChannel);
-    m_runController->setSource(m_recipients.get());
-    m_runController->setOptOutCheck(m_replies.get());
-    m_runner->setOptOutCheck(m_replies.get());
     m_recipients->setReplyTracker(m_replies.get());
     // The opt-outs are read when start-up begins, after the window's first frame: before it nothing but the
     // settings is read.
@@ -122,21 +122,25 @@ void AppModel::applyChannel()
 #ifndef Q_OS_MACOS
     if (phone && m_env.phones) {
         if (!m_phoneChannel || m_phoneChannel->deviceId() != phone->deviceId || m_phoneChannel->name() != phone->name) {
-            auto channel = std::make_unique<KdeConnectChannel>(*m_env.phones, *m_env.clock, phone->deviceId, phone->name);
+            auto channel
+                = std::make_unique<KdeConnectChannel>(*m_env.phones, *m_env.clock, phone->deviceId, phone->name);
             // A reply on the phone is seen at once, not at the next minute's look.
             connect(channel.get(), &KdeConnectChannel::messagesChanged, m_replies.get(), &ReplyTracker::refresh);
             m_runner->setChannel(*channel);
             m_testSend->setChannel(channel.get());
+            m_replies->setChannel(channel.get());
             m_phoneChannel = std::move(channel);
         }
         m_runner->setChannel(*m_phoneChannel);
         m_testSend->setChannel(m_phoneChannel.get());
+        m_replies->setChannel(m_phoneChannel.get());
         return;
     }
 #endif
     Q_UNUSED(phone);
     m_runner->setChannel(*m_messagesChannel);
     m_testSend->setChannel(nullptr);
+    m_replies->setChannel(nullptr);
 }
 
 AppModel::~AppModel()
@@ -144,13 +148,11 @@ AppModel::~AppModel()
     // The feature objects go before the settings they hold on to; what typing left unsaved is written.
     m_desktop.reset();
     m_firstStart.reset();
-    m_recipients.reset();
-    m_runner->setOptOutCheck(nullptr);
-    m_replies.reset();
     m_testSend.reset();
     m_phoneCheck.reset();
     m_channelChoice.reset();
     m_runController.reset();
+    m_recipients.reset();
     m_composer.reset();
     m_history.reset();
     m_settings->flush();
@@ -200,11 +202,14 @@ QCoro::Task<> AppModel::bootstrapTask()
     // and the first look for replies read the whole history; run beside the list's read they would slow
     // it, and nothing of the people waits for them.
     QCoro::Task<> optOutsRead = m_replies->loadTask();
+    // A plan kept from the last session brings its run name: the list is read under it.
+    QCoro::Task<> planRead = m_runController->restorePlanTask();
     const bool allowed = co_await m_recipients->requestAccess();
     if (!self)
         co_return;
     if (!allowed) {
         co_await optOutsRead;
+        co_await planRead;
         if (!self)
             co_return;
         m_replies->refresh();
@@ -226,7 +231,10 @@ QCoro::Task<> AppModel::bootstrapTask()
         c.selectedListId = kAllContactsID;
         setConfig(c);
     }
-    m_runController->setRunName(m_recipients->proposedRunName());
+    co_await planRead;
+    if (!self)
+        co_return;
+    m_plan->setRunName(m_recipients->proposedRunName());
     // Who asked not to be texted decides who may be checked: read before the people, so no check is taken
     // back after they show.
     co_await optOutsRead;

@@ -27,6 +27,7 @@ class RandomSource;
 class RecipientsController;
 class ReplyTracker;
 class RunController;
+class RunPlan;
 class Runner;
 class ScriptRunner;
 class Settings;
@@ -42,6 +43,7 @@ Q_MOC_INCLUDE("PhoneCheck.h")
 Q_MOC_INCLUDE("RecipientsController.h")
 Q_MOC_INCLUDE("ReplyTracker.h")
 Q_MOC_INCLUDE("RunController.h")
+Q_MOC_INCLUDE("RunPlan.h")
 Q_MOC_INCLUDE("Runner.h")
 Q_MOC_INCLUDE("Settings.h")
 Q_MOC_INCLUDE("TestSend.h")
@@ -66,6 +68,7 @@ class AppModel : public QObject
     Q_PROPERTY(ChannelChoice *channelChoice READ channelChoice CONSTANT)
     Q_PROPERTY(PhoneCheck *phoneCheck READ phoneCheck CONSTANT)
     Q_PROPERTY(Runner *runner READ runner CONSTANT)
+    Q_PROPERTY(RunPlan *plan READ plan CONSTANT)
     Q_PROPERTY(FirstStartFlow *firstStart READ firstStart CONSTANT)
     Q_PROPERTY(Desktop *desktop READ desktop CONSTANT)
 
@@ -111,6 +114,7 @@ public:
     ChannelChoice *channelChoice() const { return m_channelChoice.get(); }
     PhoneCheck *phoneCheck() const { return m_phoneCheck.get(); }
     Runner *runner() const { return m_runner.get(); }
+    RunPlan *plan() const { return m_plan.get(); }
     FirstStartFlow *firstStart() const { return m_firstStart.get(); }
     Desktop *desktop() const { return m_desktop.get(); }
     ContactsService &contacts() const { return *m_contacts; }
@@ -151,6 +155,9 @@ private:
     std::optional<QString> m_alert;
     bool m_bootstrapped = false;
     bool m_bootstrapStarted = false;
+    // In the order they stand on each other: each goes before what it was given.
+    std::unique_ptr<RunPlan> m_plan;
+    std::unique_ptr<ReplyTracker> m_replies;
     std::unique_ptr<MessagesTransport> m_transport;
     std::unique_ptr<MessagesAppChannel> m_messagesChannel;
     // The chosen phone's channel, while one is chosen and the system can reach it.
@@ -159,12 +166,11 @@ private:
     std::unique_ptr<ContactsService> m_contacts;
     std::unique_ptr<HistoryAccess> m_history;
     std::unique_ptr<Composer> m_composer;
+    std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<RunController> m_runController;
     std::unique_ptr<TestSend> m_testSend;
     std::unique_ptr<ChannelChoice> m_channelChoice;
     std::unique_ptr<PhoneCheck> m_phoneCheck;
-    std::unique_ptr<ReplyTracker> m_replies;
-    std::unique_ptr<RecipientsController> m_recipients;
     std::unique_ptr<FirstStartFlow> m_firstStart;
     std::unique_ptr<Desktop> m_desktop;
 };

@@ -5,15 +5,16 @@
 #include <Composer.h>
 #include <ContactsService.h>
 #include <IdentityUpgrade.h>
+#include <NextSignal.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <RecipientAnalysis.h>
 #include <ReplyTracker.h>
-#include <RunController.h>
 #include <RunLog.h>
 #include <RunName.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <qcoro/qcorofuture.h>
@@ -39,13 +40,12 @@ constexpr qsizetype kFreedElsewhere = 5000;
 
 } // namespace
 
-RecipientsController::RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer,
-    RunController &run, Runner &runner, Clock &clock, QObject *parent)
+RecipientsController::RecipientsController(
+    Settings &settings, ContactsService &contacts, Composer &composer, Runner &runner, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_contacts(contacts)
     , m_composer(composer)
-    , m_run(run)
     , m_runner(runner)
     , m_clock(clock)
 {
@@ -63,8 +63,9 @@ RecipientsController::RecipientsController(Settings &settings, ContactsService &
     });
     // A run name typed in the confirmation sheet is a different run: its already-sent marks, and so the
     // count the sheet shows, are read for it as it is typed.
-    connect(&m_run, &RunController::runNameChanged, this, [this] {
-        if (m_run.confirmingRun() && !m_runner.isActive() && m_settings.config().selectedListId)
+    connect(&m_runner.plan(), &RunPlan::runNameChanged, this, [this] {
+        m_marksCurrent = false;
+        if (m_runner.plan().confirming() && !m_runner.isActive() && m_settings.config().selectedListId)
             loadRecipients();
     });
     m_spreadsheets = m_settings.config().spreadsheets;
@@ -201,7 +202,7 @@ void RecipientsController::markSentByRun()
 {
     // The log of the run just ended names everybody it texted; the list shows them as sent straight away
     // instead of after the next read, so nobody still looks unsent and stays checked for a second run.
-    if (m_runner.runName() != m_loadedRunName || m_recipients.isEmpty())
+    if (!m_marksCurrent || !m_runner.logIsCurrent() || m_recipients.isEmpty())
         return;
     const QSet<QString> sent = sentNumbersOf(m_runner.log());
     bool marked = false;
@@ -335,7 +336,7 @@ void RecipientsController::setSelection(const QSet<QString> &selection)
 
 void RecipientsController::setSelected(const QString &id, bool selected)
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     QSet<QString> s = m_selection;
     if (selected)
@@ -531,7 +532,7 @@ QString RecipientsController::replyLineOf(const QString &phone) const
 QSet<QString> RecipientsController::unconfirmedPhones() const
 {
     QSet<QString> phones;
-    if (m_runner.runName() != m_loadedRunName)
+    if (!m_marksCurrent || !m_runner.logIsCurrent())
         return phones;
     // The newest entry of a number holds its verdict.
     for (const LogEntry &e : m_runner.log()) {
@@ -659,7 +660,7 @@ QCoro::Task<> RecipientsController::loadListsTask()
 
 void RecipientsController::selectList(const QString &id)
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     AppConfig c = m_settings.config();
     c.selectedListId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
@@ -676,14 +677,14 @@ void RecipientsController::selectList(const QString &id)
     setRepliesOnly(false);
     setEditingNoteID(std::nullopt);
     m_composer.setColumns({});
-    m_run.setRunName(proposedRunName());
+    m_runner.plan().setRunName(proposedRunName());
     if (!id.isEmpty())
         loadRecipients();
 }
 
 void RecipientsController::selectAll()
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     QSet<QString> s = m_selection;
     for (const Recipient &r : visibleRecipients()) {
@@ -695,7 +696,7 @@ void RecipientsController::selectAll()
 
 void RecipientsController::clearSelection()
 {
-    if (m_runner.isActive())
+    if (m_runner.isActive() || planAsks())
         return;
     // Under a search or a filter the button says "Clear Shown": the people out of sight keep their checks.
     if (m_searchText.isEmpty() && !m_selectedOnly && !m_repliesOnly) {
@@ -730,17 +731,38 @@ void RecipientsController::choosePhoneRegion(const QString &region)
         loadRecipients();
 }
 
+bool RecipientsController::planAsks()
+{
+    // The people and the list a waiting plan froze are what it sends: a change asks first.
+    if (!m_runner.plan().waiting())
+        return false;
+    m_runner.plan().askToChange();
+    return true;
+}
+
 void RecipientsController::loadRecipients()
 {
     loadRecipientsTask();
 }
 
-QCoro::Task<bool> RecipientsController::reloadForRun()
+QCoro::Task<bool> RecipientsController::readUnderRunName()
 {
-    const quint64 before = m_loadGeneration;
-    co_await loadRecipientsTask();
-    // Read when this load was applied: the run name it used is then the loaded one.
-    co_return m_loadGeneration == before + 1 && !m_loading && m_loadedRunName == m_run.runName();
+    QPointer<RecipientsController> self(this);
+    // A read under way may be the one of the run name; a newer one overtakes it, so wait for the last.
+    while (self && m_loading)
+        co_await NextSignal(this, &RecipientsController::loadingChanged);
+    if (self && !m_marksCurrent) {
+        co_await loadRecipientsTask();
+        while (self && m_loading)
+            co_await NextSignal(this, &RecipientsController::loadingChanged);
+    }
+    co_return self && !m_loading && m_marksCurrent;
+}
+
+QString RecipientsController::listName() const
+{
+    const std::optional<ListInfo> list = selectedList();
+    return list ? list->name : QString();
 }
 
 QCoro::Task<> RecipientsController::loadRecipientsTask()
@@ -756,7 +778,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
 
     const QString listID = *config.selectedListId;
     const QString sender = config.senderNumber;
-    const QString runName = m_run.runName();
+    const QString runName = m_runner.runName();
     const QStringList versions = m_composer.currentVersions();
     const QMap<QString, QString> notes = config.notes;
     ContactsService *contacts = &m_contacts;
@@ -781,7 +803,7 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
         co_return;
     }
 
-    m_loadedRunName = runName;
+    m_marksCurrent = runName == m_runner.runName();
     // The sending number may have been discovered while the list was read.
     if (m_settings.config().senderNumber != sender)
         rewordLineNotices(load.recipients, m_settings.config().senderNumber);
@@ -815,10 +837,8 @@ QCoro::Task<> RecipientsController::loadRecipientsTask()
     setSelection(picked);
     m_suppressPickSave = false;
 
-    if (!m_runner.isActive()) {
-        m_runner.setRunName(runName);
+    if (!m_runner.isActive() && m_marksCurrent)
         m_runner.reconcile();
-    }
     setLoading(false);
 }
 

@@ -22,7 +22,6 @@ class Clock;
 class Composer;
 class ContactsService;
 class ReplyTracker;
-class RunController;
 class Runner;
 class Settings;
 
@@ -50,8 +49,9 @@ class RecipientsController : public QObject, public RunSource
     Q_PROPERTY(QString placeholderWarning READ placeholderWarning NOTIFY placeholderWarningChanged)
 
 public:
-    RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, RunController &run,
-        Runner &runner, Clock &clock, QObject *parent = nullptr);
+    // The run name the already-sent marks are read under is the runner's plan's.
+    RecipientsController(Settings &settings, ContactsService &contacts, Composer &composer, Runner &runner,
+        Clock &clock, QObject *parent = nullptr);
     ~RecipientsController() override;
 
     Settings &settings() const { return m_settings; }
@@ -100,7 +100,8 @@ public:
     // While the lists cannot be read and the chosen list is kept all the same: why, for the warning strip;
     // empty otherwise.
     QString listsProblem() const { return m_listsProblem; }
-    QString loadedRunName() const override { return m_loadedRunName; }
+    // The already-sent marks are those of the plan's current run name.
+    bool marksCurrent() const override { return m_marksCurrent; }
     QString runLogProblem() const override { return m_runLogProblem; }
 
     // Derived values.
@@ -135,7 +136,8 @@ public:
     // name, then restores the stored checks.
     Q_INVOKABLE void loadRecipients();
     QCoro::Task<> loadRecipientsTask();
-    QCoro::Task<bool> reloadForRun() override;
+    QCoro::Task<bool> readUnderRunName() override;
+    QString listName() const override;
     // Sets config.senderNumber and analyses the chosen list again; nothing while a run is active.
     Q_INVOKABLE void chooseSenderNumber(const QString &number);
     // Adding or removing a folder of cards in Settings reads the address book again. Nothing changes during
@@ -186,6 +188,8 @@ signals:
     void placeholderWarningChanged();
 
 private:
+    // True, and the plan asks whether to change, when a plan waits.
+    bool planAsks();
     void setLoading(bool on);
     // Frees a large list of people on a worker thread rather than here.
     void letGo(QList<Recipient> people);
@@ -206,7 +210,6 @@ private:
     Settings &m_settings;
     ContactsService &m_contacts;
     Composer &m_composer;
-    RunController &m_run;
     Runner &m_runner;
     Clock &m_clock;
 
@@ -228,7 +231,8 @@ private:
     bool m_contactsAllowed = true;
     bool m_loading = false;
     std::optional<QString> m_editingNoteID;
-    QString m_loadedRunName;
+    // False from a change of run name until a read under the new one is in.
+    bool m_marksCurrent = false;
     // The sending number the shown notices are worded against.
     QString m_analysedSender;
     // Every render of the texts on the worker takes the next number; only the newest is applied.

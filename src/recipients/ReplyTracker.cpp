@@ -3,12 +3,14 @@
 #include <AppFolder.h>
 #include <Clock.h>
 #include <ContactsLog.h>
+#include <MessageChannel.h>
 #include <MessagesDB.h>
 #include <NextSignal.h>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
-#include <Runner.h>
+#include <RunLog.h>
+#include <RunPlan.h>
 #include <qcoro/qcorofuture.h>
 
 using namespace std::chrono_literals;
@@ -26,14 +28,14 @@ QString firstLine(const QString &text, qsizetype limit)
 
 } // namespace
 
-ReplyTracker::ReplyTracker(Runner &runner, Clock &clock, QString storePath, QObject *parent)
+ReplyTracker::ReplyTracker(RunPlan &plan, Clock &clock, QString storePath, QObject *parent)
     : QObject(parent)
-    , m_runner(runner)
+    , m_plan(plan)
     , m_clock(clock)
     , m_storePath(std::move(storePath))
 {
     // Another run name's texts have other replies.
-    connect(&m_runner, &Runner::runNameChanged, this, &ReplyTracker::refresh);
+    connect(&m_plan, &RunPlan::runNameChanged, this, &ReplyTracker::refresh);
 }
 
 ReplyTracker::~ReplyTracker()
@@ -146,7 +148,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
     m_refreshing = true;
     do {
         m_refreshAgain = false;
-        const QString runName = m_runner.runName();
+        const QString runName = m_plan.runName();
         const std::optional<ReplyScan::Stamp> last = m_lastStamp;
         const QDateTime now = m_clock.now();
         auto job = m_worker.run([watch = m_watch, runName, last, now] { return look(*watch, runName, last, now); });
@@ -157,7 +159,7 @@ QCoro::Task<> ReplyTracker::refreshTask()
             continue;
         // A look that met a locked history is made again next time, whatever the stamps say.
         m_lastStamp = l.scan->complete ? std::optional<ReplyScan::Stamp>(l.stamp) : std::nullopt;
-        if (runName == m_runner.runName())
+        if (runName == m_plan.runName())
             m_scanReplies = l.scan->replies;
         bool noted = false;
         for (const ReplyScan::Found &f : l.scan->optOuts) {
@@ -182,15 +184,26 @@ QCoro::Task<> ReplyTracker::takeChannelReplies(QDateTime now)
 {
     // Replies the channel itself holds (the phone's inbox), to each number's first text of the run name, as
     // the history's scan takes them.
+    QPointer<ReplyTracker> self(this);
     QHash<QString, ReplyScan::Found> replies = m_scanReplies;
+    QList<LogEntry> log;
+    if (m_channel) {
+        const QString runName = m_plan.runName();
+        const QFuture<QList<LogEntry>> reading = m_worker.run([runName] { return loadLog(runName); });
+        log = co_await reading;
+        if (!self)
+            co_return;
+    }
     QSet<QString> seen;
     bool noted = false;
-    const MessageChannel &channel = m_runner.channel();
-    for (const LogEntry &e : m_runner.log()) {
+    for (const LogEntry &e : std::as_const(log)) {
+        // The channel may have been put back to Messages while the log was read.
+        if (!m_channel)
+            break;
         if (!e.countsAsSent() || seen.contains(e.phone))
             continue;
         seen.insert(e.phone);
-        const std::optional<Replies> r = channel.repliesAfter(e.phone, e.time);
+        const std::optional<Replies> r = m_channel->repliesAfter(e.phone, e.time);
         if (!r)
             continue;
         if (!replies.contains(e.phone))
@@ -205,7 +218,6 @@ QCoro::Task<> ReplyTracker::takeChannelReplies(QDateTime now)
         emit repliesChanged();
     }
     if (noted) {
-        QPointer<ReplyTracker> self(this);
         co_await save();
         if (!self)
             co_return;

@@ -15,7 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
-class Runner;
+class MessageChannel;
+class RunPlan;
 
 // Who answered the texts of the current run name, and who asked not to be texted again. The history is
 // read on a worker thread: when asked (the window became active), every minute while the application
@@ -31,7 +32,7 @@ class ReplyTracker : public QObject, public OptOutCheck
 
 public:
     ReplyTracker(
-        Runner &runner, Clock &clock, QString storePath = OptOutStore::defaultPath(), QObject *parent = nullptr);
+        RunPlan &plan, Clock &clock, QString storePath = OptOutStore::defaultPath(), QObject *parent = nullptr);
     ~ReplyTracker() override;
 
     // Reads optouts.json, once; a damaged file is kept aside and the user told through alertRaised.
@@ -39,6 +40,11 @@ public:
     // Completes once the file has been read.
     QCoro::Task<> loadTask();
     bool loaded() const { return m_loaded; }
+
+    // The channel whose own conversations (the phone's inbox) hold replies beside the history's; null for
+    // Messages, whose replies are the history's. It outlives the tracker's use of it: set again, or to null,
+    // before it goes.
+    void setChannel(const MessageChannel *channel) { m_channel = channel; }
 
     Q_INVOKABLE void refresh();
     QCoro::Task<> refreshTask();
@@ -93,8 +99,9 @@ private:
     QCoro::Task<> read();
     QCoro::Task<> takeChannelReplies(QDateTime now);
 
-    Runner &m_runner;
+    RunPlan &m_plan;
     Clock &m_clock;
+    const MessageChannel *m_channel = nullptr;
     QString m_storePath;
     OptOutStore m_store;
     bool m_loaded = false;

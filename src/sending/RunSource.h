@@ -15,12 +15,16 @@ public:
     // A list is being read; its people and checks are not yet the ones shown.
     virtual bool loading() const = 0;
     virtual qsizetype selectionCount() const = 0;
-    // The run name the already-sent marks of the people were computed with.
-    virtual QString loadedRunName() const = 0;
+    // The chosen list's name as the sidebar shows it.
+    virtual QString listName() const = 0;
+    // The already-sent marks are those of the plan's current run name.
+    virtual bool marksCurrent() const = 0;
     // One item per checked person who can be texted, in list order.
     virtual QList<Item> checkedItems() const = 0;
-    // The sentence saying that the log of loadedRunName() is there and cannot be read; empty when it reads.
+    // The sentence saying that the log the marks were read from is there and cannot be read; empty when it
+    // reads.
     virtual QString runLogProblem() const { return {}; }
-    // Reads the list again under the current run name; false when it could not be read.
-    virtual QCoro::Task<bool> reloadForRun() = 0;
+    // Completes once the people are read under the plan's current run name, reading them again if they are
+    // not; false when they could not be read.
+    virtual QCoro::Task<bool> readUnderRunName() = 0;
 };

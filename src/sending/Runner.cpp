@@ -41,20 +41,29 @@ struct Runner::ResumeAwaiter
     bool await_resume() const noexcept { return answer; }
 };
 
-Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
-    : Runner(*new MessagesAppChannel(transport, clock), clock, random, keepAwake, parent)
+Runner::Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake, RunPlan *plan,
+    OptOutCheck *optOuts, QObject *parent)
+    : Runner(*new MessagesAppChannel(transport, clock), clock, random, keepAwake, plan, optOuts, parent)
 {
     m_ownChannel.reset(static_cast<MessagesAppChannel *>(m_channel));
 }
 
-Runner::Runner(MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent)
+Runner::Runner(MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, RunPlan *plan,
+    OptOutCheck *optOuts, QObject *parent)
     : QObject(parent)
     , m_channel(&channel)
+    , m_ownPlan(plan ? nullptr : std::make_unique<RunPlan>())
+    , m_plan(plan ? plan : m_ownPlan.get())
     , m_logWriter(&RunLogWriter::files())
     , m_clock(clock)
     , m_random(random)
     , m_keepAwake(keepAwake)
-{ }
+    , m_optOuts(optOuts)
+{
+    connect(m_plan, &RunPlan::runNameChanged, this, &Runner::runNameChanging);
+    connect(m_plan, &RunPlan::stageChanged, this, &Runner::lastRunChanged);
+    connect(this, &Runner::stateChanged, this, &Runner::lastRunChanged);
+}
 
 Runner::~Runner()
 {
@@ -67,13 +76,12 @@ bool Runner::isActive() const
     return m_state == State::running || m_state == State::paused || m_state == State::stopping;
 }
 
-void Runner::setRunName(const QString &runName)
+void Runner::runNameChanging()
 {
-    if (isActive() || m_runName == runName)
-        return;
-    m_runName = runName;
-    // A check of the old name's log still on its way must not land in the new name's file.
+    // A check of the old name's log still on its way must not land in the new name's file; until the new
+    // name's log is read, `log` is still the old one's.
     ++m_logGeneration;
+    m_logCurrent = false;
     emit runNameChanged();
 }
 
@@ -81,8 +89,21 @@ void Runner::start(const QString &runName, const QList<Item> &items, const AppCo
 {
     if (isActive())
         return;
-    setRunName(runName);
-    m_lastRunName = runName;
+    m_plan->setRunName(runName);
+    RunPlan::Frozen frozen;
+    frozen.people = items;
+    execute(frozen, config);
+}
+
+void Runner::execute(const RunPlan::Frozen &frozen, const AppConfig &settings)
+{
+    if (isActive())
+        return;
+    m_plan->begin(frozen);
+    AppConfig config = settings;
+    if (!frozen.channel.isEmpty())
+        config.senderNumber = frozen.channel;
+    const QList<Item> &items = frozen.people;
     // The run reads the log afresh; a check started before it is out of date.
     ++m_logGeneration;
     const qint64 limit = config.maxPerRun < 1 ? 1 : config.maxPerRun;
@@ -209,7 +230,7 @@ QCoro::Task<> Runner::reconcileTask()
     co_await writesDone();
     if (!self)
         co_return;
-    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, m_runName, m_clock.now());
+    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, runName(), m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     if (!self)
         co_return;
@@ -226,18 +247,19 @@ QCoro::Task<bool> Runner::adoptLogCheck(HistoryCheck::LogCheck check, quint64 ge
     const QPointer<Runner> self(this);
     if (check.upgraded) {
         const std::function<std::optional<QString>()> write
-            = [writer = m_logWriter, runName = m_runName, entries = check.entries] { return writer->save(runName, entries); };
+            = [writer = m_logWriter, name = runName(), entries = check.entries] { return writer->save(name, entries); };
         const std::optional<QString> failure = co_await writeLog(write);
         if (!self)
             co_return false;
         if (failure)
             qCWarning(
-                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(runLogPath(m_runName)));
+                lcSending, "couldn't rewrite %s; it keeps its earlier lines", qUtf8Printable(runLogPath(runName())));
         if (generation != m_logGeneration)
             co_return false;
     }
     m_logRewritable = check.readable;
     m_log = check.entries;
+    m_logCurrent = true;
     emit logChanged();
     co_return true;
 }
@@ -248,7 +270,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
 
     // Who this run name has already texted: its log, first brought up to date with the history.
     co_await writesDone();
-    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, m_runName, m_clock.now());
+    QCoro::Task<HistoryCheck::LogCheck> reading = m_channel->checkLog(m_worker, runName(), m_clock.now());
     const HistoryCheck::LogCheck check = co_await reading;
     co_await adoptLogCheck(check, m_logGeneration);
     if (!check.readable) {
@@ -296,7 +318,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
             // Found out during the run (a reply to an earlier text): logged, so the run shows why.
             LogEntry skipped;
             skipped.time = m_clock.now();
-            skipped.runName = m_runName;
+            skipped.runName = runName();
             skipped.name = item.name;
             skipped.phone = item.phone;
             skipped.setStatus(EntryStatus::Skipped);
@@ -322,7 +344,7 @@ QCoro::Task<> Runner::run(QList<Item> items, qint64 limit, AppConfig config)
         if (outcome.unlogged) {
             // Nothing went to Messages: a text the log does not hold could be sent again by the next run.
             setCurrent(std::nullopt);
-            const bool goOn = co_await pause(unwritableLog(m_runName, *outcome.unlogged));
+            const bool goOn = co_await pause(unwritableLog(runName(), *outcome.unlogged));
             if (!goOn)
                 break;
             --i; // the same person again
@@ -418,10 +440,11 @@ QCoro::Task<bool> Runner::pause(QString reason)
 
 QCoro::Task<> Runner::addEntry(LogEntry entry)
 {
-    const std::function<std::optional<QString>()> write = [writer = m_logWriter, entry] { return writer->append(entry); };
+    const std::function<std::optional<QString>()> write
+        = [writer = m_logWriter, entry] { return writer->append(entry); };
     const std::optional<QString> failure = co_await writeLog(write);
     if (failure)
-        qCWarning(lcSending, "couldn't add an entry to %s: %s", qUtf8Printable(runLogPath(m_runName)),
+        qCWarning(lcSending, "couldn't add an entry to %s: %s", qUtf8Printable(runLogPath(runName())),
             qUtf8Printable(*failure));
     m_log.append(entry);
     emit logChanged();
@@ -447,12 +470,13 @@ QCoro::Task<bool> Runner::replaceEntry(EntryId id, LogEntry entry)
         QList<LogEntry> next = m_log;
         next.replace(logIndexOf(id), entry);
         const std::function<std::optional<QString>()> write
-            = [writer = m_logWriter, runName = m_runName, next] { return writer->save(runName, next); };
+            = [writer = m_logWriter, name = runName(), next] { return writer->save(name, next); };
         const std::optional<QString> failure = co_await writeLog(write);
         if (!failure)
             break;
-        qCWarning(lcSending, "couldn't rewrite %s: %s", qUtf8Printable(runLogPath(m_runName)), qUtf8Printable(*failure));
-        if (!isActive() || !co_await pause(unwritableLog(m_runName, *failure)) || logIndexOf(id) < 0)
+        qCWarning(
+            lcSending, "couldn't rewrite %s: %s", qUtf8Printable(runLogPath(runName())), qUtf8Printable(*failure));
+        if (!isActive() || !co_await pause(unwritableLog(runName(), *failure)) || logIndexOf(id) < 0)
             co_return false;
     }
     const qsizetype i = logIndexOf(id);
@@ -494,6 +518,8 @@ void Runner::setState(State s)
     if (m_state == s)
         return;
     m_state = s;
+    if (s == State::done)
+        m_plan->end();
     emit stateChanged();
 }
 

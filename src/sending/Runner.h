@@ -6,6 +6,7 @@
 #include "MessagesTransport.h"
 #include "OptOutCheck.h"
 #include "Pending.h"
+#include "RunPlan.h"
 
 #include <AppConfig.h>
 #include <LogEntry.h>
@@ -54,9 +55,12 @@ class Runner : public QObject
     Q_PROPERTY(bool hasNextIn READ hasNextIn NOTIFY nextInChanged)
     // How many entries the run name's log holds; the entries themselves are the activity list's.
     Q_PROPERTY(int logCount READ logCount NOTIFY logChanged)
-    Q_PROPERTY(QString runName READ runName WRITE setRunName NOTIFY runNameChanged)
-    // The run name the last run went under; its progress and finishing sentence belong to that name.
-    Q_PROPERTY(QString lastRunName READ lastRunName NOTIFY stateChanged)
+    // The plan's run name, the one the log belongs to.
+    Q_PROPERTY(QString runName READ runName NOTIFY runNameChanged)
+    Q_PROPERTY(RunPlan *plan READ planObject CONSTANT)
+    // A run went, under another run name than the current one: its progress and finishing sentence are not
+    // this name's.
+    Q_PROPERTY(bool ranUnderAnotherName READ ranUnderAnotherName NOTIFY lastRunChanged)
 
 public:
     enum class State { idle, running, paused, stopping, done };
@@ -66,11 +70,14 @@ public:
     static constexpr quint64 kActivityOptions = 0x00FFFFFF;
 
     // Sends through Messages by the transport's scripts.
+    // `plan`: whose run name the log is of and what a start sends; `optOuts`: asked before each text, so a
+    // person who asked not to be texted meanwhile is skipped (may be null). Without a plan the runner keeps
+    // one of its own.
     Runner(MessagesTransport &transport, Clock &clock, RandomSource &random, KeepAwake &keepAwake,
-        QObject *parent = nullptr);
+        RunPlan *plan = nullptr, OptOutCheck *optOuts = nullptr, QObject *parent = nullptr);
     // Sends through `channel`, which outlives the runner.
-    Runner(
-        MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, QObject *parent = nullptr);
+    Runner(MessageChannel &channel, Clock &clock, RandomSource &random, KeepAwake &keepAwake, RunPlan *plan = nullptr,
+        OptOutCheck *optOuts = nullptr, QObject *parent = nullptr);
     ~Runner() override;
 
     State state() const { return m_state; }
@@ -87,17 +94,26 @@ public:
     const QList<LogEntry> &log() const { return m_log; }
     int logCount() const { return int(m_log.size()); }
     // One entry of the log, oldest first; an empty one outside it.
-    Q_INVOKABLE LogEntry logEntry(int index) const { return index >= 0 && index < m_log.size() ? m_log.at(index) : LogEntry {}; }
-    QString runName() const { return m_runName; }
-    QString lastRunName() const { return m_lastRunName; }
-    // Ignored during a run: the run's entries belong to the name it started with.
-    void setRunName(const QString &runName);
+    Q_INVOKABLE LogEntry logEntry(int index) const
+    {
+        return index >= 0 && index < m_log.size() ? m_log.at(index) : LogEntry {};
+    }
+    QString runName() const { return m_plan->runName(); }
+    RunPlan &plan() const { return *m_plan; }
+    RunPlan *planObject() const { return m_plan; }
+    bool ranUnderAnotherName() const { return m_state != State::idle && !m_plan->holdsLastRun(); }
+    // The log holds the entries of the plan's run name (not still those of the name before).
+    bool logIsCurrent() const { return m_logCurrent; }
     bool stopRequested() const { return m_stopRequested; }
     const QList<Pending> &pending() const { return m_pending; }
     int failures() const { return m_failures; }
     int failedCount() const { return m_failedCount; }
     bool hasActivity() const { return m_activity.has_value(); }
 
+    // Runs the plan's frozen people now, under its run name, with these settings (the channel taken from the
+    // plan where it has one).
+    void execute(const RunPlan::Frozen &frozen, const AppConfig &config);
+    // The same for a run name and its people made up on the spot.
     Q_INVOKABLE void start(const QString &runName, const QList<Item> &items, const AppConfig &config);
     // The user's pause: the text being handed over finishes, then the run waits for resume() or stop().
     Q_INVOKABLE void pauseRun();
@@ -115,8 +131,6 @@ public:
     // Where texts go. Not changed during a run: its texts keep the channel they started with.
     MessageChannel &channel() const { return *m_channel; }
     void setChannel(MessageChannel &channel);
-    // Asked before each text; a person who asked not to be texted meanwhile is skipped. May be null.
-    void setOptOutCheck(OptOutCheck *check) { m_optOuts = check; }
 
     // The wait before the next text, in seconds, for the given settings and random draw.
     static double waitFor(const AppConfig &config, quint64 draw);
@@ -136,6 +150,7 @@ signals:
     // One entry of `log` was brought to its outcome in place (emitted before logChanged).
     void logEntryChanged(int index);
     void runNameChanged();
+    void lastRunChanged();
 
 private:
     // A send's verdict, and the `log` entry that has stood for the send since it was handed over (none when
@@ -186,6 +201,7 @@ private:
     void wake(bool answer);
     void endActivity();
 
+    void runNameChanging();
     void setState(State s);
     void setMessage(const QString &m);
     void setDone(int d);
@@ -196,6 +212,8 @@ private:
     // The channel of a runner made with a transport: Messages.
     std::unique_ptr<MessagesAppChannel> m_ownChannel;
     MessageChannel *m_channel;
+    std::unique_ptr<RunPlan> m_ownPlan;
+    RunPlan *m_plan;
     RunLogWriter *m_logWriter;
     Clock &m_clock;
     RandomSource &m_random;
@@ -216,8 +234,7 @@ private:
     quint64 m_logGeneration = 0;
     // The last write of the run-log file handed to a worker.
     QFuture<void> m_lastWrite;
-    QString m_runName;
-    QString m_lastRunName;
+    bool m_logCurrent = false;
     bool m_stopRequested = false;
     bool m_pauseRequested = false;
     // The parked run loop while paused; woken at most once, with true to go on or false to stop.

@@ -59,7 +59,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     // A script that fails turns this entry into a Failed one.
     LogEntry handedOver;
     handedOver.time = m_clock.now();
-    handedOver.runName = m_runName;
+    handedOver.runName = runName();
     handedOver.name = item.name;
     handedOver.phone = item.phone;
     handedOver.service = label;
@@ -74,7 +74,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
         const std::optional<QString> failure = co_await writeLog(write);
         if (failure) {
             qCWarning(lcSending, "not handing a text over: couldn't add its line to %s: %s",
-                qUtf8Printable(runLogPath(m_runName)), qUtf8Printable(*failure));
+                qUtf8Printable(runLogPath(runName())), qUtf8Printable(*failure));
             co_return Attempt { handedOver, std::nullopt, std::nullopt, failure };
         }
         m_log.append(handedOver);
@@ -96,7 +96,7 @@ QCoro::Task<Runner::Attempt> Runner::attempt(
     }
 
     LogEntry entry;
-    entry.runName = m_runName;
+    entry.runName = runName();
     entry.name = item.name;
     entry.phone = item.phone;
     entry.mark = mark;
@@ -230,7 +230,7 @@ QCoro::Task<> Runner::verifyPending(AppConfig config)
             } else {
                 const qsizetype handedOverAt = logIndexOf(p.entryID);
                 settled.time = handedOverAt >= 0 ? m_log.at(handedOverAt).time : m_clock.now();
-                settled.runName = m_runName;
+                settled.runName = runName();
                 settled.name = p.item.name;
                 settled.phone = p.item.phone;
                 settled.service = serviceShown(*record, p.label);

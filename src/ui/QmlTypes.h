@@ -12,6 +12,7 @@
 #include <RecipientsController.h>
 #include <ReplyTracker.h>
 #include <RunController.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <Settings.h>
 #include <TestSend.h>
@@ -81,6 +82,14 @@ struct QmlRunController
     QML_FOREIGN(RunController)
     QML_NAMED_ELEMENT(RunController)
     QML_UNCREATABLE("The application owns the run controller.")
+};
+
+struct QmlRunPlan
+{
+    Q_GADGET
+    QML_FOREIGN(RunPlan)
+    QML_NAMED_ELEMENT(RunPlan)
+    QML_UNCREATABLE("The application owns the run plan.")
 };
 
 struct QmlTestSend

@@ -10,6 +10,7 @@
 #include <ReplyTracker.h>
 #include <RunController.h>
 #include <RunName.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <qcoro/qcorofuture.h>
 
@@ -308,7 +309,7 @@ void RunsModel::sendAgain()
 
 void RunsModel::useRunName(const QString &runName)
 {
-    m_runController->setRunName(runName);
+    m_runController->plan().setRunName(runName);
     // Read under that name, so the people it already sent show as such.
     m_recipients->loadRecipients();
 }

@@ -68,11 +68,10 @@ QString ScreenTexts::runStatus(int state, int done, int total, bool hasCurrent, 
     return parts.join(kDot);
 }
 
-bool ScreenTexts::showsRunCaption(
-    bool isActive, int state, const QString &message, int total, const QString &runName, const QString &lastRunName)
+bool ScreenTexts::showsRunCaption(bool isActive, int state, const QString &message, int total, bool ranUnderAnotherName)
 {
     // A run's result belongs to its run name: under another list (another name) it would speak of others.
-    if (!lastRunName.isEmpty() && runName != lastRunName)
+    if (ranUnderAnotherName)
         return false;
     return !isActive && (state == int(Runner::State::done) || !message.isEmpty() || total > 0);
 }

@@ -29,10 +29,10 @@ public:
     // "3 of 10 · Sending to Ana…", "4 of 10 · Next in 37s", "10 of 10 · <message>".
     Q_INVOKABLE static QString runStatus(int state, int done, int total, bool hasCurrent, const QString &current,
         bool hasNextIn, int nextIn, const QString &message);
-    // The caption under the send controls shows between runs, once there is anything to say, and only under
-    // the run name the last run went under (`lastRunName`, empty before the first run).
-    Q_INVOKABLE static bool showsRunCaption(bool isActive, int state, const QString &message, int total,
-        const QString &runName, const QString &lastRunName);
+    // The caption under the send controls shows between runs, once there is anything to say, and not when
+    // the last run went under another run name than the current one.
+    Q_INVOKABLE static bool showsRunCaption(
+        bool isActive, int state, const QString &message, int total, bool ranUnderAnotherName);
     // What a screen reader says for a person's row: "Ann Lee, (555) 010-0101, checked, Hey Ann, …".
     Q_INVOKABLE static QString personReading(const QString &name, const QString &phone, bool checked,
         const QString &text, const QString &issue, bool alreadySent);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <ReplyTracker.h>
 #include <RunLog.h>
+#include <RunPlan.h>
 #include <Runner.h>
 #include <SequenceRandomSource.h>
 #include <Settings.h>
@@ -134,9 +135,10 @@ private slots:
     {
         QVERIFY(shared());
         KdeConnectChannel channel(*m_client, m_clock, m_rig->phone().deviceId(), QStringLiteral("Pixel 7"));
-        Runner runner(channel, m_clock, m_random, m_awake);
-        ReplyTracker replies(runner, m_clock, QDir(m_home->dataFolder()).filePath(QStringLiteral("optouts.json")));
-        runner.setOptOutCheck(&replies);
+        RunPlan plan;
+        ReplyTracker replies(plan, m_clock, QDir(m_home->dataFolder()).filePath(QStringLiteral("optouts.json")));
+        replies.setChannel(&channel);
+        Runner runner(channel, m_clock, m_random, m_awake, &plan, &replies);
         await(replies.loadTask());
 
         const qsizetype before = m_rig->phone().recorded().size();
@@ -174,7 +176,6 @@ private slots:
         QVERIFY(!replies.repliesOf(numberOf(101)));
         QVERIFY(replies.askedNotToBeTexted(numberOf(106)));
         QVERIFY(!replies.askedNotToBeTexted(numberOf(105)));
-        runner.setOptOutCheck(nullptr);
     }
 
     // The phone leaving mid-run pauses the run before the next text, with nothing handed over meanwhile; once

@@ -5,13 +5,13 @@
 
 #include <HistoryTime.h>
 #include <MessagesDB.h>
-#include <Worker.h>
 #include <ModelFixture.h>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <Runner.h>
 #include <SystemClock.h>
+#include <Worker.h>
 #include <algorithm>
 #include <qcoro/qcorotask.h>
 
@@ -93,7 +93,7 @@ void BusyHistoryTest::initTestCase()
     c.senderNumber = kLine;
     c.selectedListId = QStringLiteral("__all_contacts__");
     m.setConfig(c);
-    m.runController()->setRunName(QStringLiteral("Busy"));
+    m.plan()->setRunName(QStringLiteral("Busy"));
 
     // Messages' everyday traffic from here on: inserts of new texts and updates of older ones.
     writer->write(QStringLiteral("rate 400"));
@@ -129,7 +129,8 @@ std::optional<SentRecord> BusyHistoryTest::waitForRecord(
     QElapsedTimer t;
     t.start();
     Worker worker;
-    const std::optional<SentRecord> r = QCoro::waitFor(MessagesDB::waitForRecord(worker, realClock, phone, since, timeout));
+    const std::optional<SentRecord> r
+        = QCoro::waitFor(MessagesDB::waitForRecord(worker, realClock, phone, since, timeout));
     *elapsedMs = t.elapsed();
     return r;
 }

@@ -6,15 +6,11 @@
 #include <AppFolder.h>
 #include <AppModel.h>
 #include <Composer.h>
-#include <FirstStartFlow.h>
-#include <HistoryAccess.h>
-#include <RecipientsController.h>
-#include <RunController.h>
-#include <Runner.h>
-#include <TestSend.h>
 #include <CountingKeepAwake.h>
 #include <FakeScriptRunner.h>
+#include <FirstStartFlow.h>
 #include <FixedAliasSource.h>
+#include <HistoryAccess.h>
 #include <HistoryTime.h>
 #include <HistoryWriter.h>
 #include <ManualClock.h>
@@ -28,10 +24,14 @@
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
+#include <RecipientsController.h>
 #include <RecordingWorkspace.h>
+#include <RunController.h>
 #include <RunLog.h>
+#include <Runner.h>
 #include <SequenceRandomSource.h>
 #include <TestHome.h>
+#include <TestSend.h>
 #include <VCardContactStore.h>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
@@ -174,8 +174,8 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     model.composer()->setTemplate(QStringLiteral("Hi {first_name}! C:\\path \\\" \"quoted\" ") + kInjection + kRtl
         + QStringLiteral("\nline two\t{custom_note}\n---\n{first_name}, ") + QString(100000, QLatin1Char('x'))
         + QStringLiteral(" {custom_note}"));
-    model.composer()->setNote(QStringLiteral("  note \"with\" \\ quotes\nand a NUL ") + QChar(0) + QStringLiteral(" and ") + kRtl
-            + QStringLiteral("  "),
+    model.composer()->setNote(QStringLiteral("  note \"with\" \\ quotes\nand a NUL ") + QChar(0)
+            + QStringLiteral(" and ") + kRtl + QStringLiteral("  "),
         QStringLiteral("quote"));
     model.composer()->setNote(kInjection, QStringLiteral("../../../../etc/passwd"));
     model.composer()->setNote(QStringLiteral("the note"), QStringLiteral("placeholder"));
@@ -204,7 +204,7 @@ void HostileTest::hostileTextsNamesAndNotesReachMessagesUnchanged()
     QCOMPARE(byId.value(QStringLiteral("placeholder")).text.count(QStringLiteral("the note")), 1);
 
     const QString runName = QStringLiteral("../../../../../../tmp/parlane-hostile \"run\"\n") + kRtl + QChar(0);
-    model.runController()->setRunName(runName);
+    model.plan()->setRunName(runName);
     model.recipients()->selectAll();
     QCOMPARE(model.recipients()->selection().size(), qsizetype(9));
     QCoro::waitFor(model.runController()->requestSendTask());
@@ -460,7 +460,8 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
         QVERIFY(model.history()->numbers().isEmpty());
     }
 
-    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.history()->readable() ? "true" : "false", qPrintable(model.history()->historyError()));
+    qInfo("%s: dbOK %s, \"%s\"", kind.constData(), model.history()->readable() ? "true" : "false",
+        qPrintable(model.history()->historyError()));
 
     // The list loads without a message whatever the history is; a lookup that fails reads as no conversation.
     QCoro::waitFor(model.recipients()->loadRecipientsTask());
@@ -481,11 +482,13 @@ void HostileTest::brokenHistoryGivesItsClearOutcome()
     QVERIFY(clock.advanceUntil([&] { return !model.testSend()->testing(); }, 60s));
     QCOMPARE(scripts.scripts.size(), qsizetype(1));
     if (!readable && model.history()->needsFullDiskAccess())
-        QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
+        QCOMPARE(model.testSend()->testResult(),
+            QStringLiteral("Sent. Turn on Full Disk Access to see which line it used."));
     else if (!readable)
         QCOMPARE(model.testSend()->testResult(), QStringLiteral("Sent. ") + model.history()->historyError());
     else
-        QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")), qPrintable(model.testSend()->testResult()));
+        QVERIFY2(model.testSend()->testResult().startsWith(QLatin1String("Sent")),
+            qPrintable(model.testSend()->testResult()));
 }
 
 QTEST_GUILESS_MAIN(HostileTest)

@@ -169,6 +169,40 @@ TestCase {
         tryCompare(caption, "text", "Finished: 1 sent.");
     }
 
+    // A plan for later, as the compose pane shows it while it waits; Cancel gives it up.
+    function test_a_waiting_plan() {
+        const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
+        const controller = Fixture.model.runController;
+        controller.requestSend();
+        verify(Fixture.advanceUntil(() => controller.confirmingRun, 5000));
+        controller.confirmSendLater(controller.proposedLaterDay, controller.proposedLaterTime);
+        tryVerify(() => Fixture.model.plan.waiting);
+        const plan = named(view.compose, "waitingPlan");
+        verify(plan.visible);
+        compare(named(view.compose, "planLine").text, controller.planLine);
+        verify(controller.planLine.startsWith("Starts "));
+        verify(controller.planLine.endsWith(" \u00B7 2 people"));
+        verify(named(view.compose, "planNotice").visible);
+        verify(!Fixture.runner.isActive);
+        // The planned message is the plan's: typing or Insert asks before anything changes.
+        const template = Fixture.model.composer.template;
+        view.compose.insertAtCursor("{first_name}");
+        verify(Fixture.model.plan.askingToChange);
+        compare(Fixture.model.composer.template, template);
+        Fixture.model.plan.keep();
+        view.compose.editor.forceActiveFocus();
+        keyClick(Qt.Key_X);
+        verify(Fixture.model.plan.askingToChange);
+        compare(Fixture.model.composer.template, template);
+        Fixture.model.plan.keep();
+        waitForRendering(view);
+        grabImage(view).save(Fixture.shotPath("plan-waiting"));
+        mouseClick(named(view.compose, "cancelPlan"));
+        verify(!Fixture.model.plan.waiting);
+        verify(!plan.visible);
+        verify(!Fixture.runner.isActive);
+    }
+
     function test_pause_and_resume() {
         const view = show({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}", sentBefore: false });
         verify(Run.start(Fixture));

@@ -346,6 +346,73 @@ TestCase {
         verify(Fixture.advanceUntil(() => !Fixture.runner.isActive, 300000));
     }
 
+    function test_quitting_with_a_plan_waiting_asks_first() {
+        const window = open({ picks: ["c-ana", "c-ben"] });
+        const controller = Fixture.model.runController;
+        controller.requestSend();
+        verify(Fixture.advanceUntil(() => controller.confirmingRun, 5000));
+        controller.confirmSendLater(controller.proposedLaterDay, controller.proposedLaterTime);
+        tryVerify(() => Fixture.model.plan.waiting);
+        press(window, Qt.Key_Q, Qt.ControlModifier);
+        tryVerify(() => window.quitPlanConfirmation.opened);
+        compare(Fixture.quits, 0);
+        compare(findChild(window.quitPlanConfirmation.contentItem, "quitPlanTitle").text, controller.quitQuestion);
+        verify(controller.quitQuestion.startsWith("A run is planned for "));
+        verify(controller.quitQuestion.endsWith(". Quit anyway?"));
+        compare(findChild(window.quitPlanConfirmation.contentItem, "quitPlanText").text,
+                "Parlane will ask about it when it next opens.");
+        mouseClick(findChild(window.quitPlanConfirmation.contentItem, "keepOpen"));
+        tryVerify(() => !window.quitPlanConfirmation.visible);
+        compare(Fixture.quits, 0);
+        window.close();
+        verify(window.visible);
+        tryVerify(() => window.quitPlanConfirmation.opened);
+        mouseClick(findChild(window.quitPlanConfirmation.contentItem, "quitPlanAnyway"));
+        compare(Fixture.quits, 1);
+        // Quitting keeps the plan: it is there for the next start.
+        verify(Fixture.model.plan.waiting);
+        controller.cancelPlan();
+    }
+
+    // A plan kept from a session that ended before its time: start-up asks before it starts, and an edit of
+    // what it froze asks whether to change it.
+    function test_a_late_plan_and_an_edit_ask_first() {
+        Fixture.setUp({ picks: ["c-ana"], bootstrap: false });
+        const plan = { planFormat: 1, runName: "Picnic invitation", listId: "g-book", listName: "Book Club",
+                       message: Fixture.model.composer.template, channel: "+15559876543", startsAt: "2025-03-09T10:00:00Z",
+                       people: [{ name: "Ana Souza", phone: "+15551230001", text: "Hi Ana" }] };
+        verify(Fixture.writeHomeFile("share/Parlane/plan.json", JSON.stringify(plan)) !== "");
+        const window = createTemporaryObject(mainWindow, testCase, { model: Fixture.model });
+        verify(window);
+        window.requestActivate();
+        tryVerify(() => window.active);
+        Fixture.model.bootstrap();
+        verify(Fixture.advanceUntil(() => Fixture.model.bootstrapped, 60000));
+        const controller = Fixture.model.runController;
+        tryVerify(() => window.lateStart.opened);
+        compare(findChild(window.lateStart.contentItem, "lateStartTitle").text,
+                "This run was to start at 11:00. Start it now?");
+        compare(Fixture.model.plan.runName, "Picnic invitation");
+        verify(!Fixture.runner.isActive);
+        tryVerify(() => Fixture.saveWindow(window, "plan-late"));
+        mouseClick(findChild(window.lateStart.contentItem, "lateNotNow"));
+        tryVerify(() => !window.lateStart.visible);
+        verify(Fixture.model.plan.waiting);
+        verify(!Fixture.runner.isActive);
+
+        Fixture.model.recipients.selectList("g-family");
+        tryVerify(() => window.changePlan.opened);
+        verify(findChild(window.changePlan.contentItem, "changePlanText").text.startsWith(
+                   "This list and message are planned to go out on Sunday 9 March at 11:00."));
+        tryVerify(() => Fixture.saveWindow(window, "plan-change"));
+        mouseClick(findChild(window.changePlan.contentItem, "keepPlan"));
+        tryVerify(() => !window.changePlan.visible);
+        verify(Fixture.model.plan.waiting);
+        compare(Fixture.model.settings.config.selectedListId, "g-book");
+        controller.cancelPlan();
+        verify(!Fixture.model.plan.waiting);
+    }
+
     function test_quitting_between_runs_asks_nothing() {
         const window = open({});
         press(window, Qt.Key_Q, Qt.ControlModifier);

@@ -47,12 +47,12 @@ TestCase {
         Fixture.repliesAfter("+15551230002", 1000, "See you there");
         const view = createTemporaryObject(contentView, testCase);
         verify(view);
-        const today = Fixture.model.runController.runName;
+        const today = Fixture.model.plan.runName;
         verify(Run.start(Fixture));
         verify(Fixture.advanceUntil(() => Fixture.runner.state === Runner.State.done, 900000, 500));
 
         // A second run under a name of the user's: Ana again, whose text Messages refuses, and Ben.
-        Fixture.model.runController.runName = "Spring party";
+        Fixture.model.plan.runName = "Spring party";
         Fixture.model.recipients.loadRecipients();
         verify(Fixture.advanceUntil(() => !Fixture.model.recipients.loading, 5000));
         Fixture.model.recipients.setSelected("c-ana", true);
@@ -109,7 +109,7 @@ TestCase {
         mouseClick(named(view.runsView, "sendAgain"));
         verify(!view.runs.shown);
         verify(view.detail.visible);
-        compare(Fixture.model.runController.runName, today);
+        compare(Fixture.model.plan.runName, today);
         compare(Fixture.model.settings.config.selectedListId, "g-book");
         verify(Fixture.advanceUntil(() => !Fixture.model.recipients.loading, 5000));
         verify(!Fixture.model.recipients.isSelected("c-ana"));

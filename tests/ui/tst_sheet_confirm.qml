@@ -87,13 +87,13 @@ TestCase {
     function test_return_starts_the_run_under_the_typed_name() {
         const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
         const field = findChild(panel, "runName");
-        compare(field.text, Fixture.model.runController.runName);
+        compare(field.text, Fixture.model.plan.runName);
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
         for (const ch of "picnic")
             keyClick(ch);
-        compare(Fixture.model.runController.runName, "picnic");
+        compare(Fixture.model.plan.runName, "picnic");
         // Return starts from outside the field, the default button's way.
         panel.sheet.forceActiveFocus();
         keyClick(Qt.Key_Return);
@@ -102,11 +102,39 @@ TestCase {
         compare(Fixture.runner.runName, "picnic");
     }
 
+    // "Send Later…" plans the run for the offered time, the next start of the sending hours, instead of
+    // starting it; a time that does not read plans nothing.
+    function test_send_later_plans_the_run() {
+        const panel = open({ picks: ["c-ana", "c-ben"], template: "Hi {first_name}" });
+        const controller = Fixture.model.runController;
+        verify(!findChild(panel, "laterRow").visible);
+        mouseClick(findChild(panel, "sendLater"));
+        verify(findChild(panel, "laterRow").visible);
+        verify(findChild(panel, "laterNote").visible);
+        compare(findChild(panel, "start").text, "Plan Run");
+        compare(findChild(panel, "laterDay").currentIndex, controller.proposedLaterDay);
+        const time = findChild(panel, "laterTime");
+        compare(time.text, controller.proposedLaterTime);
+        waitForRendering(panel);
+        grabImage(panel).save(Fixture.shotPath("sheet-confirm-send-later"));
+        time.text = "25:00";
+        compare(findChild(panel, "laterProblem").text, "Write the time as 9:00.");
+        verify(!findChild(panel, "start").enabled);
+        time.text = controller.proposedLaterTime;
+        mouseClick(findChild(panel, "start"));
+        tryCompare(Fixture.model.plan, "waiting", true);
+        compare(controller.confirmingRun, false);
+        compare(Fixture.runner.isActive, false);
+        compare(Fixture.model.plan.peopleCount, 2);
+        controller.cancelPlan();
+        verify(!Fixture.model.plan.waiting);
+    }
+
     // Typing a run name recounts the sheet under it, and Start then starts what the sheet says.
     function test_the_sheet_recounts_as_the_run_name_is_typed() {
         // Eva was sent under today's name: she is left out, and the sheet says so.
         const panel = open({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.runController.runName;
+        const sentName = Fixture.model.plan.runName;
         compare(findChild(panel, "title").text, "Send to 1 person?");
         compare(findChild(panel, "skipped").text, "1 was already sent under this name and is skipped.");
         const field = findChild(panel, "runName");
@@ -115,7 +143,7 @@ TestCase {
         keyClick(Qt.Key_Delete);
         for (const ch of "fresh")
             keyClick(ch);
-        compare(Fixture.model.runController.runName, "fresh");
+        compare(Fixture.model.plan.runName, "fresh");
         tryCompare(findChild(panel, "title"), "text", "Send to 2 people?");
         verify(!findChild(panel, "skipped").visible);
         // Back under the old name she is skipped again.
@@ -154,8 +182,8 @@ TestCase {
     function test_typed_name_is_rechecked_before_starting() {
         // Analysed under a fresh name, Eva is checked; under today's name she was already sent.
         Fixture.setUp({ picks: ["c-ana", "c-eva"], template: "Hi {first_name}" });
-        const sentName = Fixture.model.runController.runName;
-        Fixture.model.runController.runName = "Fresh";
+        const sentName = Fixture.model.plan.runName;
+        Fixture.model.plan.runName = "Fresh";
         Fixture.model.recipients.loadRecipients();
         tryCompare(Fixture.model.recipients, "selectionCount", 2);
         Fixture.model.runController.confirmingRun = true;

@@ -17,6 +17,9 @@ ApplicationWindow {
     property alias settingsWindow: settingsWindow
     property alias alert: alert
     property alias quitConfirmation: quitConfirmation
+    property alias quitPlanConfirmation: quitPlanConfirmation
+    property alias lateStart: lateStart
+    property alias changePlan: changePlan
     // Where the menus are: the application decides (a Mac's menu bar or the window's); a test may say.
     property bool systemMenuBar: ParlaneApp.systemMenuBar
     readonly property alias systemMenus: systemMenus
@@ -31,8 +34,14 @@ ApplicationWindow {
 
     // Quitting during a run asks first; the run's log is written as it goes, so nothing is lost either way.
     property bool askingToQuit: false
+    // Quitting with a plan waiting asks too: a closed Parlane sends nothing at the plan's time.
+    property bool askingToQuitPlan: false
     property bool quitConfirmed: false
     function requestQuit() {
+        if (window.model.plan.waiting && !window.runner.isActive && !window.quitConfirmed) {
+            window.askingToQuitPlan = true
+            return
+        }
         if (window.runner.isActive && !window.quitConfirmed) {
             window.askingToQuit = true
             return
@@ -40,6 +49,11 @@ ApplicationWindow {
         window.model.desktop.quit()
     }
     onClosing: close => {
+        if (window.model.plan.waiting && !window.runner.isActive && !window.quitConfirmed) {
+            close.accepted = false
+            window.askingToQuitPlan = true
+            return
+        }
         if (window.runner.isActive && !window.quitConfirmed) {
             close.accepted = false
             window.askingToQuit = true
@@ -197,6 +211,101 @@ ApplicationWindow {
                 window.quitConfirmed = true
                 quitConfirmation.close()
                 window.model.desktop.quit()
+            }
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+    }
+
+    // "Quit anyway?" with a plan waiting; staying open is the default.
+    MessageDialog {
+        id: quitPlanConfirmation
+        objectName: "quitPlan"
+        title: window.model.runController.quitQuestion
+        text: "Parlane will ask about it when it next opens."
+        width: 380
+        shown: window.askingToQuitPlan
+        onDismissed: window.askingToQuitPlan = false
+
+        PushButton {
+            objectName: "keepOpen"
+            text: "Keep Open"
+            role: "prominent"
+            onClicked: quitPlanConfirmation.close()
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+        PushButton {
+            objectName: "quitPlanAnyway"
+            text: "Quit"
+            role: "destructive"
+            onClicked: {
+                window.quitConfirmed = true
+                quitPlanConfirmation.close()
+                window.model.desktop.quit()
+            }
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+    }
+
+    // A plan whose time passed while Parlane was closed or the computer slept starts only when asked to.
+    MessageDialog {
+        id: lateStart
+        objectName: "lateStart"
+        title: window.model.runController.lateStartQuestion
+        text: window.model.runController.planLine
+        width: 380
+        shown: window.model.runController.askingLateStart
+        onDismissed: if (window.model.runController.askingLateStart) window.model.runController.notNow()
+
+        PushButton {
+            objectName: "lateNotNow"
+            text: "Not Now"
+            onClicked: {
+                window.model.runController.notNow()
+                lateStart.close()
+            }
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+        PushButton {
+            objectName: "lateStartNow"
+            text: "Start Now"
+            role: "prominent"
+            onClicked: {
+                lateStart.close()
+                window.model.runController.startPlanNow()
+            }
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+    }
+
+    // An edit of what a waiting plan froze asks first; keeping the plan is the default.
+    MessageDialog {
+        id: changePlan
+        objectName: "changePlan"
+        title: "Change the planned run?"
+        text: window.model.runController.changeQuestion
+        width: 400
+        shown: window.model.plan.askingToChange
+        onDismissed: window.model.plan.keep()
+
+        PushButton {
+            objectName: "keepPlan"
+            text: "Keep Plan"
+            role: "prominent"
+            onClicked: changePlan.close()
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+        PushButton {
+            objectName: "changePlanAnyway"
+            text: "Change"
+            onClicked: {
+                window.model.runController.cancelPlan()
+                changePlan.close()
             }
             Layout.fillWidth: true
             Layout.preferredWidth: 1

@@ -8,6 +8,8 @@ ColumnLayout {
     id: view
 
     required property Runner runner
+    // The waiting plan's line and its controls come from here; none in a view of the log alone.
+    property RunController runController: null
     property string senderNumber
     property alias list: list
     property ReplyTracker replies: null
@@ -40,10 +42,60 @@ ColumnLayout {
         font: Theme.headline
     }
 
+    // A plan waiting for its time: "Starts Tuesday 3 February at 9:00 · 24 people · Start Now · Cancel".
+    ColumnLayout {
+        objectName: "waitingPlan"
+        visible: view.runController !== null && view.runController.plan.waiting
+        spacing: 2
+        Layout.fillWidth: true
+
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Icon {
+                name: "clock"
+                color: Theme.secondary
+                Layout.rightMargin: 6
+            }
+            Label {
+                objectName: "planLine"
+                textFormat: Text.PlainText
+                text: view.runController ? view.runController.planLine : ""
+                font: Theme.body
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        RowLayout {
+            spacing: 12
+            LinkButton {
+                objectName: "startPlanNow"
+                text: "Start Now"
+                onClicked: view.runController.startPlanNow()
+            }
+            LinkButton {
+                objectName: "cancelPlan"
+                text: "Cancel"
+                onClicked: view.runController.cancelPlan()
+            }
+        }
+        Label {
+            objectName: "planRefusal"
+            visible: text !== ""
+            textFormat: Text.PlainText
+            text: view.runController ? view.runController.plan.refusal : ""
+            font: Theme.caption
+            color: Theme.orange
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
     // The inset list: rows on a rounded card, inset from its edges.
     Rectangle {
         Layout.fillWidth: true
         Layout.fillHeight: true
+        visible: view.runner.logCount > 0
         Layout.minimumHeight: 120
         // A long log scrolls inside the list rather than making the whole pane scroll.
         implicitHeight: Math.min(300, Math.max(120, list.contentHeight + 2 * list.topMargin))
@@ -185,5 +237,11 @@ ColumnLayout {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
+    }
+
+    // With only a plan and no entries yet, the plan stays at the top.
+    Item {
+        visible: view.runner.logCount === 0
+        Layout.fillHeight: true
     }
 }

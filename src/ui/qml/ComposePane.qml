@@ -26,6 +26,11 @@ Rectangle {
     // Insert goes where the user left the cursor in the message; before they have placed one, at the end.
     property bool cursorPlaced: false
     function insertAtCursor(piece) {
+        // A planned message is the plan's: changing it asks first.
+        if (root.runController.plan.waiting) {
+            root.runController.plan.askToChange()
+            return
+        }
         if (!root.cursorPlaced)
             editor.cursorPosition = editor.length
         const at = editor.cursorPosition
@@ -91,6 +96,18 @@ Rectangle {
 
             Label { textFormat: Text.PlainText; text: "Message"; font: Theme.headline; color: Theme.label; Accessible.role: Accessible.Heading }
 
+            // While a plan waits, the message and the people it froze are its own.
+            Label {
+                objectName: "planNotice"
+                visible: root.runController.plan.waiting
+                textFormat: Text.PlainText
+                text: root.runController.planNotice
+                font: Theme.caption
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
             ScrollView {
                 id: editorScroll
                 enabled: !root.runner.isActive
@@ -114,6 +131,9 @@ Rectangle {
                     // Typing keeps this binding: the composer's text comes back identical, so neither the
                     // cursor nor the undo history is touched; another list's message replaces the text.
                     text: root.composer.template
+                    readOnly: root.runController.plan.waiting
+                    // An edit of a planned message asks first.
+                    Keys.onPressed: if (readOnly) root.runController.plan.askToChange()
                     font: Theme.body
                     // Locked during a run, and drawn so: the text greys as the frame does.
                     color: enabled ? Theme.label : Theme.disabledText
@@ -206,7 +226,12 @@ Rectangle {
                             MenuItem {
                                 required property string modelData
                                 text: modelData
-                                onTriggered: editor.insert(editor.cursorPosition, modelData) // qmllint disable unqualified
+                                onTriggered: {
+                                    if (root.runController.plan.waiting) // qmllint disable unqualified
+                                        root.runController.plan.askToChange() // qmllint disable unqualified
+                                    else
+                                        editor.insert(editor.cursorPosition, modelData) // qmllint disable unqualified
+                                }
                             }
                         }
                     }
@@ -471,7 +496,7 @@ Rectangle {
             Label {
                 objectName: "runCaption"
                 visible: ScreenTexts.showsRunCaption(root.runner.isActive, root.runner.state, root.runner.message,
-                                                     root.runner.total, root.runner.runName, root.runner.lastRunName)
+                                                     root.runner.total, root.runner.ranUnderAnotherName)
                 text: root.runStatus
                 textFormat: Text.PlainText
                 font: Theme.caption
@@ -484,8 +509,9 @@ Rectangle {
         // The run's activity, once the run name has any.
         ActivityView {
             id: activity
-            visible: root.runner.logCount > 0
+            visible: root.runner.logCount > 0 || root.runController.plan.waiting
             runner: root.runner
+            runController: root.runController
             senderNumber: root.settings.config.senderNumber
             replies: root.replies
             phoneCheck: root.phoneCheck
@@ -493,7 +519,7 @@ Rectangle {
             Layout.fillHeight: true
         }
         Item {
-            visible: root.runner.logCount === 0
+            visible: !activity.visible
             Layout.fillHeight: true
         }
     }

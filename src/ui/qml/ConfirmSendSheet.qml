@@ -12,6 +12,10 @@ Sheet {
     required property RunController runController
     required property RecipientsController recipients
 
+    // "Send Later…" chosen: the sheet plans the run for the day and time below instead of starting it.
+    property bool later: false
+    readonly property string laterProblem: sheet.later ? sheet.runController.laterProblem(laterDay.currentIndex, laterTime.text) : ""
+
     implicitWidth: 480
     onCancelled: sheet.cancel()
     onAccepted: sheet.start()
@@ -20,7 +24,10 @@ Sheet {
         sheet.runController.confirmingRun = false;
     }
     function start() {
-        sheet.runController.confirmSend();
+        if (!sheet.later)
+            sheet.runController.confirmSend();
+        else if (sheet.laterProblem === "")
+            sheet.runController.confirmSendLater(laterDay.currentIndex, laterTime.text);
     }
 
     ConfirmSendSummary {
@@ -140,10 +147,49 @@ Sheet {
                 objectName: "runName"
                 Layout.preferredWidth: 240
                 placeholderText: "Run name"
-                text: sheet.runController.runName
-                onTextEdited: sheet.runController.runName = text
+                text: sheet.runController.plan.runName
+                onTextEdited: sheet.runController.plan.runName = text
                 Accessible.name: "Run name"
             }
+        }
+        RowLayout {
+            objectName: "laterRow"
+            visible: sheet.later
+            spacing: 8
+            Layout.fillWidth: true
+            Label {
+                textFormat: Text.PlainText
+                text: "Starts"
+                font: Theme.body
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            ComboBox {
+                id: laterDay
+                objectName: "laterDay"
+                model: sheet.runController.laterDays
+                currentIndex: sheet.runController.proposedLaterDay
+                Layout.preferredWidth: 200
+                Accessible.name: "Day"
+            }
+            SheetTextField {
+                id: laterTime
+                objectName: "laterTime"
+                text: sheet.runController.proposedLaterTime
+                placeholderText: "9:00"
+                Layout.preferredWidth: 64
+                Accessible.name: "Time"
+            }
+        }
+        Label {
+            objectName: "laterProblem"
+            visible: text !== ""
+            textFormat: Text.PlainText
+            text: sheet.laterProblem
+            font: Theme.caption
+            color: Theme.orange
+            Layout.alignment: Qt.AlignRight
         }
     }
 
@@ -166,10 +212,25 @@ Sheet {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
+    Label {
+        objectName: "laterNote"
+        visible: sheet.later
+        textFormat: Text.PlainText
+        text: "A planned run goes out only while Parlane is open and the computer is awake. If it was closed or asleep at that time, Parlane asks before it starts."
+        font: Theme.caption
+        color: Theme.secondary
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
 
     RowLayout {
         Layout.fillWidth: true
         spacing: 8
+        PushButton {
+            objectName: "sendLater"
+            text: sheet.later ? "Send Now" : "Send Later\u2026"
+            onClicked: sheet.later = !sheet.later
+        }
         Item {
             Layout.fillWidth: true
         }
@@ -180,8 +241,9 @@ Sheet {
         }
         PushButton {
             objectName: "start"
-            text: "Start Sending"
+            text: sheet.later ? "Plan Run" : "Start Sending"
             role: "prominent"
+            enabled: sheet.laterProblem === ""
             onClicked: sheet.start()
         }
     }
