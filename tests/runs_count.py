@@ -25,9 +25,13 @@ def parse_time(text):
     return t if t.tzinfo is not None and t.microsecond == 0 else None
 
 
+def counts_as_sent(status):
+    return status.startswith("sent") or status == "handed_to_phone"
+
+
 def outcome(status):
-    if status.startswith("sent"):
-        return "notConfirmed" if status == "sent_unverified" else "sent"
+    if counts_as_sent(status):
+        return "notConfirmed" if status in ("sent_unverified", "handed_to_phone") else "sent"
     return "skipped" if status == "skipped" else "failed"
 
 
@@ -64,7 +68,7 @@ def main():
             known = people.get(r[3])
             if known is None or o in ("sent", "notConfirmed") or known not in ("sent", "notConfirmed"):
                 people[r[3]] = o
-            if r[6].startswith("sent") and t is not None:
+            if counts_as_sent(r[6]) and t is not None:
                 texts.setdefault(r[3], []).append((t, run))
         counts = {"sent": 0, "notConfirmed": 0, "failed": 0, "skipped": 0}
         for o in list(people.values()) + unnumbered:

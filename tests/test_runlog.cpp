@@ -729,18 +729,20 @@ void RunLogTest::statuses_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<EntryStatus>>("status");
     QTest::addColumn<bool>("countsAsSent");
-    QTest::newRow("sent") << "sent" << std::optional(EntryStatus::Sent) << true;
-    QTest::newRow("sent unverified") << "sent_unverified" << std::optional(EntryStatus::SentUnverified) << true;
-    QTest::newRow("failed") << "failed" << std::optional(EntryStatus::Failed) << false;
-    QTest::newRow("skipped") << "skipped" << std::optional(EntryStatus::Skipped) << false;
-    QTest::newRow("handed to the phone") << "handed_to_phone" << std::optional(EntryStatus::HandedToPhone) << true;
-    QTest::newRow("handed with more") << "handed_to_phone by hand" << std::optional<EntryStatus>() << false;
+    QTest::addColumn<bool>("unconfirmed");
+    QTest::newRow("sent") << "sent" << std::optional(EntryStatus::Sent) << true << false;
+    QTest::newRow("sent unverified") << "sent_unverified" << std::optional(EntryStatus::SentUnverified) << true << true;
+    QTest::newRow("failed") << "failed" << std::optional(EntryStatus::Failed) << false << false;
+    QTest::newRow("skipped") << "skipped" << std::optional(EntryStatus::Skipped) << false << false;
+    QTest::newRow("handed to the phone") << "handed_to_phone" << std::optional(EntryStatus::HandedToPhone) << true
+                                         << true;
+    QTest::newRow("handed with more") << "handed_to_phone by hand" << std::optional<EntryStatus>() << false << false;
     // Texts a hand edit may leave: kept as they are, and sent only when they begin with "sent".
-    QTest::newRow("sent with more") << "sent by hand" << std::optional<EntryStatus>() << true;
-    QTest::newRow("capital") << "Sent" << std::optional<EntryStatus>() << false;
-    QTest::newRow("blank first") << " sent" << std::optional<EntryStatus>() << false;
-    QTest::newRow("unsent") << "unsent" << std::optional<EntryStatus>() << false;
-    QTest::newRow("empty") << "" << std::optional<EntryStatus>() << false;
+    QTest::newRow("sent with more") << "sent by hand" << std::optional<EntryStatus>() << true << false;
+    QTest::newRow("capital") << "Sent" << std::optional<EntryStatus>() << false << false;
+    QTest::newRow("blank first") << " sent" << std::optional<EntryStatus>() << false << false;
+    QTest::newRow("unsent") << "unsent" << std::optional<EntryStatus>() << false << false;
+    QTest::newRow("empty") << "" << std::optional<EntryStatus>() << false << false;
 }
 
 void RunLogTest::statuses()
@@ -748,12 +750,14 @@ void RunLogTest::statuses()
     QFETCH(QString, text);
     QFETCH(std::optional<EntryStatus>, status);
     QFETCH(bool, countsAsSent);
+    QFETCH(bool, unconfirmed);
     QCOMPARE(entryStatus(text), status);
     if (status)
         QCOMPARE(QString(statusText(*status)), text);
     const QString runName = QStringLiteral("s");
     LogEntry e = entry(runName, QStringLiteral("+1001"), text);
     QCOMPARE(e.countsAsSent(), countsAsSent);
+    QCOMPARE(e.unconfirmed(), unconfirmed);
     appendLog(e);
     QCOMPARE(loadLog(runName).last().status, text);
     QCOMPARE(sentPhones(runName).contains(e.phone), countsAsSent);

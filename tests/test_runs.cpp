@@ -59,7 +59,8 @@ QList<OptOut> generateLogs(const QString &folder, int runs, int people)
 {
     QRandomGenerator random(31);
     QList<OptOut> optOuts;
-    const QString statuses[] = { "sent", "sent", "sent", "sent", "sent_unverified", "failed", "skipped" };
+    const QString statuses[]
+        = { "sent", "sent", "sent", "sent", "sent_unverified", "handed_to_phone", "failed", "skipped" };
     for (int r = 0; r < runs; ++r) {
         const QString runName = r % 3 == 0
             ? QStringLiteral("Book Club %1").arg(kStart.addDays(r).date().toString(Qt::ISODate))
@@ -71,7 +72,7 @@ QList<OptOut> generateLogs(const QString &folder, int runs, int people)
             const QString phone = p == 3
                 ? QString()
                 : QStringLiteral("+1555010%1").arg(random.bounded(people * 2), 4, 10, QLatin1Char('0'));
-            LogEntry e = entry(runName, phone, statuses[random.bounded(7)], t);
+            LogEntry e = entry(runName, phone, statuses[random.bounded(8)], t);
             if (p % 7 == 0)
                 e.detail = QStringLiteral("Messages said \"no\",\nthen yes");
             if (p % 11 == 0)

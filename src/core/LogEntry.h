@@ -48,6 +48,9 @@ public:
 
     bool countsAsSent() const { return statusCountsAsSent(status); }
     bool is(EntryStatus s) const { return status == statusText(s); }
+    // Handed over with no verdict on it: to Messages, whose history has no record yet, or to a phone that has
+    // not reported it. Such a text counts as sent, and is not confirmed.
+    bool unconfirmed() const { return is(EntryStatus::SentUnverified) || is(EntryStatus::HandedToPhone); }
     void setStatus(EntryStatus s) { status = statusText(s); }
     bool operator==(const LogEntry &) const = default;
 };

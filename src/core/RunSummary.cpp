@@ -17,7 +17,7 @@ enum class Outcome { Sent, Unconfirmed, Failed, Skipped };
 Outcome outcomeOf(const LogEntry &e)
 {
     if (e.countsAsSent())
-        return e.is(EntryStatus::SentUnverified) ? Outcome::Unconfirmed : Outcome::Sent;
+        return e.unconfirmed() ? Outcome::Unconfirmed : Outcome::Sent;
     return e.is(EntryStatus::Skipped) ? Outcome::Skipped : Outcome::Failed;
 }
 

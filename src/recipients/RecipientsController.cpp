@@ -536,7 +536,7 @@ QSet<QString> RecipientsController::unconfirmedPhones() const
         return phones;
     // The newest entry of a number holds its verdict.
     for (const LogEntry &e : m_runner.log()) {
-        if (e.is(EntryStatus::SentUnverified))
+        if (e.unconfirmed())
             phones.insert(e.phone);
         else
             phones.remove(e.phone);

@@ -86,7 +86,7 @@ QString RunController::endLine() const
         const LogEntry &e = log.at(i);
         if (e.countsAsSent()) {
             ++sent;
-            unconfirmed += e.is(EntryStatus::SentUnverified) ? 1 : 0;
+            unconfirmed += e.unconfirmed() ? 1 : 0;
             otherLine += HistoryLine::isOtherNumber(e.line, sender) ? 1 : 0;
         } else if (e.is(EntryStatus::Skipped)) {
             ++skipped;

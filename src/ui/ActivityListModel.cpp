@@ -46,7 +46,7 @@ bool ActivityListModel::wrongLine(const LogEntry &e) const
 
 bool ActivityListModel::checking(const LogEntry &e) const
 {
-    if (!m_runner || !m_runner->isActive() || !e.is(EntryStatus::SentUnverified))
+    if (!m_runner || !m_runner->isActive() || !e.unconfirmed())
         return false;
     if (m_runner->hasCurrent() && !m_runner->log().isEmpty() && m_runner->log().constLast().id == e.id)
         return true;
