@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "ParlaneApp.h"
+#include "StartupMarks.h"
 #include "TerminationSignals.h"
 
 #include <AppFolder.h>
@@ -56,6 +57,7 @@ void neverStartASessionBus()
 // here, once.
 int main(int argc, char *argv[])
 {
+    StartupMarks::mark("main");
     const QDir home = QDir::home();
     const QString history = home.filePath(QStringLiteral("Library/Messages/chat.db"));
     const QString aliasesFile = home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json"));
@@ -74,6 +76,7 @@ int main(int argc, char *argv[])
     neverStartASessionBus();
 #endif
     QGuiApplication app(argc, argv);
+    StartupMarks::mark("application");
     QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
     QGuiApplication::setApplicationVersion(CommandLine::version());
@@ -95,6 +98,7 @@ int main(int argc, char *argv[])
     }
 
     MessagesDB::setLocation(history);
+    StartupMarks::mark("single-instance");
 
     SystemClock clock;
     SystemRandomSource random;
@@ -117,6 +121,7 @@ int main(int argc, char *argv[])
     // However the application ends its event loop, what typing left unsaved is written first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.settings().flush(); });
 
+    StartupMarks::mark("model");
     ParlaneApp parlane(&model);
     QObject::connect(
         &workspace, &DesktopWorkspace::settingsWindowRequested, &parlane, &ParlaneApp::settingsWindowRequested);
@@ -128,8 +133,10 @@ int main(int argc, char *argv[])
     // resources.
     ParlaneApp::registerTypes();
     QQmlApplicationEngine engine;
+    StartupMarks::mark("engine");
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/App/Main.qml")));
+    StartupMarks::mark("main-window-qml");
     if (engine.rootObjects().isEmpty())
         return 1;
 
@@ -142,6 +149,9 @@ int main(int argc, char *argv[])
             window->raise();
             window->requestActivate();
         });
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &model, [] { StartupMarks::mark("first-frame"); },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
         QObject::connect(window, &QQuickWindow::frameSwapped, &model, &AppModel::bootstrap,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     } else {
