@@ -8,12 +8,14 @@
 
 #include <AppFolder.h>
 #include <MessagesDB.h>
+#include <PhoneLibrary.h>
 #include <ProcessScriptRunner.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <ReportCommand.h>
 #include <Settings.h>
 #include <SingleInstance.h>
@@ -97,6 +99,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The phone library's tables are read on a worker while the window is made: the first frame shows the
+    // sending number, and would otherwise wait for them on this thread.
+    QThreadPool::globalInstance()->start([] { PhoneLibrary::load(); });
     MessagesDB::setLocation(history);
     StartupMarks::mark("single-instance");
 
