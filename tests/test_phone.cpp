@@ -516,8 +516,15 @@ void PhoneTest::workersReadWhileTheRegionChanges()
             }
         });
     }
-    for (int i = 0; i < 2000; ++i)
-        setPhoneRegion(i % 2 ? QStringLiteral("GB") : QStringLiteral("AU"));
+    // Australia through the settings' sending number, decided by whichever reader comes first.
+    AppConfig inAustralia;
+    inAustralia.senderNumber = QStringLiteral("+61412345678");
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2)
+            setPhoneRegion(QStringLiteral("GB"));
+        else
+            usePhoneRegionOf(inAustralia);
+    }
     stop.store(true);
     for (std::thread &t : workers)
         t.join();

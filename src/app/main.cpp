@@ -3,16 +3,19 @@
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "ParlaneApp.h"
+#include "StartupMarks.h"
 #include "TerminationSignals.h"
 
 #include <AppFolder.h>
 #include <MessagesDB.h>
+#include <PhoneLibrary.h>
 #include <ProcessScriptRunner.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <ReportCommand.h>
 #include <Settings.h>
 #include <SingleInstance.h>
@@ -57,6 +60,7 @@ void neverStartASessionBus()
 // here, once.
 int main(int argc, char *argv[])
 {
+    StartupMarks::mark("main");
     const QDir home = QDir::home();
     const QString history = home.filePath(QStringLiteral("Library/Messages/chat.db"));
     const QString aliasesFile = home.filePath(QStringLiteral("Library/Preferences/com.apple.madrid.json"));
@@ -75,6 +79,7 @@ int main(int argc, char *argv[])
     neverStartASessionBus();
 #endif
     QGuiApplication app(argc, argv);
+    StartupMarks::mark("application");
     QGuiApplication::setApplicationName(QStringLiteral("Parlane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Parlane"));
     QGuiApplication::setApplicationVersion(CommandLine::version());
@@ -95,7 +100,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The phone library's tables are read on a worker while the window is made: the first frame shows the
+    // sending number, and would otherwise wait for them on this thread.
+    QThreadPool::globalInstance()->start([] { PhoneLibrary::load(); });
     MessagesDB::setLocation(history);
+    StartupMarks::mark("single-instance");
 
     SystemClock clock;
     SystemRandomSource random;
@@ -124,6 +133,7 @@ int main(int argc, char *argv[])
     // However the application ends its event loop, what typing left unsaved is written first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.settings().flush(); });
 
+    StartupMarks::mark("model");
     ParlaneApp parlane(&model);
     QObject::connect(
         &workspace, &DesktopWorkspace::settingsWindowRequested, &parlane, &ParlaneApp::settingsWindowRequested);
@@ -135,8 +145,10 @@ int main(int argc, char *argv[])
     // resources.
     ParlaneApp::registerTypes();
     QQmlApplicationEngine engine;
+    StartupMarks::mark("engine");
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Parlane/App/Main.qml")));
+    StartupMarks::mark("main-window-qml");
     if (engine.rootObjects().isEmpty())
         return 1;
 
@@ -149,6 +161,9 @@ int main(int argc, char *argv[])
             window->raise();
             window->requestActivate();
         });
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &model, [] { StartupMarks::mark("first-frame"); },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
         QObject::connect(window, &QQuickWindow::frameSwapped, &model, &AppModel::bootstrap,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     } else {

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -14,6 +16,18 @@ namespace {
 constexpr quint32 kSet = 1u << 17;
 constexpr quint32 kNorthAmerican = 1u << 16;
 std::atomic<quint32> s_region { 0 };
+
+// The settings' region and sending number, kept until somebody reads the region: deciding it needs the
+// phone library's tables, and the settings are made long before anything reads a number, while a worker
+// can still be reading them. Guarded by s_deciding, which a reader holds while it decides the region, so
+// two readers decide it once.
+struct Pending
+{
+    QString chosen;
+    QString sendingNumber;
+};
+std::mutex s_deciding;
+std::optional<Pending> s_pending;
 
 QString upper(const QString &code)
 {
@@ -35,12 +49,20 @@ quint32 packed(const QString &code)
 quint32 current()
 {
     quint32 value = s_region.load(std::memory_order_acquire);
-    if (!(value & kSet)) {
-        // Nobody set it yet: the default, decided once, unless a setter got there first.
-        quint32 expected = value;
-        const quint32 fallback = packed(defaultPhoneRegion());
-        value = s_region.compare_exchange_strong(expected, fallback, std::memory_order_acq_rel) ? fallback : expected;
+    if (value & kSet)
+        return value;
+    std::lock_guard guard(s_deciding);
+    value = s_region.load(std::memory_order_acquire);
+    if (value & kSet)
+        return value;
+    // The settings' region when they gave one, else the default.
+    if (s_pending) {
+        value = packed(known(s_pending->chosen) ? s_pending->chosen : automaticPhoneRegion(s_pending->sendingNumber));
+        s_pending.reset();
+    } else {
+        value = packed(defaultPhoneRegion());
     }
+    s_region.store(value, std::memory_order_release);
     return value;
 }
 
@@ -49,7 +71,10 @@ quint32 current()
 void setPhoneRegion(const QString &region)
 {
     const QString code = upper(region);
-    s_region.store(packed(known(code) ? code : defaultPhoneRegion()), std::memory_order_release);
+    const quint32 value = packed(known(code) ? code : defaultPhoneRegion());
+    std::lock_guard guard(s_deciding);
+    s_pending.reset();
+    s_region.store(value, std::memory_order_release);
 }
 
 PhoneRegionState currentPhoneRegion()
@@ -86,8 +111,9 @@ QString automaticPhoneRegion(const QString &sendingNumber)
 
 void usePhoneRegionOf(const AppConfig &config)
 {
-    const QString chosen = upper(config.phoneRegionText());
-    setPhoneRegion(known(chosen) ? chosen : automaticPhoneRegion(config.senderNumber));
+    std::lock_guard guard(s_deciding);
+    s_pending = Pending { upper(config.phoneRegionText()), config.senderNumber };
+    s_region.store(0, std::memory_order_release);
 }
 
 bool isNorthAmericanRegion(const QString &region)

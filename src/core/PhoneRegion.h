@@ -19,7 +19,8 @@ QString defaultPhoneRegion();
 // locale's territory where it shares that country code, so Canada stays Canada), else defaultPhoneRegion().
 QString automaticPhoneRegion(const QString &sendingNumber);
 // Sets the region from the settings: the chosen region when it is one numbers can be read for, else
-// automaticPhoneRegion() of the sending number. The window's settings and the report both call it.
+// automaticPhoneRegion() of the sending number, decided when the region is first read. The window's
+// settings and the report both call it.
 void usePhoneRegionOf(const AppConfig &config);
 // Whether the region is one of the North American Numbering Plan's, where numbers keep the forms they
 // had before numbers of other countries were understood.
