@@ -523,6 +523,8 @@ Item {
 
         FormSection {
             objectName: "sendingSection"
+            // A phone sends from its own SIM: Messages' lines are not what texts leave from then.
+            visible: view.channelChoice === null || !view.channelChoice.phoneChosen
             header: "Sending number"
             footer: "Your iPhone picks the line for SMS. Parlane checks every send against this number and pauses if one goes out on the other line."
             enabled: !view.runActive
