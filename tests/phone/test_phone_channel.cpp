@@ -355,7 +355,9 @@ private slots:
         QVERIFY(check.offered());
 
         await(check.checkTask());
-        QCOMPARE(check.result(), QStringLiteral("Pixel 7 still hasn't reported 1 text."));
+        // The daemon's own account, should it not have answered.
+        QVERIFY2(check.result() == QStringLiteral("Pixel 7 still hasn't reported 1 text."),
+            qPrintable(check.result() + QStringLiteral("\nkdeconnectd's log:\n") + m_rig->daemon().log().right(4000)));
         QCOMPARE(runner.log().at(0).status, QStringLiteral("sent"));
         QCOMPARE(runner.log().at(1).status, QStringLiteral("handed_to_phone"));
         QCOMPARE(loadLog(QStringLiteral("Checked run")).at(0).status, QStringLiteral("sent"));
