@@ -1,9 +1,8 @@
 #include "ActivityListModel.h"
 
+#include "EntryLine.h"
 #include "SheetTexts.h"
 
-#include <HistoryLine.h>
-#include <Phone.h>
 #include <ReplyTracker.h>
 #include <Runner.h>
 
@@ -37,11 +36,6 @@ void ActivityListModel::setSenderNumber(const QString &number)
     emit senderNumberChanged();
     if (!m_entries.isEmpty())
         emit dataChanged(index(0), index(int(m_entries.size() - 1)));
-}
-
-bool ActivityListModel::wrongLine(const LogEntry &e) const
-{
-    return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
 }
 
 bool ActivityListModel::checking(const LogEntry &e) const
@@ -166,29 +160,19 @@ QVariant ActivityListModel::data(const QModelIndex &index, int role) const
         // A verdict takes a few seconds to come: no warning before it has had the chance.
         if (checking(e))
             return texts.detailLine(QStringLiteral("Checking\u2026"), e.service, QString());
-        // A text that left from another line is no plain success: the row names that line.
-        if (wrongLine(e))
-            return texts.detailLine(e.status, e.service, e.detail) + QStringLiteral(" \u00B7 from ")
-                + displayPhone(e.line) + QStringLiteral(", not ") + displayPhone(m_sender);
-        return texts.detailLine(e.status, e.service, e.detail);
+        return EntryLine::detail(e, m_sender);
     case TimeTextRole:
         return texts.timeOfDay(e.time);
     case SymbolRole:
         if (checking(e))
             return QStringLiteral("clock");
-        return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
+        return EntryLine::symbol(e, m_sender);
     case ToneRole:
         if (checking(e))
             return QStringLiteral("neutral");
-        return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
-    case ReplyLineRole: {
-        // A person's replies belong to their first text of the run; a later line of theirs (a retry) says
-        // nothing of its own.
-        if (!m_replies || !e.countsAsSent())
-            return QString();
-        const auto r = m_replies->repliesOf(e.phone);
-        return r ? ReplyTracker::replyLine(*r) : QString();
-    }
+        return EntryLine::tone(e, m_sender);
+    case ReplyLineRole:
+        return EntryLine::replyLine(e, m_replies);
     default:
         return {};
     }

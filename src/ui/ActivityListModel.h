@@ -64,7 +64,6 @@ private:
     void syncLog();
     void syncEntry(int logIndex);
 
-    bool wrongLine(const LogEntry &e) const;
     // Handed over during the run and still waiting for its verdict from the history.
     bool checking(const LogEntry &e) const;
     void syncAll();

@@ -1,9 +1,8 @@
 #include "RunEntriesModel.h"
 
+#include "EntryLine.h"
 #include "SheetTexts.h"
 
-#include <HistoryLine.h>
-#include <Phone.h>
 #include <QLocale>
 #include <ReplyTracker.h>
 
@@ -32,11 +31,6 @@ void RunEntriesModel::setEntries(const QList<LogEntry> &entries, ReplyTracker *r
         emit countChanged();
 }
 
-bool RunEntriesModel::wrongLine(const LogEntry &e) const
-{
-    return e.countsAsSent() && HistoryLine::isOtherNumber(e.line, m_sender);
-}
-
 void RunEntriesModel::syncReplies()
 {
     if (!m_entries.isEmpty())
@@ -61,10 +55,7 @@ QVariant RunEntriesModel::data(const QModelIndex &index, int role) const
     case StatusRole:
         return e.status;
     case DetailLineRole:
-        if (wrongLine(e))
-            return texts.detailLine(e.status, e.service, e.detail) + QStringLiteral(" \u00B7 from ")
-                + displayPhone(e.line) + QStringLiteral(", not ") + displayPhone(m_sender);
-        return texts.detailLine(e.status, e.service, e.detail);
+        return EntryLine::detail(e, m_sender);
     case TimeTextRole: {
         if (!e.time.isValid())
             return QString();
@@ -75,15 +66,11 @@ QVariant RunEntriesModel::data(const QModelIndex &index, int role) const
         return QLocale().toString(day, QStringLiteral("d MMM")) + QLatin1Char(' ') + texts.timeOfDay(e.time);
     }
     case SymbolRole:
-        return wrongLine(e) ? QStringLiteral("exclamationmark.triangle.fill") : texts.statusSymbol(e.status);
+        return EntryLine::symbol(e, m_sender);
     case ToneRole:
-        return wrongLine(e) ? QStringLiteral("orange") : texts.statusTone(e.status);
-    case ReplyLineRole: {
-        if (!m_replies || !e.countsAsSent())
-            return QString();
-        const auto r = m_replies->repliesOf(e.phone);
-        return r ? ReplyTracker::replyLine(*r) : QString();
-    }
+        return EntryLine::tone(e, m_sender);
+    case ReplyLineRole:
+        return EntryLine::replyLine(e, m_replies);
     default:
         return {};
     }

@@ -46,7 +46,6 @@ signals:
 
 private:
     void syncReplies();
-    bool wrongLine(const LogEntry &e) const;
 
     QList<LogEntry> m_entries; // in the log's order; row r shows entry size - 1 - r
     QPointer<ReplyTracker> m_replies;
