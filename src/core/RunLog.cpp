@@ -549,10 +549,21 @@ namespace {
 std::optional<QString> readLogText(const QString &runName, QString *problem)
 {
     const QString path = runLogPath(runName);
+    QString reason;
+    std::optional<QString> text = RunLogFormat::readFile(path, &reason);
+    if (!text && problem)
+        *problem = RunLogFormat::unreadable(runName, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> RunLogFormat::readFile(const QString &path, QString *reason)
+{
     const QFileInfo info(path);
-    auto fail = [&](const QString &reason) {
-        if (problem)
-            *problem = RunLogFormat::unreadable(runName, reason + QStringLiteral(" (") + path + QLatin1Char(')'));
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
         return std::nullopt;
     };
     if (!info.exists() && !info.isSymLink())
@@ -571,8 +582,6 @@ std::optional<QString> readLogText(const QString &runName, QString *problem)
         return fail(file.errorString());
     return RunLogFormat::decode(bytes);
 }
-
-} // namespace
 
 std::optional<QList<LogEntry>> readLog(const QString &runName, const QDateTime &readingTime, QString *problem)
 {

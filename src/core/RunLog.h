@@ -56,4 +56,7 @@ QByteArray separatorAfter(const QByteArray &existing);
 QString decode(const QByteArray &bytes);
 // The sentence for a run name whose log is there and cannot be read, `reason` saying why.
 QString unreadable(const QString &runName, const QString &reason);
+// The text of the log file at `path`: empty for an absent file; nothing for one that is there and cannot be
+// read (a folder, a pipe, a dangling link, an I/O error), with why in `reason`.
+std::optional<QString> readFile(const QString &path, QString *reason);
 } // namespace RunLogFormat

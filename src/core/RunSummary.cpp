@@ -4,7 +4,6 @@
 #include "RunName.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -48,24 +47,14 @@ QString foldedName(const QString &runName)
 
 std::optional<QList<LogEntry>> RunSummary::readEntries(const QString &path, QString *problem)
 {
-    const QFileInfo info(path);
-    const auto fail = [&](const QString &reason) {
+    QString reason;
+    const std::optional<QString> text = RunLogFormat::readFile(path, &reason);
+    if (!text) {
         if (problem)
             *problem = QStringLiteral("This log can't be read: ") + reason + QLatin1Char('.');
         return std::nullopt;
-    };
-    // Checked before opening: a pipe in its place would hold the reader up.
-    if (info.isDir())
-        return fail(QStringLiteral("it is a folder, not a file"));
-    if (!info.isFile())
-        return fail(QStringLiteral("it isn't a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    return RunLogFormat::parse(RunLogFormat::decode(bytes), QDateTime());
+    }
+    return RunLogFormat::parse(*text, QDateTime());
 }
 
 RunSummary RunSummary::of(const QString &path, const QList<LogEntry> &entries)
