@@ -93,7 +93,7 @@ QSet<QString> HistoryCheck::LogCheck::sentPhones() const
     return sentNumbersOf(entries);
 }
 
-HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDateTime &readingTime)
+HistoryCheck::LogCheck HistoryCheck::readLogCheck(const QString &runName, const QDateTime &readingTime)
 {
     LogCheck check;
     std::optional<QList<LogEntry>> read = readLog(runName, readingTime, &check.problem);
@@ -104,6 +104,14 @@ HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDat
         return check;
     }
     check.entries = std::move(*read);
+    return check;
+}
+
+HistoryCheck::LogCheck HistoryCheck::checkLog(const QString &runName, const QDateTime &readingTime)
+{
+    LogCheck check = readLogCheck(runName, readingTime);
+    if (!check.readable)
+        return check;
 
     bool allSent = true;
     for (qsizetype i = 0; allSent && i < check.entries.size(); ++i)

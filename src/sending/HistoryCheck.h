@@ -51,5 +51,7 @@ struct LogCheck
     QSet<QString> sentPhones() const;
 };
 LogCheck checkLog(const QString &runName, const QDateTime &readingTime);
+// The run name's log as it is in the file, nothing settled: what a check starts from.
+LogCheck readLogCheck(const QString &runName, const QDateTime &readingTime);
 
 } // namespace HistoryCheck

@@ -238,17 +238,7 @@ QCoro::Task<MessageChannel::Verdicts> KdeConnectChannel::verdicts(Worker &, QLis
 QCoro::Task<HistoryCheck::LogCheck> KdeConnectChannel::checkLog(Worker &worker, QString runName, QDateTime readingTime)
 {
     const QPointer<KdeConnectChannel> self(this);
-    const QFuture<HistoryCheck::LogCheck> reading = worker.run([runName, readingTime] {
-        HistoryCheck::LogCheck check;
-        std::optional<QList<LogEntry>> read = readLog(runName, readingTime, &check.problem);
-        if (!read) {
-            qCWarning(lcSending, "%s", qUtf8Printable(check.problem));
-            check.readable = false;
-            return check;
-        }
-        check.entries = std::move(*read);
-        return check;
-    });
+    const QFuture<HistoryCheck::LogCheck> reading = worker.run(HistoryCheck::readLogCheck, runName, readingTime);
     HistoryCheck::LogCheck check = co_await reading;
     if (!self)
         co_return check;
