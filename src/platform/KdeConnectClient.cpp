@@ -83,13 +83,13 @@ KdeConnectClient::KdeConnectClient(QDBusConnection bus, QObject *parent)
 // g++ 12 destroys a temporary of a co_await expression twice and loses a braced list that lives across one:
 // every awaited call and every argument list below is a named local.
 QCoro::Task<QDBusMessage> KdeConnectClient::call(
-    QString path, QString interface, QString method, QVariantList arguments)
+    QString path, QString interface, QString method, QVariantList arguments, int timeoutMs)
 {
     if (!m_bus.isConnected())
         throw KdeConnectError(KdeConnectError::NotRunning, m_bus.lastError().message());
     QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
     m.setArguments(arguments);
-    QDBusPendingCall pending = m_bus.asyncCall(m, kCallTimeoutMs);
+    QDBusPendingCall pending = m_bus.asyncCall(m, timeoutMs);
     const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
@@ -210,11 +210,16 @@ QCoro::Task<> KdeConnectClient::requestConversation(QString deviceId, qint64 thr
 
 QCoro::Task<> KdeConnectClient::reloadConversations(QString deviceId)
 {
+    // Turning a plugin off and on writes the device's settings and unloads and loads the plugin, which a busy
+    // disk can hold up well past an ordinary call's time; the user asked for it and waits for it.
+    constexpr int kPluginTimeoutMs = 60000;
     const QVariantList off { kSmsPlugin, false };
-    auto disabling = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), off);
+    auto disabling
+        = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), off, kPluginTimeoutMs);
     co_await disabling;
     const QVariantList on { kSmsPlugin, true };
-    auto enabling = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), on);
+    auto enabling
+        = call(devicePath(deviceId), kDeviceInterface, QStringLiteral("setPluginEnabled"), on, kPluginTimeoutMs);
     co_await enabling;
     auto asking = requestAllConversationThreads(deviceId);
     co_await asking;

@@ -78,7 +78,8 @@ private slots:
     void onDaemonOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
-    QCoro::Task<QDBusMessage> call(QString path, QString interface, QString method, QVariantList arguments);
+    QCoro::Task<QDBusMessage> call(
+        QString path, QString interface, QString method, QVariantList arguments, int timeoutMs = 10000);
     QCoro::Task<QList<KdeConnectDevice>> listDevices(bool onlyReachable, bool onlyPaired);
     QCoro::Task<std::optional<KdeConnectDevice>> knownDevice(QString deviceId);
 
